@@ -1,0 +1,32 @@
+# Debian's packages only; scripts/setup.sh installs them on a fresh machine.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(SAFEC REQUIRED IMPORTED_TARGET libsafec)
+
+# android-liblog-dev has no pkg-config file.
+find_path(ANDROID_LOG_INCLUDE android/log.h PATHS /usr/include/android REQUIRED NO_DEFAULT_PATH)
+find_library(ANDROID_LOG_LIBRARY log PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android
+             /usr/lib/x86_64-linux-gnu/android REQUIRED NO_DEFAULT_PATH)
+get_filename_component(ANDROID_LOG_DIR ${ANDROID_LOG_LIBRARY} DIRECTORY)
+add_library(kiv_android_log INTERFACE)
+target_include_directories(kiv_android_log SYSTEM INTERFACE ${ANDROID_LOG_INCLUDE})
+target_link_libraries(kiv_android_log INTERFACE ${ANDROID_LOG_LIBRARY})
+target_link_options(kiv_android_log INTERFACE "LINKER:-rpath,${ANDROID_LOG_DIR}")
+
+if(KIV_SANITIZE STREQUAL "asan")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+elseif(KIV_SANITIZE STREQUAL "tsan")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT KIV_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "KIV_SANITIZE must be asan, tsan or empty")
+endif()
+
+if(KIV_BUILD_TESTS)
+  # Built from Debian's sources inside the project so that the sanitizer
+  # presets instrument the test framework like the code under test.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()

@@ -1,0 +1,53 @@
+# Flags of everything that ends up inside zid.ire.zuri.kiv.so. Coordinate code
+# must round exactly where it says, so no implicit contraction into FMA.
+function(kiv_node_code target)
+  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -ffp-contract=off)
+  set_target_properties(${target} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  kiv_warnings(${target})
+endfunction()
+
+function(kiv_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# A piece of the node: a static archive that the .so takes whole and that unit
+# tests link directly. Each folder under feature/ and platform/ adds one.
+function(kiv_add_node_part name)
+  add_library(${name} STATIC ${ARGN})
+  kiv_node_code(${name})
+  set_property(GLOBAL APPEND PROPERTY KIV_NODE_PARTS ${name})
+endfunction()
+
+function(kiv_add_node_library)
+  get_property(parts GLOBAL PROPERTY KIV_NODE_PARTS)
+  add_library(kivnode SHARED ${CMAKE_SOURCE_DIR}/platform/KivExport.cpp)
+  kiv_node_code(kivnode)
+  set_target_properties(kivnode PROPERTIES
+    PREFIX "" OUTPUT_NAME "zid.ire.zuri.kiv" SUFFIX ".so"
+    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+  foreach(part IN LISTS parts)
+    target_link_libraries(kivnode PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${part}>")
+  endforeach()
+  target_link_libraries(kivnode PRIVATE kivfw-sim kiv_android_log PkgConfig::SAFEC Threads::Threads)
+  target_link_options(kivnode PRIVATE "LINKER:--no-undefined")
+endfunction()
+
+# kiv_add_test(NAME name LABELS unit|e2e|concurrency... SOURCES ... LIBS ...)
+function(kiv_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  kiv_warnings(${T_NAME})
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${T_NAME} PRIVATE KIV_BUILD_DIR="${CMAKE_BINARY_DIR}/out")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "KIV_BUILD_DIR=${CMAKE_BINARY_DIR}/out")
+endfunction()

@@ -1,0 +1,54 @@
+#pragma once
+// Move-only owner of one callable. The holder is type-erased behind ImplBase so
+// that a task can be moved between queues without copying what it captured.
+//
+// Thread-bound: a wrapper is used by one thread at a time (it changes hands
+// only under the lock of the queue that holds it).
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <utility>
+
+class FunctionWrapper {
+public:
+    struct ImplBase {
+        virtual void Call() = 0;
+        virtual ~ImplBase() = default;
+    };
+
+    // F is what the wrapper is built from, Stored what it keeps.
+    template <typename F, typename Stored = F> struct ImplType final : ImplBase {
+        explicit ImplType(F&& func) : m_func(std::move(func)) {}
+        // An empty std::function ends the process here, as a call of nothing
+        // cannot be reported without exceptions.
+        void Call() override { m_func(); }
+        Stored m_func;
+    };
+
+    FunctionWrapper() = default;
+    explicit FunctionWrapper(std::function<void()>&& func)
+        : m_impl(std::make_unique<ImplType<std::function<void()>, std::function<void()>>>(std::move(func)))
+    {
+    }
+    FunctionWrapper(FunctionWrapper&&) noexcept            = default;
+    FunctionWrapper& operator=(FunctionWrapper&&) noexcept = default;
+    FunctionWrapper(const FunctionWrapper&)                = delete;
+    FunctionWrapper& operator=(const FunctionWrapper&)     = delete;
+    ~FunctionWrapper()                                     = default;
+
+    void operator()()
+    {
+        // A wrapper that was moved from holds nothing to run; like calling an
+        // empty function this ends the process instead of reading through null.
+        if (!m_impl) {
+            std::abort();
+        }
+        m_impl->Call();
+    }
+
+    explicit operator bool() const { return m_impl != nullptr; }
+
+private:
+    // Owned: destroyed with the wrapper, which releases whatever the callable captured.
+    std::unique_ptr<ImplBase> m_impl;
+};

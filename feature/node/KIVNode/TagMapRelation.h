@@ -1,0 +1,74 @@
+#pragma once
+// Conversion of the framework's inner tag ids into the host's tag ids.
+//
+// Three kinds of inner id are known: compact numberings of the Android
+// standard tags (two fixed tables), the private sections the device HAL
+// registers with the host, and the node's own twelve vendor sections. For the
+// last two the host is asked once per process for the id of each section's
+// first tag; the host numbers a section's tags consecutively, so every other
+// id of the section follows by offset.
+//
+// Thread-safe: Instance() serialises creation with one process-wide mutex.
+// The relation list is written only while the first instance is built and
+// read without a lock afterwards, so any thread may convert.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/kiv/ChiContextOps.h"
+
+namespace ZqCamera {
+
+// One numbered section of the relation: the host id of the section's first
+// tag, the inner id of that tag, and how many ids follow it.
+struct TagSectionRelation {
+    uint32_t hostBase;
+    uint32_t innerStart;
+    int32_t count;
+};
+
+// A section as the relation knows it before asking the host.
+struct TagSectionSource {
+    uint32_t sectionId;
+    const char* sectionName;
+    uint32_t innerStart;
+    uint32_t innerEnd;
+    int32_t count;
+    const char* firstTag;
+};
+
+class TagMapRelation {
+public:
+    static constexpr size_t kSectionCount      = 27;
+    static constexpr size_t kStandardTableSize = 4096;
+
+    using SectionSources = std::array<TagSectionSource, kSectionCount>;
+
+    // The relation list, in the order sections are entered (first match wins).
+    struct RelationList {
+        std::array<TagSectionRelation, kSectionCount> entries{};
+        size_t size = 0;
+    };
+
+    // The process-wide instance; the first call builds the relation and
+    // therefore must come after the host has registered every section.
+    static std::shared_ptr<TagMapRelation> Instance();
+
+    uint32_t ConvertInnerEnum2OutEnum(unsigned int innerId) const;
+
+    // The tables the conversion is made of, for inspection by tests and tools.
+    static const SectionSources& Sections();
+    static const std::array<uint32_t, kStandardTableSize>& StandardTableA();
+    static const std::array<uint32_t, kStandardTableSize>& StandardTableB();
+
+    // Asks the locator for every section's first tag, in table order, logging
+    // each section. A null locator gives an empty relation.
+    static RelationList MakeQcomSectionRelation(Kiv::Adapter::Common::PFNCHIQUERYVENDORTAGLOCATION locate);
+    static uint32_t Convert(const RelationList& relation, uint32_t innerId);
+
+private:
+    TagMapRelation();
+};
+
+} // namespace ZqCamera

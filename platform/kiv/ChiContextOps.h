@@ -6,6 +6,8 @@
 // the rest are kept as reserved slots so that the used ones stay in place.
 #include <cstdint>
 
+#include "platform/chi/ChiMetadata.h"
+
 namespace Kiv::Adapter::Common {
 
 using ChiReservedOp = void (*)();
@@ -21,7 +23,7 @@ struct ChiTagOps {
 };
 
 struct ChiContextOps {
-    uint32_t size; // bytes of this record as the caller allocated it
+    uint32_t size; // set by the entry: sizeof(ChiContextOps)
     uint32_t majorVersion;
     uint32_t minorVersion;
     uint32_t reserved0;
@@ -35,10 +37,12 @@ static_assert(sizeof(ChiContextOps) == 144, "context operations layout");
 // Fills the caller's context-operations table.
 using PFNCHICONTEXTENTRY = void (*)(ChiContextOps* contextOps);
 
-// Reads one tag through a metadata handle: hMetadata is the host's handle,
-// pMetadataInfo the host's 56-byte metadata-info record, whose tag-data
-// record receives the value pointer. flags is 0xFFFFFFFF for "any pool".
-using PFNCHIGETMETADATABYHANDLE = int32_t (*)(void* hMetadata, void* pMetadataInfo, uint32_t flags);
+// Reads the tags of pMetadataInfo through a metadata handle: hMetadata is
+// the host's handle, and each tag-data record of the query receives its
+// value pointer (null when the handle has no value). flags is 0xFFFFFFFF for
+// "any pool". 0 when every tag was found.
+using PFNCHIGETMETADATABYHANDLE = int32_t (*)(void* hMetadata, ChiMetadataInfo* pMetadataInfo,
+                                              uint32_t flags);
 
 // Entry positions are counted from 0 and fixed: 4 and 8 are the ones frames call.
 struct ChiMetadataOps {

@@ -14,8 +14,8 @@ enum ChiLogLevel : uint32_t {
     ChiLogLevelVerbose = 1u << 4,
 };
 
-constexpr uint32_t ChiLogAllLevels = ChiLogLevelError | ChiLogLevelWarn | ChiLogLevelInfo |
-                                     ChiLogLevelDebug | ChiLogLevelVerbose;
+constexpr uint32_t ChiLogAllLevels =
+    ChiLogLevelError | ChiLogLevelWarn | ChiLogLevelInfo | ChiLogLevelDebug | ChiLogLevelVerbose;
 
 // Process-wide switches of the host log; both start fully enabled.
 extern uint32_t g_enableChxLogs;

@@ -1,0 +1,184 @@
+// A stable worker and its queue.
+//
+// Who enters: the worker itself (front of its queue, its wake count), thieves
+// among its neighbours (back of its queue, try-lock only), the pool's dispatch
+// (CommitTask, under the pool's stable mutex) and the pool's flush
+// (DiscardTask, Finalize). m_tasksMutex guards m_tasks; m_wakeMutex guards
+// m_wakeCount; a task never runs under either.
+//
+// The wake count is a semaphore: one credit per committed task and one per
+// stop request, one taken per sleep that ends. A worker that drained several
+// tasks in one round afterwards runs rounds without sleeping until the credit
+// is used up; those rounds only try to steal.
+#include "feature/threadpool/StableThread.h"
+
+#include <algorithm>
+#include <utility>
+
+StableThread::StableThread() : m_pendingCount(0) {}
+
+StableThread::~StableThread()
+{
+    // Queued tasks are released unrun; the stop request also wakes a worker
+    // asleep on an empty queue, so the join below cannot wait for a task.
+    LivedThreadBase::RequestStop();
+    DiscardTask();
+    Wake();
+    JoinWorker();
+}
+
+void StableThread::SetupGroupOverview(const GroupOverview& group)
+{
+    m_group = group;
+}
+
+void StableThread::Initialize()
+{
+    m_stealRange =
+        m_group.m_groupSize > kMaxStealRange ? kMaxStealRange : std::max(m_group.m_groupSize - 1, 0);
+    m_thread = std::thread(&StableThread::Worker, this);
+    m_threadId.store(m_thread.get_id(), std::memory_order_release);
+}
+
+void StableThread::Worker()
+{
+    LoopProcess();
+}
+
+void StableThread::RequestStop()
+{
+    LivedThreadBase::RequestStop();
+    Wake();
+}
+
+void StableThread::Finalize()
+{
+    // The stop request wakes a sleeping worker; the worker finishes its round,
+    // which runs what is left in its own queue, before the join returns.
+    RequestStop();
+    JoinWorker();
+    m_running.store(false, std::memory_order_relaxed);
+    m_taskCount.store(0, std::memory_order_relaxed);
+    m_pendingCount.store(0, std::memory_order_release);
+}
+
+void StableThread::Wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        ++m_wakeCount;
+    }
+    m_wakeCond.notify_one();
+}
+
+void StableThread::CommitTask(MyTask&& task)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_tasksMutex);
+        m_tasks.push_back(std::move(task));
+    }
+    m_pendingCount.fetch_add(1, std::memory_order_relaxed);
+    Wake();
+}
+
+bool StableThread::TryTakeOwnTask(MyTask& task)
+{
+    std::unique_lock<std::mutex> lock(m_tasksMutex, std::try_to_lock);
+    if (!lock.owns_lock() || m_tasks.empty()) {
+        return false;
+    }
+    task = std::move(m_tasks.front());
+    m_tasks.pop_front();
+    return true;
+}
+
+bool StableThread::TryTakeNewestTask(MyTask& task)
+{
+    std::unique_lock<std::mutex> lock(m_tasksMutex, std::try_to_lock);
+    if (!lock.owns_lock() || m_tasks.empty()) {
+        return false;
+    }
+    task = std::move(m_tasks.back());
+    m_tasks.pop_back();
+    return true;
+}
+
+void StableThread::ProcessTask()
+{
+    bool empty = false;
+    {
+        std::lock_guard<std::mutex> lock(m_tasksMutex);
+        empty = m_tasks.empty();
+    }
+    if (empty) {
+        std::unique_lock<std::mutex> lock(m_wakeMutex);
+        m_wakeCond.wait(lock, [this] { return m_wakeCount > 0; });
+        --m_wakeCount;
+    }
+
+    MyTask task;
+    while (TryTakeOwnTask(task)) {
+        m_pendingCount.fetch_sub(1, std::memory_order_release);
+        RunTask(std::move(task));
+    }
+
+    if (m_group.m_threads != nullptr &&
+        m_group.m_threads->size() >= static_cast<size_t>(m_group.m_groupSize)) {
+        StealTask();
+        if (m_group.m_threadOrder != nullptr && m_group.m_index >= 0) {
+            m_group.m_threadOrder->MoveToFront(static_cast<unsigned long>(m_group.m_index));
+        }
+    }
+}
+
+void StableThread::StealTask()
+{
+    if (m_group.m_threads == nullptr || m_group.m_groupSize <= 0) {
+        return;
+    }
+    const std::vector<StableThread*>& threads = *m_group.m_threads;
+    for (int32_t k = 1; k <= m_stealRange; ++k) {
+        const size_t victimIndex = static_cast<size_t>((m_group.m_index + k) % m_group.m_groupSize);
+        if (victimIndex >= threads.size()) {
+            continue;
+        }
+        StableThread* victim = threads[victimIndex];
+        if (victim == nullptr || victim->m_pendingCount.load(std::memory_order_acquire) < kStealThreshold) {
+            continue;
+        }
+        MyTask task;
+        if (!victim->TryTakeNewestTask(task)) {
+            continue;
+        }
+        victim->m_pendingCount.fetch_sub(1, std::memory_order_release);
+        RunTask(std::move(task));
+        return;
+    }
+}
+
+void StableThread::DiscardTask()
+{
+    for (;;) {
+        MyTask discarded;
+        {
+            std::unique_lock<std::mutex> lock(m_tasksMutex, std::try_to_lock);
+            if (!lock.owns_lock()) {
+                // A thief holds the queue for a moment only.
+                std::this_thread::yield();
+                continue;
+            }
+            if (m_tasks.empty()) {
+                return;
+            }
+            discarded = std::move(m_tasks.back());
+            m_tasks.pop_back();
+        }
+        // Destroyed here, unrun and outside the lock: releasing what it
+        // captured may wake someone waiting on it.
+    }
+}
+
+void StableThread::RunThreadVisitor(IThreadVisitor& visitor)
+{
+    visitor.OnStableThread(this);
+}

@@ -29,9 +29,16 @@ function(kiv_add_node_library)
   set_target_properties(kivnode PROPERTIES
     PREFIX "" OUTPUT_NAME "zid.ire.zuri.kiv" SUFFIX ".so"
     BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+  # Whole archives, so that every exported class lands in the library even
+  # when nothing inside the node refers to it; the parts are then named again
+  # plainly for their usage requirements, which pulls in nothing twice.
+  set(whole "")
   foreach(part IN LISTS parts)
-    target_link_libraries(kivnode PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${part}>")
+    list(APPEND whole "$<TARGET_FILE:${part}>")
+    add_dependencies(kivnode ${part})
   endforeach()
+  target_link_options(kivnode PRIVATE "LINKER:--whole-archive" ${whole} "LINKER:--no-whole-archive")
+  target_link_libraries(kivnode PRIVATE ${parts})
   target_link_libraries(kivnode PRIVATE kivfw-sim kiv_android_log PkgConfig::SAFEC Threads::Threads)
   target_link_options(kivnode PRIVATE "LINKER:--no-undefined")
 endfunction()

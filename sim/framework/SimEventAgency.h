@@ -1,0 +1,67 @@
+#pragma once
+// The framework's event agency and its clients (internal).
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/kiv/Event.h"
+#include "sim/framework/SimCallbackSlot.h"
+#include "sim/framework/SimFramework.h"
+#include "sim/framework/SimWorker.h"
+
+namespace KivSim {
+
+class SimEventAgency;
+
+// Thread-safe. Its record is guarded by the agency's mutex.
+class SimEventClient : public Kiv::IEventClient {
+public:
+    SimEventClient(std::shared_ptr<SimEventAgency> agency, std::shared_ptr<EventClientRecord> record);
+    // Withdraws the callback first, so no delivery outlives the client.
+    ~SimEventClient() override;
+
+    int32_t SubscribeEvents(const std::vector<uint32_t>& eventIds) override;
+    int32_t UnsubscribeEvents(const std::vector<uint32_t>& eventIds) override;
+    void SetEventCallback(Kiv::EventCallback callback) override;
+
+    // On the agency's thread: false when the client has no callback.
+    bool Deliver(const std::shared_ptr<Kiv::IEvent>& event, int32_t* result);
+    const std::shared_ptr<EventClientRecord>& Record() const { return m_record; }
+
+private:
+    // Owned jointly with the proxy; keeps the agency (and its thread) alive while clients exist.
+    std::shared_ptr<SimEventAgency> m_agency;
+    std::shared_ptr<EventClientRecord> m_record; // shared with the agency's record list
+    SimCallbackSlot<int32_t(std::shared_ptr<Kiv::IEvent>)> m_callback;
+};
+
+// Thread-safe. m_mutex guards m_clients, m_records, m_nextId and every
+// record's fields. Events are delivered one at a time on m_worker.
+class SimEventAgency : public Kiv::IEventAgency, public std::enable_shared_from_this<SimEventAgency> {
+public:
+    std::shared_ptr<Kiv::IEventClient> CreateEventClient(const std::string& name) override;
+
+    EventDelivery Deliver(std::shared_ptr<Kiv::IEvent> event);
+    void Post(std::shared_ptr<Kiv::IEvent> event);
+    void WaitDelivered() { m_worker.WaitIdle(); }
+    std::vector<EventClientRecord> Records();
+    void ForgetDeadRecords();
+
+    std::mutex& Mutex() { return m_mutex; }
+
+private:
+    EventDelivery DeliverNow(const std::shared_ptr<Kiv::IEvent>& event);
+
+    std::mutex m_mutex;
+    uint64_t m_nextId = 1;
+    std::vector<std::weak_ptr<SimEventClient>> m_clients;
+    std::vector<std::shared_ptr<EventClientRecord>> m_records;
+    SimWorker m_worker;
+};
+
+// The process-wide agency; never destroyed before the process ends.
+std::shared_ptr<SimEventAgency> EventAgency();
+
+} // namespace KivSim

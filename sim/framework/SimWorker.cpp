@@ -1,0 +1,105 @@
+#include "sim/framework/SimWorker.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace KivSim {
+
+SimWorker::SimWorker()
+{
+    // The id is published under the mutex so that OnWorkerThread never races the start.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_thread   = std::thread([this] { Run(); });
+    m_threadId = m_thread.get_id();
+}
+
+SimWorker::~SimWorker()
+{
+    Stop(false);
+}
+
+bool SimWorker::Post(std::function<void()> task, std::chrono::milliseconds delay)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_stopping) {
+            m_tasks.emplace(Key{Clock::now() + delay, m_nextSeq++}, std::move(task));
+            m_cv.notify_all();
+            return true;
+        }
+    }
+    return false;
+}
+
+void SimWorker::DropPending()
+{
+    std::map<Key, std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        dropped.swap(m_tasks);
+        m_cv.notify_all();
+    }
+    // Tasks hold shares of frames and buffers; release them outside the lock.
+}
+
+void SimWorker::WaitIdle()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait(lock, [this] { return m_tasks.empty() && !m_running; });
+}
+
+void SimWorker::Stop(bool runPending)
+{
+    if (OnWorkerThread()) {
+        // Joining itself would never return; this is a misuse of the stand-in.
+        std::abort();
+    }
+    std::map<Key, std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping && !m_thread.joinable()) {
+            return;
+        }
+        m_stopping   = true;
+        m_runPending = runPending;
+        if (!runPending) {
+            dropped.swap(m_tasks);
+        }
+        m_cv.notify_all();
+    }
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+void SimWorker::Run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (m_tasks.empty()) {
+            if (m_stopping) {
+                break;
+            }
+            m_cv.wait(lock);
+            continue;
+        }
+        auto first = m_tasks.begin();
+        // A stopping worker that runs its pending tasks does not wait out their delays.
+        if (!(m_stopping && m_runPending) && first->first.first > Clock::now()) {
+            m_cv.wait_until(lock, first->first.first);
+            continue;
+        }
+        std::function<void()> task = std::move(first->second);
+        m_tasks.erase(first);
+        m_running = true;
+        lock.unlock();
+        task();
+        task = nullptr;
+        lock.lock();
+        m_running = false;
+        m_cv.notify_all();
+    }
+    m_cv.notify_all();
+}
+
+} // namespace KivSim

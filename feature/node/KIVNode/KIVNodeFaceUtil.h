@@ -1,15 +1,143 @@
 #pragma once
-// Placeholder interface until the ROI and face coordinate service lands in
-// this file; only what the node object needs to hold and initialise it.
+// KIVNodeFaceUtil: the region-of-interest service of the node that receives
+// the small analysis image. It keeps the geometry linking the small image,
+// the sensor output and the sensor active array, converts rectangles between
+// them, publishes the framework's tracking, focus and body regions to the
+// host, and translates the application's tracking requests back into
+// small-image coordinates.
+//
+// Externally synchronised: the service has no lock and no thread. The node
+// calls UpdateSensorDimen and TranslateROIRequest under its processing lock
+// and the publications under its main mutex, and never lets them overlap.
+// The one process-wide value (the cached stabilisation tag id) is atomic.
+//
+// The fields are public because the node writes the small-image size and
+// the request id directly before it calls the service; everything else is
+// written only by the service.
+#include <cstdint>
+#include <map>
+#include <vector>
+
 #include "platform/chi/Chi.h"
 
 namespace Kiv {
 namespace Adapter {
 namespace Node {
 
+// Last box of one face in sensor-output coordinates and how long it has
+// stood still. Bottom comes before right: that is the order the record has
+// always had.
+struct FaceRectRecord {
+    float left         = 0.0f;
+    float top          = 0.0f;
+    float bottom       = 0.0f;
+    float right        = 0.0f;
+    uint32_t requestId = 0; // low 32 bits of the request id when last written
+    int32_t delay      = 0; // consecutive steady requests
+    uint32_t sceneMode = 0;
+};
+
+// A region by its corners: left, top, right, bottom.
+struct RoiRegion {
+    int32_t left   = 0;
+    int32_t top    = 0;
+    int32_t right  = 0;
+    int32_t bottom = 0;
+};
+
+struct MarginRatio {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
 class KIVNodeFaceUtil {
 public:
-    CDKResult Init(ChiNodeInterface* pChiNodeInterface, CHIHANDLE hChiSession);
+    KIVNodeFaceUtil();
+
+    // Geometry (KIVNodeFaceUtil.cpp).
+    CDKResult Init(ChiNodeInterface* pNodeInterface, void* hSession);
+    CDKResult UpdateSensorModeData();
+    void UpdateSensorDimen();
+    void GetMultiCameraInfo(int* isMultiCameraUsecase, unsigned* numberOfCamerasRunning,
+                            unsigned* currentCameraId, int* isMasterCamera);
+
+    // Conversions (KIVNodeFaceUtilConversion.cpp).
+    CDKResult ConvertFromTinyDimenToSensorDimen(std::vector<CHIRectangle>& rects);
+    void ConvertFromSensorDimenToActiveArray(std::vector<CHIRectangle>& rects);
+    CHIRectangle ConvertFromActiveArrayToSensorDimen(CHIRectangle rect);
+    CDKResult GetPreviewActiveArrayROI(RoiRegion& region);
+    static void PrintObjectROIInfo(const char* label, uint64_t requestId, uint32_t width, uint32_t height,
+                                   const std::vector<CHIRectangle>& rects);
+
+    // Tracking publication (KIVNodeFaceUtilTracking.cpp).
+    bool GetEnableAfMotionTrack();
+    CDKResult PublishAutoTrackInfo(std::vector<int64_t> info, uint64_t requestOffset);
+    CDKResult PublishSotInfo(std::vector<int64_t> info);
+
+    // Focus and body publication (KIVNodeFaceUtilFocus.cpp).
+    CDKResult PublishLumoFocusAfInfo(std::vector<uint8_t> info);
+    CDKResult PublishLumoFocusV2AfInfo(std::vector<uint8_t> info);
+    CDKResult PublishHumanBodyInfo(std::vector<int32_t> info);
+    CDKResult SetUserChosenData(void* data, int count, uint32_t innerTag) const;
+
+    // Request translation (KIVNodeFaceUtilRequest.cpp).
+    CDKResult TranslateROIRequest();
+
+    double m_smoothFactor;
+    float m_preZoom;
+    float m_curZoom;
+    std::map<int64_t, FaceRectRecord> m_faceRectRecords; // entries live as long as the node
+    uint32_t m_currFrameWidth;                           // written by the node per request
+    uint32_t m_currFrameHeight;                          // written by the node per request
+    uint32_t m_sensorWidth;
+    uint32_t m_sensorHeight;
+    CHIRectangle m_inputFrameMap;
+    CHIRectangle m_camifMap;
+    uint32_t m_activeArrayWidth;
+    uint32_t m_activeArrayHeight;
+    ChiNodeInterface m_chiNodeInterface; // the service's own copy of the host's table
+    CHIHANDLE m_hSession;                // borrowed from the host for the node's life
+    uint32_t m_cameraId;
+    MarginRatio m_marginRatio; // negative: not read yet
+    uint32_t m_previewEISCorrection;
+    uint32_t m_eisEnabled;
+    uint64_t m_requestId; // written by the node before each publication
+
+private:
+    // Host access shared by every concern (KIVNodeFaceUtil.cpp).
+    CDKResult QueryVendorTagLocation(const char* sectionName, const char* tagName, uint32_t* pTagId) const;
+    void* GetMetaData(uint64_t requestId, uint32_t tag) const;
+    void* GetDataList(uint64_t requestId, uint32_t tag) const;
+    void* GetPSMetaData(uint64_t requestId, uint32_t tag) const;
+    // Tag id the host gave a usecase property, or 0 when it gave none.
+    uint32_t GetUsecasePropertyId(const char* name) const;
+    // Value of a usecase property, or null when absent or unknown.
+    void* GetUsecaseProperty(const char* name) const;
+    CDKResult PublishTagData(uint32_t tagId, const void* data, uint64_t count) const;
+    // Host tag id of one of the maker's inner tag ids.
+    static uint32_t HostTagId(uint32_t innerTag);
+    void UpdateCamifMap(bool atInit);
+
+    // Conversion steps.
+    CDKResult GetInputFrameMap();
+    void IsEISEnabled();
+    void IsPreviewEISCorrectionEnabled();
+    void GetEISEnableAndMarginRatio();
+    CDKResult GetImageStabilizationMarginRatio();
+
+    // Tracking steps.
+    void UpdateFaceROIObjRect(int64_t objectId, CHIRectangle& rect);
+    CDKResult PublishAFAutoTrackInfo(int64_t keptValue, uint64_t requestOffset);
+    bool IsMasterCamera();
+
+    // Focus steps.
+    void ConvertFocusEntry(std::vector<uint8_t>& info, size_t offset);
+    void ConvertToSensorDimen(std::vector<CHIRectangle>& list);
+    void StorePreviewBoundary(std::vector<uint8_t>& info, const char* failureMessage);
+    CDKResult PublishUsecaseProperty(const char* name, const void* data, uint64_t count) const;
+
+    // Request steps.
+    static void AdjustToFitBoundary(int32_t& value, int32_t lower, int32_t upper);
 };
 
 } // namespace Node

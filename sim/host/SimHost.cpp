@@ -1,0 +1,324 @@
+// SimHost: sessions, node objects, usecase properties and records. The
+// loader lives in SimHostLoader.cpp and the host function table in
+// SimHostInterface.cpp.
+#include "sim/host/SimHost.h"
+
+#include <cstring>
+
+#include "sim/host/SimHostSections.h"
+
+namespace KivSim {
+
+std::atomic<SimHost*> SimHost::s_current{nullptr};
+
+namespace {
+
+struct KnownProperty {
+    const char* name;
+    uint8_t type;
+};
+
+// Usecase properties nodes of this kind read or publish under.
+constexpr KnownProperty kKnownProperties[] = {
+    {"UsecasePreviewPathEISCorrection", ChiTagTypeInt32},
+    {"UsecaseIFEOutputResolution", ChiTagTypeInt32},
+    {"UsecaseQVCFAutoFocusInfo", ChiTagTypeByte},
+    {"UsecaseQVCFV2AutoFocusInfo", ChiTagTypeByte},
+    {"UsecaseHumanBodyInfo", ChiTagTypeInt32},
+};
+
+struct KnownTag {
+    uint32_t id;
+    uint8_t type;
+};
+
+// Standard camera tags whose values a node may publish or a test may seed.
+constexpr KnownTag kStandardTags[] = {
+    {0x000E0010u, ChiTagTypeInt64}, // sensor timestamp
+    {0x0001002Fu, ChiTagTypeFloat}, // zoom ratio
+    {0x00010005u, ChiTagTypeInt32}, // AE target frame-rate range
+};
+
+} // namespace
+
+SimHost::SimHost() : m_store([this](uint32_t tagId) { return ElementSize(tagId); })
+{
+    RegisterHostSections(m_registry);
+    for (const KnownProperty& property : kKnownProperties) {
+        DefineUsecaseProperty(property.name, property.type);
+    }
+    s_current.store(this);
+}
+
+SimHost::~SimHost()
+{
+    for (CHIHANDLE node : LiveNodes()) {
+        DestroyNode(node);
+    }
+    SimHost* self = this;
+    s_current.compare_exchange_strong(self, nullptr);
+    CloseNodeLibrary();
+}
+
+SimHost* SimHost::Current()
+{
+    return s_current.load();
+}
+
+size_t SimHost::ElementSize(uint32_t tagId) const
+{
+    if (std::optional<SimVendorTagRegistry::Tag> tag = m_registry.FindTag(tagId)) {
+        return SimTagTypeSize(tag->type);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& property : m_properties) {
+            if (property.second.id == tagId) {
+                return SimTagTypeSize(property.second.type);
+            }
+        }
+    }
+    for (const KnownTag& tag : kStandardTags) {
+        if (tag.id == tagId) {
+            return SimTagTypeSize(tag.type);
+        }
+    }
+    // Unknown type: one byte per element never reads past what the caller gave.
+    return 1;
+}
+
+// ---- sessions -------------------------------------------------------------
+
+CHIHANDLE SimHost::CreateSession(uint32_t cameraId)
+{
+    auto session      = std::make_unique<Session>();
+    session->cameraId = cameraId;
+    CHIHANDLE handle  = session.get();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sessions.emplace(handle, std::move(session));
+    return handle;
+}
+
+void SimHost::DestroySession(CHIHANDLE hChiSession)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sessions.erase(hChiSession);
+}
+
+bool SimHost::SetSessionCameraId(CHIHANDLE hChiSession, uint32_t cameraId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_sessions.find(hChiSession);
+    if (found == m_sessions.end()) {
+        return false;
+    }
+    found->second->cameraId = cameraId;
+    return true;
+}
+
+bool SimHost::SetLastFlushedFrame(CHIHANDLE hChiSession, uint64_t frameNumber, uint64_t requestId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_sessions.find(hChiSession);
+    if (found == m_sessions.end()) {
+        return false;
+    }
+    found->second->lastFlushedFrameNumber = frameNumber;
+    found->second->lastFlushedRequestId   = requestId;
+    return true;
+}
+
+bool SimHost::FindSession(CHIHANDLE hChiSession, Session* out) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_sessions.find(hChiSession);
+    if (found == m_sessions.end()) {
+        return false;
+    }
+    *out = *found->second;
+    return true;
+}
+
+bool SimHost::KnowsSession(CHIHANDLE hChiSession) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sessions.count(hChiSession) != 0;
+}
+
+// ---- node objects ---------------------------------------------------------
+
+SimNodeCreateResult SimHost::CreateNode(CHIHANDLE hChiSession, const SimNodeCreateParams& params)
+{
+    SimNodeCreateResult outcome;
+    if (m_callbacks.pCreate == nullptr) {
+        outcome.result = CDKResultEInvalidPointer;
+        return outcome;
+    }
+    // The create info and its property list live only for the call, as on a
+    // device; the node must copy what it keeps.
+    std::vector<ChiNodeProperty> properties;
+    for (const SimNodeProperty& property : params.properties) {
+        properties.push_back({property.id, property.value ? property.value->c_str() : nullptr});
+    }
+    ChiNodeCreateInfo info{};
+    info.size              = params.createInfoSize;
+    info.hChiSession       = hChiSession;
+    info.nodeId            = params.nodeId;
+    info.nodeCaps          = params.nodeCaps;
+    info.nodeFlags         = params.nodeFlags;
+    info.nodeInstanceId    = params.instanceId;
+    info.nodePropertyCount = static_cast<uint32_t>(properties.size());
+    info.pNodeProperties   = properties.empty() ? nullptr : properties.data();
+    info.requestIdOffset   = params.requestIdOffset;
+
+    outcome.result       = m_callbacks.pCreate(&info);
+    outcome.hNodeSession = info.hNodeSession;
+    outcome.nodeFlags    = info.nodeFlags;
+    if (outcome.result == CDKResultSuccess && info.hNodeSession != nullptr) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nodes[info.hNodeSession] = {hChiSession, params.instanceId};
+    }
+    return outcome;
+}
+
+CDKResult SimHost::DestroyNode(CHIHANDLE hNodeSession)
+{
+    if (m_callbacks.pDestroy == nullptr) {
+        return CDKResultEInvalidPointer;
+    }
+    ChiNodeDestroyInfo info{};
+    info.size              = sizeof(info);
+    info.hNodeSession      = hNodeSession;
+    const CDKResult result = m_callbacks.pDestroy(&info);
+    if (result == CDKResultSuccess) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nodes.erase(hNodeSession);
+    }
+    return result;
+}
+
+CDKResult SimHost::StreamOn(CHIHANDLE hNodeSession)
+{
+    if (m_callbacks.pOnStreamOn == nullptr) {
+        return CDKResultEInvalidPointer;
+    }
+    ChiNodeOnStreamOnInfo info{};
+    info.size         = sizeof(info);
+    info.hNodeSession = hNodeSession;
+    return m_callbacks.pOnStreamOn(&info);
+}
+
+CDKResult SimHost::StreamOff(CHIHANDLE hNodeSession)
+{
+    if (m_callbacks.pOnStreamOff == nullptr) {
+        return CDKResultEInvalidPointer;
+    }
+    ChiNodeOnStreamOffInfo info{};
+    info.size         = sizeof(info);
+    info.hNodeSession = hNodeSession;
+    return m_callbacks.pOnStreamOff(&info);
+}
+
+CDKResult SimHost::FlushRequest(CHIHANDLE hNodeSession, uint64_t frameNumber)
+{
+    if (m_callbacks.pFlushRequest == nullptr) {
+        return CDKResultEInvalidPointer;
+    }
+    ChiNodeFlushRequestInfo info{};
+    info.size         = sizeof(info);
+    info.hNodeSession = hNodeSession;
+    info.frameNum     = frameNumber;
+    return m_callbacks.pFlushRequest(&info);
+}
+
+void SimHost::FlushAll(CHIHANDLE hNodeSession)
+{
+    if (m_callbacks.pFlushAll != nullptr) {
+        m_callbacks.pFlushAll(hNodeSession);
+    }
+}
+
+std::vector<CHIHANDLE> SimHost::LiveNodes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<CHIHANDLE> nodes;
+    for (const auto& node : m_nodes) {
+        nodes.push_back(node.first);
+    }
+    return nodes;
+}
+
+// ---- vendor tags and properties -------------------------------------------
+
+CDKResult SimHost::LocateVendorTag(const char* section, const char* tag, uint32_t* id) const
+{
+    return m_registry.LocateVendorTag(section, tag, id);
+}
+
+uint32_t SimHost::TagId(const char* section, const char* tag) const
+{
+    uint32_t id = 0;
+    return m_registry.LocateVendorTag(section, tag, &id) == CDKResultSuccess ? id : 0;
+}
+
+std::optional<uint32_t> SimHost::DefineUsecaseProperty(const std::string& name, uint8_t type)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_properties.find(name);
+    if (found != m_properties.end()) {
+        found->second.type = type;
+        return found->second.id;
+    }
+    if ((m_nextPropertyId & ChiTagPoolMask) != 0) {
+        return std::nullopt;
+    }
+    const uint32_t id = m_nextPropertyId++;
+    m_properties.emplace(name, Property{id, type});
+    return id;
+}
+
+std::optional<uint32_t> SimHost::UsecasePropertyId(const std::string& name) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_properties.find(name);
+    if (found == m_properties.end()) {
+        return std::nullopt;
+    }
+    return found->second.id;
+}
+
+bool SimHost::SetUsecaseProperty(const std::string& name, const void* data, size_t bytes)
+{
+    std::optional<uint32_t> id = UsecasePropertyId(name);
+    if (!id) {
+        return false;
+    }
+    m_store.Set(*id, 0, data, bytes);
+    return true;
+}
+
+// ---- records --------------------------------------------------------------
+
+std::vector<SimHost::CacheOp> SimHost::CacheOps() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cacheOps;
+}
+
+std::vector<SimHost::VendorTagQuery> SimHost::VendorTagQueries() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_tagQueries;
+}
+
+void SimHost::ClearRecords()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cacheOps.clear();
+        m_tagQueries.clear();
+    }
+    m_store.ClearRecords();
+}
+
+} // namespace KivSim

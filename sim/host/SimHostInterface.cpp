@@ -1,0 +1,189 @@
+// SimHost: the entries of the host function table. They are plain C
+// functions, so each finds the current host first and the session through
+// its handle; nothing is touched for a handle the host does not know.
+#include <cstring>
+
+#include "sim/host/SimHost.h"
+
+namespace KivSim {
+
+namespace {
+
+uint32_t ExtraArgument(const ChiMetadataInfo& info)
+{
+    uint32_t extra = 0;
+    if (info.pPrivData != nullptr) {
+        std::memcpy(&extra, info.pPrivData, sizeof(extra));
+    }
+    return extra;
+}
+
+} // namespace
+
+CDKResult SimHost::ReadTags(ChiMetadataInfo* info, SimMetadataStore::ReadOp op, uint32_t cameraId)
+{
+    SimHost* host = Current();
+    if (host == nullptr || info == nullptr) {
+        return CDKResultEInvalidPointer;
+    }
+    if (info->tagNum != 0 && (info->pTagList == nullptr || info->pTagData == nullptr)) {
+        return CDKResultEInvalidPointer;
+    }
+    if (!host->KnowsSession(info->hChiSession)) {
+        return CDKResultEInvalidArg;
+    }
+    const uint32_t extra = ExtraArgument(*info);
+    for (uint32_t i = 0; i < info->tagNum; ++i) {
+        ChiTagData& data = info->pTagData[i];
+        data.pData = host->m_store.Read(op, info->hChiSession, cameraId, info->pTagList[i], data.requestId,
+                                        info->metadataType, extra);
+    }
+    return CDKResultSuccess;
+}
+
+CDKResult SimHost::HostGetMetadata(ChiMetadataInfo* info)
+{
+    return ReadTags(info, SimMetadataStore::ReadOp::GetMetadata, 0);
+}
+
+CDKResult SimHost::HostGetDataList(ChiMetadataInfo* info)
+{
+    return ReadTags(info, SimMetadataStore::ReadOp::DataList, 0);
+}
+
+CDKResult SimHost::HostGetMetadataByCameraId(ChiMetadataInfo* info, uint32_t cameraId)
+{
+    return ReadTags(info, SimMetadataStore::ReadOp::ByCamera, cameraId);
+}
+
+CDKResult SimHost::HostGetPSMetadata(ChiPSMetadataInfo* info)
+{
+    SimHost* host = Current();
+    if (host == nullptr || info == nullptr) {
+        return CDKResultEInvalidPointer;
+    }
+    if (info->tagNum != 0 && (info->pTagList == nullptr || info->pTagData == nullptr)) {
+        return CDKResultEInvalidPointer;
+    }
+    if (!host->KnowsSession(info->hChiSession)) {
+        return CDKResultEInvalidArg;
+    }
+    for (uint32_t i = 0; i < info->tagNum; ++i) {
+        ChiTagData& data = info->pTagData[i];
+        data.pData       = host->m_store.Read(SimMetadataStore::ReadOp::PortSpecific, info->hChiSession,
+                                              info->portId, info->pTagList[i], data.requestId, 0, 0);
+    }
+    return CDKResultSuccess;
+}
+
+CDKResult SimHost::HostSetMetadata(ChiMetadataInfo* info)
+{
+    SimHost* host = Current();
+    if (host == nullptr || info == nullptr) {
+        return CDKResultEInvalidPointer;
+    }
+    if (!host->KnowsSession(info->hChiSession)) {
+        return CDKResultEInvalidArg;
+    }
+    return host->m_store.Write(*info);
+}
+
+CDKResult SimHost::HostGetVendorTagBase(ChiVendorTagBaseInfo* info)
+{
+    SimHost* host = Current();
+    if (host == nullptr || info == nullptr) {
+        return CDKResultEInvalidPointer;
+    }
+    VendorTagQuery query{info->size,
+                         info->pComponentName != nullptr ? info->pComponentName : "",
+                         info->pTagName != nullptr,
+                         info->pTagName != nullptr ? info->pTagName : "",
+                         CDKResultSuccess,
+                         0};
+    uint32_t found   = 0;
+    CDKResult result = CDKResultSuccess;
+    if (info->size < sizeof(ChiVendorTagBaseInfo)) {
+        result = CDKResultEInvalidArg;
+    } else if (info->pTagName == nullptr) {
+        result = host->m_registry.ComponentBase(info->pComponentName, &found);
+    } else {
+        result = host->m_registry.LocateVendorTag(info->pComponentName, info->pTagName, &found);
+    }
+    if (result == CDKResultSuccess) {
+        info->vendorTagBase = found;
+        query.vendorTagBase = found;
+    }
+    query.result = result;
+    std::lock_guard<std::mutex> lock(host->m_mutex);
+    host->m_tagQueries.push_back(std::move(query));
+    return result;
+}
+
+CDKResult SimHost::HostCacheOps(CHINODEBUFFERHANDLE buffer, uint32_t invalidate, uint32_t clean)
+{
+    SimHost* host = Current();
+    if (host == nullptr) {
+        return CDKResultEInvalidPointer;
+    }
+    std::lock_guard<std::mutex> lock(host->m_mutex);
+    host->m_cacheOps.push_back({buffer, invalidate, clean});
+    return buffer == nullptr ? CDKResultEInvalidPointer : CDKResultSuccess;
+}
+
+uint32_t SimHost::HostGetCameraId(CHIHANDLE hChiSession)
+{
+    SimHost* host = Current();
+    Session session;
+    if (host == nullptr || !host->FindSession(hChiSession, &session)) {
+        return 0;
+    }
+    return session.cameraId;
+}
+
+CDKResult SimHost::HostQueryCameraId(CHIHANDLE hChiSession, uint32_t* cameraId)
+{
+    SimHost* host = Current();
+    if (host == nullptr || cameraId == nullptr) {
+        return CDKResultEInvalidPointer;
+    }
+    Session session;
+    if (!host->FindSession(hChiSession, &session)) {
+        return CDKResultEInvalidArg;
+    }
+    *cameraId = session.cameraId;
+    return CDKResultSuccess;
+}
+
+CDKResult SimHost::HostGetFlushInfo(CHIHANDLE hChiSession, ChiFlushInfo* info)
+{
+    SimHost* host = Current();
+    if (host == nullptr || info == nullptr) {
+        return CDKResultEInvalidPointer;
+    }
+    Session session;
+    if (!host->FindSession(hChiSession, &session)) {
+        return CDKResultEInvalidArg;
+    }
+    info->lastFlushedFrameNumber = session.lastFlushedFrameNumber;
+    info->lastFlushedRequestId   = session.lastFlushedRequestId;
+    return CDKResultSuccess;
+}
+
+CDKResult SimHost::HostGetUsecasePropertyId(CHIHANDLE hChiSession, const char* name, uint32_t* id)
+{
+    SimHost* host = Current();
+    if (host == nullptr || name == nullptr || id == nullptr) {
+        return CDKResultEInvalidPointer;
+    }
+    if (!host->KnowsSession(hChiSession)) {
+        return CDKResultEInvalidArg;
+    }
+    std::optional<uint32_t> found = host->UsecasePropertyId(name);
+    if (!found) {
+        return CDKResultEFailed;
+    }
+    *id = *found;
+    return CDKResultSuccess;
+}
+
+} // namespace KivSim

@@ -1,0 +1,63 @@
+// Many threads meeting the relation for the first time at once: exactly one
+// build (one host query per section), one object, and no thread ever
+// converting with a relation that is not complete.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "feature/node/KIVNode/TagMapRelation.h"
+#include "sim/framework/SimFramework.h"
+
+namespace {
+
+using ZqCamera::TagMapRelation;
+
+constexpr uint32_t kSceneModeHostId = 0x80120000;
+
+TEST(TagMapRelationConcurrencyTest, ConcurrentFirstUseBuildsOnceAndEveryThreadConvertsAlike)
+{
+    KivSim::SimFramework::Reset();
+    KivSim::SimFramework::SetVendorTagLocator([](const char*, const char* tag, uint32_t* id) {
+        if (std::string(tag) != "cameraSessionSceneMode") {
+            return 1;
+        }
+        *id = kSceneModeHostId;
+        return 0;
+    });
+
+    constexpr int kThreads     = 16;
+    constexpr int kConversions = 2000;
+    std::atomic<int> waiting{kThreads};
+    std::vector<const TagMapRelation*> seen(kThreads, nullptr);
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) {
+                std::this_thread::yield();
+            }
+            seen[t] = TagMapRelation::Instance().get();
+            for (int i = 0; i < kConversions; ++i) {
+                const uint32_t offset = static_cast<uint32_t>(i % 325);
+                if (TagMapRelation::Instance()->ConvertInnerEnum2OutEnum(0xC0000000 + offset) !=
+                    kSceneModeHostId + offset) {
+                    ++wrong[t];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+
+    EXPECT_EQ(KivSim::SimFramework::VendorTagQueries().size(), TagMapRelation::kSectionCount);
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
+        EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    }
+}
+
+} // namespace

@@ -93,6 +93,12 @@ void* SimMetadataStore::Find(uint32_t space, uint32_t scope, uint32_t tag, uint6
     return found == m_values.end() ? nullptr : found->second->data.get();
 }
 
+bool SimMetadataStore::Contains(uint32_t tag, uint64_t number) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Find(kGeneral, 0, tag, number) != nullptr;
+}
+
 void* SimMetadataStore::Read(ReadOp op, CHIHANDLE session, uint32_t scope, uint32_t tag, uint64_t number,
                              ChiMetadataType type, uint32_t extra)
 {

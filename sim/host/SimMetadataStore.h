@@ -85,6 +85,9 @@ public:
     // The bytes kept under exactly (tag, number), without the usecase-wide fallback.
     std::optional<std::vector<uint8_t>> Get(uint32_t tag, uint64_t number) const;
 
+    // Whether a read of (tag, number) would find a value; not recorded as a read.
+    bool Contains(uint32_t tag, uint64_t number) const;
+
     // The host operations. `scope` is the camera id or port id.
     void* Read(ReadOp op, CHIHANDLE session, uint32_t scope, uint32_t tag, uint64_t number,
                ChiMetadataType type, uint32_t extra);

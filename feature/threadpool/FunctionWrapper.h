@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 class FunctionWrapper {
@@ -19,9 +20,17 @@ public:
     // F is what the wrapper is built from, Stored what it keeps.
     template <typename F, typename Stored = F> struct ImplType final : ImplBase {
         explicit ImplType(F&& func) : m_func(std::move(func)) {}
-        // An empty std::function ends the process here, as a call of nothing
-        // cannot be reported without exceptions.
-        void Call() override { m_func(); }
+        void Call() override
+        {
+            // A call of nothing cannot be reported without exceptions; it ends
+            // the process the same way whichever code instantiated the holder.
+            if constexpr (std::is_constructible_v<bool, const Stored&>) {
+                if (!static_cast<bool>(m_func)) {
+                    std::abort();
+                }
+            }
+            m_func();
+        }
         Stored m_func;
     };
 

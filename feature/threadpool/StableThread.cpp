@@ -43,6 +43,14 @@ void StableThread::Initialize()
 void StableThread::Worker()
 {
     LoopProcess();
+    // A stop can arrive before the worker's first round, or end a round whose
+    // drain gave way to a thief; what was committed before it still runs, so
+    // that finalisation keeps its promise to run the thread's own queue.
+    MyTask task;
+    while (TakeOwnTask(task)) {
+        m_pendingCount.fetch_sub(1, std::memory_order_release);
+        RunTask(std::move(task));
+    }
 }
 
 void StableThread::RequestStop()
@@ -53,8 +61,8 @@ void StableThread::RequestStop()
 
 void StableThread::Finalize()
 {
-    // The stop request wakes a sleeping worker; the worker finishes its round,
-    // which runs what is left in its own queue, before the join returns.
+    // The stop request wakes a sleeping worker; the worker ends its round and
+    // runs what is left in its own queue before the join returns.
     RequestStop();
     JoinWorker();
     m_running.store(false, std::memory_order_relaxed);
@@ -85,6 +93,17 @@ bool StableThread::TryTakeOwnTask(MyTask& task)
 {
     std::unique_lock<std::mutex> lock(m_tasksMutex, std::try_to_lock);
     if (!lock.owns_lock() || m_tasks.empty()) {
+        return false;
+    }
+    task = std::move(m_tasks.front());
+    m_tasks.pop_front();
+    return true;
+}
+
+bool StableThread::TakeOwnTask(MyTask& task)
+{
+    std::lock_guard<std::mutex> lock(m_tasksMutex);
+    if (m_tasks.empty()) {
         return false;
     }
     task = std::move(m_tasks.front());

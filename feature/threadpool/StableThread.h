@@ -51,6 +51,8 @@ private:
     // Takes the oldest own task without blocking; false when the queue is
     // empty or held by a thief.
     bool TryTakeOwnTask(MyTask& task);
+    // Takes the oldest own task, waiting for the lock; for the last drain.
+    bool TakeOwnTask(MyTask& task);
     // Takes the newest task without blocking, for a thief.
     bool TryTakeNewestTask(MyTask& task);
 

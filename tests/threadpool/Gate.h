@@ -10,12 +10,12 @@
 
 class Gate {
 public:
+    // Notifies under the lock, so that a waiter that returns and destroys the
+    // object cannot race the notification.
     void Open()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_open = true;
-        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
         m_cond.notify_all();
     }
     void Wait()
@@ -35,10 +35,8 @@ class Arrivals {
 public:
     void Arrive()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_count;
-        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_count;
         m_cond.notify_all();
     }
     void WaitFor(int count)

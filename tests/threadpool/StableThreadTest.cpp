@@ -61,11 +61,12 @@ TEST_P(StealRangeTest, StealsTheNewerTaskFromTheFollowingNeighboursOnly)
             continue;
         }
         SCOPED_TRACE("victim " + std::to_string(victim));
+        // Outlives the group: a thief's last round may still run a task.
+        std::vector<int> ran;
         StableGroup group(c.groupSize);
         group[c.thief].Initialize();
         ASSERT_EQ(group[c.thief].GetStealRange(), c.expectedRange);
 
-        std::vector<int> ran;
         group[victim].CommitTask(Task([&ran] { ran.push_back(1); }));
         group[victim].CommitTask(Task([&ran] { ran.push_back(2); }));
         group[c.thief].StealTask();
@@ -86,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Groups, StealRangeTest,
 
 TEST(StableThreadTest, GroupOfOneNeverStealsAndRunsItsQueueInOrder)
 {
-    StableGroup group(1);
     std::vector<int> ran;
     Gate gate;
+    StableGroup group(1);
     // Queued before the worker starts, so the worker meets them all at once.
     group[0].CommitTask(Task([&gate] { gate.Wait(); }));
     for (int i = 0; i < 50; ++i) {
@@ -107,9 +108,9 @@ TEST(StableThreadTest, GroupOfOneNeverStealsAndRunsItsQueueInOrder)
 
 TEST(StableThreadTest, VictimWithOnePendingTaskKeepsIt)
 {
+    bool ran = false;
     StableGroup group(2);
     group[0].Initialize();
-    bool ran = false;
     group[1].CommitTask(Task([&ran] { ran = true; }));
     group[0].StealTask();
     EXPECT_FALSE(ran);
@@ -119,9 +120,9 @@ TEST(StableThreadTest, VictimWithOnePendingTaskKeepsIt)
 
 TEST(StableThreadTest, StealsAtMostOneTaskPerCall)
 {
+    std::vector<int> ran;
     StableGroup group(3);
     group[0].Initialize();
-    std::vector<int> ran;
     for (int victim : {1, 2}) {
         for (int i = 0; i < 3; ++i) {
             group[victim].CommitTask(Task([&ran, victim, i] { ran.push_back(victim * 10 + i); }));
@@ -138,11 +139,11 @@ TEST(StableThreadTest, StealsAtMostOneTaskPerCall)
 
 TEST(StableThreadTest, IdleWorkerStealsFromABusyNeighbourAndMovesToTheFront)
 {
-    StableGroup group(2);
-    group.m_order.MoveToFront(1);
     Gate gate;
     Arrivals started;
     Arrivals done;
+    StableGroup group(2);
+    group.m_order.MoveToFront(1);
     // Thread 1 holds three tasks it cannot start on while its first is blocked.
     group[1].CommitTask(Task([&] {
         started.Arrive();
@@ -175,10 +176,10 @@ TEST(StableThreadTest, FinalizeOfASleepingThreadReturns)
 
 TEST(StableThreadTest, FinalizeRunsWhatIsQueuedBeforeItReturns)
 {
-    StableGroup group(1);
     Gate gate;
     Arrivals started;
     std::vector<int> ran;
+    StableGroup group(1);
     group[0].Initialize();
     group[0].CommitTask(Task([&] {
         started.Arrive();
@@ -198,9 +199,9 @@ TEST(StableThreadTest, FinalizeRunsWhatIsQueuedBeforeItReturns)
 
 TEST(StableThreadTest, DiscardTaskDestroysQueuedTasksUnrun)
 {
-    StableGroup group(1);
     auto token = std::make_shared<int>(0);
     int ran    = 0;
+    StableGroup group(1);
     for (int i = 0; i < 3; ++i) {
         group[0].CommitTask(Task([&ran, token] { ++ran; }));
     }

@@ -15,15 +15,15 @@ namespace {
 // future ready, and the one seen by this file must carry broken_promise.
 TEST(SubmitJobTest, AbandonedFuturesAreReadyWhateverTheCallerWasBuiltWith)
 {
-    ThreadPool pool(1, 4, false, 8);
     Gate gate;
     Arrivals started;
+    std::atomic<int> ran{0};
+    ThreadPool pool(1, 4, false, 8);
     pool.enqueueTask([&] {
         started.Arrive();
         gate.Wait();
     });
     started.WaitFor(1);
-    std::atomic<int> ran{0};
     std::future<void> fromPlainCode = SubmitWithoutExceptions(pool, [&ran] { ++ran; });
     std::future<void> fromHere      = pool.SubmitJob(std::function<void()>([&ran] { ++ran; }));
     std::future<bool> flushed       = std::async(std::launch::async, [&pool] { return pool.Flush(); });
@@ -43,8 +43,8 @@ TEST(SubmitJobTest, AbandonedFuturesAreReadyWhateverTheCallerWasBuiltWith)
 
 TEST(SubmitJobTest, JobsFromCodeWithoutExceptionsRun)
 {
-    ThreadPool pool(1, 4, false, 8);
     std::atomic<int> ran{0};
+    ThreadPool pool(1, 4, false, 8);
     SubmitWithoutExceptions(pool, [&ran] { ++ran; }).get();
     EXPECT_EQ(ran, 1);
 }

@@ -62,15 +62,17 @@ TEST(ThreadPoolTest, OneStableThreadRunsTasksInSubmissionOrder)
 
 TEST(ThreadPoolTest, DispatchIsRoundRobinThenIdleFirst)
 {
+    // Declared before the pool, which joins the tasks that use them.
+    std::mutex ranMutex;
+    std::vector<int32_t> ranOn(4, -1);
+    Gate gates[3];
+    Arrivals started;
+    Arrivals fourth;
     ThreadPool::Impl impl(ComputeThreadPoolSizing(3, 3, 8));
     impl.Initialize();
     const std::map<std::thread::id, int32_t> indices = IndexByThread(impl);
     ASSERT_EQ(indices.size(), 3U);
 
-    std::mutex ranMutex;
-    std::vector<int32_t> ranOn(4, -1);
-    Gate gates[3];
-    Arrivals started;
     for (int i = 0; i < 3; ++i) {
         impl.EnqueueTask(Task([&, i] {
             {
@@ -92,7 +94,6 @@ TEST(ThreadPoolTest, DispatchIsRoundRobinThenIdleFirst)
     ASSERT_TRUE(PollUntil([&] { return impl.m_threadOrder.Snapshot().front() == 1; }));
     EXPECT_EQ(impl.m_threadOrder.Snapshot(), std::vector<unsigned long>({1, 0, 2}));
 
-    Arrivals fourth;
     impl.EnqueueTask(Task([&] {
         {
             std::lock_guard<std::mutex> lock(ranMutex);
@@ -111,11 +112,11 @@ TEST(ThreadPoolTest, DispatchIsRoundRobinThenIdleFirst)
 
 TEST(ThreadPoolTest, FlushDiscardsQueuedJobsAndWaitsForTheRunningOne)
 {
-    ThreadPool pool(1, 4, false, 8);
     Gate gate;
     Arrivals started;
     std::atomic<bool> firstDone{false};
     std::atomic<int> discardedRan{0};
+    ThreadPool pool(1, 4, false, 8);
     pool.enqueueTask([&] {
         started.Arrive();
         gate.Wait();
@@ -236,10 +237,10 @@ TEST(ThreadPoolTest, WatcherAddsElasticThreadsWhileSaturatedAndRetiresThemWhenId
 {
     const ThreadPoolSizing sizing = ComputeThreadPoolSizing(4, 64, 8);
     ASSERT_EQ(sizing.m_maxThreadNum, 6);
-    ThreadPool::Impl impl(sizing, WatcherTiming{1, 4});
-    impl.Initialize();
     Gate gate;
     Arrivals started;
+    ThreadPool::Impl impl(sizing, WatcherTiming{1, 4});
+    impl.Initialize();
     for (int i = 0; i < 4; ++i) {
         impl.EnqueueTask(Task([&] {
             started.Arrive();
@@ -260,9 +261,9 @@ TEST(ThreadPoolTest, WatcherAddsElasticThreadsWhileSaturatedAndRetiresThemWhenId
 
 TEST(ThreadPoolTest, WatcherServesABacklogInTheSharedQueue)
 {
+    Arrivals ran;
     ThreadPool::Impl impl(ComputeThreadPoolSizing(1, 4, 8), WatcherTiming{1, 4});
     impl.Initialize();
-    Arrivals ran;
     impl.m_taskQueue->Push(Task([&ran] { ran.Arrive(); }));
     impl.StartWatcher();
     ran.WaitFor(1);

@@ -40,7 +40,9 @@ function(kiv_add_node_library)
   target_link_options(kivnode PRIVATE "LINKER:--whole-archive" ${whole} "LINKER:--no-whole-archive")
   target_link_libraries(kivnode PRIVATE ${parts})
   target_link_libraries(kivnode PRIVATE kivfw-sim kiv_android_log PkgConfig::SAFEC Threads::Threads)
-  target_link_options(kivnode PRIVATE "LINKER:--no-undefined")
+  target_link_options(kivnode PRIVATE "LINKER:--no-undefined"
+    "LINKER:--version-script=${CMAKE_SOURCE_DIR}/platform/kivnode.map")
+  set_property(TARGET kivnode APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/kivnode.map)
 endfunction()
 
 # kiv_add_test(NAME name LABELS unit|e2e|concurrency... SOURCES ... LIBS ...)

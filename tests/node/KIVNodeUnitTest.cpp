@@ -1,0 +1,139 @@
+// The node object linked in directly, for what the host cannot see from
+// outside: the node's own flags word and the event callback.
+#include <gtest/gtest.h>
+
+#include "feature/node/KIVNode/KIVNode.h"
+#include "sim/framework/SimFramework.h"
+#include "sim/host/SimHost.h"
+#include "tests/support/NodeLog.h"
+
+namespace {
+
+using Kiv::Adapter::Node::KIVNode;
+using KivSim::SimFramework;
+
+class KIVNodeUnitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SimFramework::Reset();
+        // The node's process-wide table is this executable's own copy here.
+        g_chiNodeInterface = host.BuildInterface();
+        session            = host.CreateSession(5);
+    }
+    void TearDown() override
+    {
+        for (KIVNode* node : nodes) {
+            ChiNodeDestroyInfo info = {};
+            info.size               = sizeof(info);
+            info.hNodeSession       = node;
+            EXPECT_EQ(KIVNode::DestroyKIVNode(&info), CDKResultSuccess);
+        }
+        g_chiNodeInterface = {};
+    }
+
+    KIVNode* Create(uint32_t instanceId, uint32_t flags, const char* property)
+    {
+        ChiNodeProperty prop   = {1, property};
+        ChiNodeCreateInfo info = {};
+        info.size              = sizeof(info);
+        info.hChiSession       = session;
+        info.nodeInstanceId    = instanceId;
+        info.nodeFlags         = flags;
+        info.nodePropertyCount = 1;
+        info.pNodeProperties   = &prop;
+        info.requestIdOffset   = 0x1122334455667788ull;
+        EXPECT_EQ(KIVNode::CreateKIVNode(&info), CDKResultSuccess);
+        auto* node = static_cast<KIVNode*>(info.hNodeSession);
+        nodes.push_back(node);
+        return node;
+    }
+
+    KivSim::SimHost host;
+    CHIHANDLE session = nullptr;
+    std::vector<KIVNode*> nodes;
+};
+
+TEST_F(KIVNodeUnitTest, CreationCopiesTheCreateInfoAndStartsFromTheInitialState)
+{
+    const KIVNode* node = Create(258, 0x0B, "2048");
+    // Bit 7 goes only to the host's create info, never into the node's word.
+    EXPECT_EQ(node->m_nodeFlags, 0x0Bu);
+    EXPECT_EQ(node->m_nodeInstanceId, 258u);
+    EXPECT_EQ(node->m_cameraId, 5);
+    EXPECT_EQ(node->m_hChiSession, session);
+    EXPECT_EQ(node->m_requestIdOffset, 0x1122334455667788ull);
+    EXPECT_EQ(node->m_numPhysicalCameras, 1u);
+    EXPECT_TRUE(node->m_timeoutMonitorEnabled);
+    EXPECT_EQ(node->m_skipMonitorFrames.load(), 0);
+    EXPECT_NE(node->m_threadPool, nullptr);
+    EXPECT_NE(node->m_metadataCache, nullptr);
+    EXPECT_EQ(node->m_tinyBufferPool, nullptr);
+    EXPECT_EQ(node->m_faceRectsCount, 1u);
+    EXPECT_EQ(node->m_extStreamInfo.streamId, -1);
+    EXPECT_FALSE(node->m_hasExtStreamInfo);
+    EXPECT_FALSE(node->m_streamOn);
+}
+
+TEST_F(KIVNodeUnitTest, ReceiveEventTakesMetadataEventsAndRefusesOthers)
+{
+    KIVNode* node = Create(260, 0, nullptr);
+    ZqCamera::EventMeta meta;
+    meta.tagId       = 0xc0000010;
+    meta.type        = 1;
+    meta.int32Values = {1, 2};
+
+    KivTest::LogCapture capture;
+    EXPECT_EQ(node->ReceiveEvent(nullptr), -22);
+    EXPECT_EQ(node->ReceiveEvent(SimFramework::MakeMetaEvent(0x1234, meta)), -22);
+    EXPECT_TRUE(KivTest::LoggedOnceInBothSinks(capture, KivTest::NodeLevel::Error, "KIVNodeEvents.cpp",
+                                               "ReceiveEvent", "unknow event id = 4660"));
+    EXPECT_EQ(node->m_metadataCache->Size(), 0u);
+
+    EXPECT_EQ(node->ReceiveEvent(SimFramework::MakeMetaEvent(0x2002, meta)), 0);
+    EXPECT_EQ(node->ReceiveEvent(SimFramework::MakeMetaEvent(0x2004, meta)), 0);
+    EXPECT_EQ(node->m_metadataCache->Size(), 1u);
+
+    // Without a cache the event is dropped, and still taken.
+    node->m_metadataCache.reset();
+    EXPECT_EQ(node->ReceiveEvent(SimFramework::MakeMetaEvent(0x2002, meta)), 0);
+}
+
+TEST_F(KIVNodeUnitTest, StreamOffClearsTheCacheAndTheFaceRectanglesOnly)
+{
+    KIVNode* node              = Create(260, 0, nullptr);
+    node->m_faceRects[0]       = 7;
+    node->m_faceEulerAngles[0] = 8;
+    node->m_faceRolls[0]       = 9;
+    node->m_facePortrait[0]    = 10;
+    ZqCamera::EventMeta meta;
+    meta.tagId = 0xc0000010;
+    node->m_metadataCache->Add(meta);
+
+    ChiNodeOnStreamOffInfo off = {};
+    off.size                   = sizeof(off);
+    off.hNodeSession           = node;
+    ASSERT_EQ(KIVNode::KIVNodeStreamOff(&off), CDKResultSuccess);
+    EXPECT_EQ(node->m_metadataCache->Size(), 0u);
+    EXPECT_EQ(node->m_faceRectsCount, 0u);
+    EXPECT_EQ(node->m_faceRects[0], 0);
+    EXPECT_EQ(node->m_faceEulerAngles[0], 8);
+    EXPECT_EQ(node->m_faceRolls[0], 9);
+    EXPECT_EQ(node->m_facePortrait[0], 10);
+}
+
+TEST_F(KIVNodeUnitTest, FlushExemptsTheNextFourRequestsFromTheTimeOut)
+{
+    KIVNode* node = Create(257, 0, nullptr);
+    KIVNode::KIVNodeFlushAll(node);
+    EXPECT_EQ(node->m_skipMonitorFrames.load(), 4);
+    node->m_skipMonitorFrames     = 0;
+    ChiNodeFlushRequestInfo flush = {};
+    flush.size                    = sizeof(flush);
+    flush.hNodeSession            = node;
+    flush.frameNum                = 120;
+    EXPECT_EQ(KIVNode::KIVNodeFlushRequest(&flush), CDKResultSuccess);
+    EXPECT_EQ(node->m_skipMonitorFrames.load(), 4);
+}
+
+} // namespace

@@ -14,8 +14,11 @@ target_link_libraries(kiv_android_log INTERFACE ${ANDROID_LOG_LIBRARY})
 target_link_options(kiv_android_log INTERFACE "LINKER:-rpath,${ANDROID_LOG_DIR}")
 
 if(KIV_SANITIZE STREQUAL "asan")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=address,undefined)
+  # vptr checks need RTTI, which the node is built without; objects cross
+  # between RTTI-less node code and the rest, so the check stays off everywhere.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
 elseif(KIV_SANITIZE STREQUAL "tsan")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

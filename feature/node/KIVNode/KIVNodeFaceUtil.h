@@ -116,7 +116,6 @@ private:
     CDKResult PublishTagData(uint32_t tagId, const void* data, uint64_t count) const;
     // Host tag id of one of the maker's inner tag ids.
     static uint32_t HostTagId(uint32_t innerTag);
-    void UpdateCamifMap(bool atInit);
 
     // Conversion steps.
     CDKResult GetInputFrameMap();
@@ -136,7 +135,15 @@ private:
     void StorePreviewBoundary(std::vector<uint8_t>& info, const char* failureMessage);
     CDKResult PublishUsecaseProperty(const char* name, const void* data, uint64_t count) const;
 
-    // Request steps.
+    // Request steps: one region from the active array into the small image,
+    // clamped to it, logging with the messages of its request kind.
+    struct TranslationMessages {
+        const char* reverted;
+        const char* sensor;
+        const char* tiny;
+        const char* revertFailed;
+    };
+    RoiRegion TranslateToTinyDimen(CHIRectangle rect, const TranslationMessages& messages);
     static void AdjustToFitBoundary(int32_t& value, int32_t lower, int32_t upper);
 };
 

@@ -1,0 +1,345 @@
+// KIVNodeFaceUtil: object, initialisation, sensor geometry, the multi-camera
+// query and the host access every other concern of the service shares.
+//
+// What it owns: its own copy of the host's function table (copied in Init),
+// the geometry fields and the face records; it borrows the host session
+// handle for the life of the node. No thread enters it except the node's
+// request processing, which never runs two of its calls at once, so the
+// service takes no lock (see the class comment).
+#include "feature/node/KIVNode/KIVNodeFaceUtil.h"
+
+#include "feature/node/KIVNode/KIVNodeLog.h"
+#include "feature/node/KIVNode/RoiMath.h"
+#include "feature/node/KIVNode/TagMapRelation.h"
+#include "platform/chi/ChiNodeUtils.h"
+
+namespace Kiv {
+namespace Adapter {
+namespace Node {
+namespace {
+
+constexpr uint32_t kInputPoolFlag   = 0x8000000u;
+constexpr uint32_t kUsecasePoolFlag = 0x4000000u;
+
+// "PhysicalCameraConfigs": a count, then nine 984-byte configurations.
+constexpr size_t kConfigCountOffset       = 0;
+constexpr size_t kConfigArrayOffset       = 8;
+constexpr size_t kConfigSize              = 984;
+constexpr uint32_t kMaxConfigs            = 9;
+constexpr size_t kConfigCameraIdOffset    = 0;
+constexpr size_t kConfigActiveWidthOffset = 44;
+constexpr size_t kConfigActiveHeightOffs  = 48;
+constexpr size_t kConfigSensorWidthOffset = 356;
+constexpr size_t kConfigSensorHeightOffs  = 360;
+
+// "sensor_mode_info", copied whole.
+constexpr size_t kSensorModeInfoSize          = 632;
+constexpr size_t kSensorModeIndexOffset       = 4;
+constexpr size_t kSensorModeOutWidthOffset    = 20;
+constexpr size_t kSensorModeOutHeightOffset   = 24;
+constexpr const char* kMultiCameraSection     = "com.qti.chi.multicamerainfo";
+constexpr const char* kNodeNameForMultiCamera = "KivNode";
+
+// Host records carry no alignment promise for their inner fields.
+uint32_t LoadU32(const void* base, size_t offset)
+{
+    uint32_t value = 0;
+    (void)memcpy_s(&value, sizeof(value), static_cast<const uint8_t*>(base) + offset, sizeof(value));
+    return value;
+}
+
+int CountBits(uint32_t mask)
+{
+    int count = 0;
+    for (; mask != 0; mask &= mask - 1) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+KIVNodeFaceUtil::KIVNodeFaceUtil()
+    : m_smoothFactor(0.2), m_preZoom(0.0f), m_curZoom(0.0f), m_currFrameWidth(0), m_currFrameHeight(0),
+      m_sensorWidth(0), m_sensorHeight(0), m_inputFrameMap{}, m_camifMap{}, m_activeArrayWidth(0),
+      m_activeArrayHeight(0), m_chiNodeInterface{}, m_hSession(nullptr),
+      m_cameraId(0), m_marginRatio{-1.0f, -1.0f}, m_previewEISCorrection(0), m_eisEnabled(0), m_requestId(0)
+{
+}
+
+CDKResult KIVNodeFaceUtil::Init(ChiNodeInterface* pNodeInterface, void* hSession)
+{
+    if (pNodeInterface == nullptr || hSession == nullptr) {
+        KIV_LOG_ERROR(" ERROR pNodeInterface = %p , hNodeSession = %p ", static_cast<void*>(pNodeInterface),
+                      hSession);
+        return CDKResultEInvalidArg;
+    }
+    m_hSession = hSession;
+    const errno_t error =
+        memcpy_s(&m_chiNodeInterface, sizeof(m_chiNodeInterface), pNodeInterface, ChiNodeInterfaceSize);
+    if (error != 0) {
+        KIV_LOG_ERROR(" ERROR memcpy_s = %d ", static_cast<int>(error));
+    }
+    (void)UpdateSensorModeData();
+    m_requestId     = 0;
+    m_preZoom       = 0.0f;
+    m_curZoom       = 0.0f;
+    m_marginRatio.x = -1.0f;
+    m_marginRatio.y = -1.0f;
+    return CDKResultSuccess;
+}
+
+CDKResult KIVNodeFaceUtil::UpdateSensorModeData()
+{
+    uint32_t tag = 0;
+    const CDKResult result =
+        QueryVendorTagLocation("com.qti.chi.cameraconfiguration", "PhysicalCameraConfigs", &tag);
+    if (result != CDKResultSuccess) {
+        KIV_LOG_ERROR(" ERROR PhysicalCameraConfigs result = %d", result);
+        return CDKResultEInvalidState;
+    }
+    const void* configs = GetMetaData(0, tag | kUsecasePoolFlag);
+    if (configs == nullptr) {
+        KIV_LOG_WARN(" ERROR fetch PhysicalCameraConfigs fail");
+        return CDKResultEInvalidState;
+    }
+    if (m_chiNodeInterface.pQueryCameraId != nullptr) {
+        (void)m_chiNodeInterface.pQueryCameraId(m_hSession, &m_cameraId);
+    }
+
+    const uint32_t count = LoadU32(configs, kConfigCountOffset);
+    const uint32_t limit = (count < kMaxConfigs) ? count : kMaxConfigs;
+    size_t chosen        = 0;
+    for (uint32_t i = 0; i < limit; ++i) {
+        if (LoadU32(configs, kConfigArrayOffset + i * kConfigSize + kConfigCameraIdOffset) == m_cameraId) {
+            chosen = i;
+            break;
+        }
+    }
+    const size_t config = kConfigArrayOffset + chosen * kConfigSize;
+
+    m_activeArrayWidth  = LoadU32(configs, config + kConfigActiveWidthOffset);
+    m_activeArrayHeight = LoadU32(configs, config + kConfigActiveHeightOffs);
+    KIV_LOG_DEBUG(" ActiveArray Dimensions:%dx%d", m_activeArrayWidth, m_activeArrayHeight);
+    if (m_activeArrayWidth == 0 || m_activeArrayHeight == 0) {
+        KIV_LOG_ERROR(" Invalid ActiveArraySize:%dx%d", m_activeArrayWidth, m_activeArrayHeight);
+        return CDKResultEFailed;
+    }
+
+    m_sensorWidth  = LoadU32(configs, config + kConfigSensorWidthOffset);
+    m_sensorHeight = LoadU32(configs, config + kConfigSensorHeightOffs);
+    KIV_LOG_DEBUG(" Sensor output Dimensions(%dx%d)", m_sensorWidth, m_sensorHeight);
+
+    float widthRatio  = 0.0f;
+    float heightRatio = 0.0f;
+    m_camifMap = RoiMath::CamifMap(m_activeArrayWidth, m_activeArrayHeight, m_sensorWidth, m_sensorHeight,
+                                   &widthRatio, &heightRatio);
+    KIV_LOG_DEBUG(" widthRatio = %f, heightRatio = %f", widthRatio, heightRatio);
+    KIV_LOG_DEBUG(" CAMIF Map in ActiveArray [left:%d, top:%d, width:%d, height:%d]", m_camifMap.left,
+                  m_camifMap.top, m_camifMap.width, m_camifMap.height);
+    return CDKResultSuccess;
+}
+
+void KIVNodeFaceUtil::UpdateSensorDimen()
+{
+    uint8_t modeInfo[kSensorModeInfoSize];
+    (void)memset_s(modeInfo, sizeof(modeInfo), 0, sizeof(modeInfo));
+
+    uint32_t tag = 0;
+    if (QueryVendorTagLocation("org.codeaurora.qcamera3.sensor_meta_data", "sensor_mode_info", &tag) ==
+        CDKResultSuccess) {
+        KIV_LOG_VERBOSE("UpdateSensorDimen m_chiNodeInterface: %p", static_cast<void*>(&m_chiNodeInterface));
+        const void* data = GetDataList(0, tag | kInputPoolFlag);
+        if (data == nullptr) {
+            KIV_LOG_VERBOSE("Sensor mode index vendor tag not provided");
+        } else {
+            const errno_t error = memcpy_s(modeInfo, sizeof(modeInfo), data, kSensorModeInfoSize);
+            if (error != 0) {
+                KIV_LOG_ERROR("memcpy_s res: %d", static_cast<int>(error));
+                return;
+            }
+            m_sensorWidth  = LoadU32(modeInfo, kSensorModeOutWidthOffset);
+            m_sensorHeight = LoadU32(modeInfo, kSensorModeOutHeightOffset);
+            KIV_LOG_INFO("Using vendor tag com.qti.sensorbps mode index %d",
+                         LoadU32(modeInfo, kSensorModeIndexOffset));
+
+            float widthRatio  = 0.0f;
+            float heightRatio = 0.0f;
+            m_camifMap        = RoiMath::CamifMap(m_activeArrayWidth, m_activeArrayHeight, m_sensorWidth,
+                                                  m_sensorHeight, &widthRatio, &heightRatio);
+            KIV_LOG_INFO(" widthRatio = %f, heightRatio = %f", widthRatio, heightRatio);
+            KIV_LOG_INFO(" CAMIF Map in ActiveArray [left:%d, top:%d, width:%d, height:%d]", m_camifMap.left,
+                         m_camifMap.top, m_camifMap.width, m_camifMap.height);
+        }
+    }
+    KIV_LOG_INFO("UpdateSensorDimen [%d,%d]", LoadU32(modeInfo, kSensorModeOutWidthOffset),
+                 LoadU32(modeInfo, kSensorModeOutHeightOffset));
+}
+
+void KIVNodeFaceUtil::GetMultiCameraInfo(int* isMultiCameraUsecase, unsigned* numberOfCamerasRunning,
+                                         unsigned* currentCameraId, int* isMasterCamera)
+{
+    uint32_t idsTag    = 0;
+    uint32_t masterTag = 0;
+    uint32_t lpmTag    = 0;
+    uint32_t maskTag   = 0;
+    CDKResult result   = QueryVendorTagLocation(kMultiCameraSection, "MultiCameraIds", &idsTag);
+    if (result != CDKResultSuccess) {
+        KIV_LOG_ERROR(" failed to get cameraIdTag vendor tag location result = %d", result);
+        return;
+    }
+    result = QueryVendorTagLocation(kMultiCameraSection, "MasterCamera", &masterTag);
+    if (result != CDKResultSuccess) {
+        KIV_LOG_ERROR(" failed to get MasterCamera vendor tag location result = %d", result);
+        return;
+    }
+    result = QueryVendorTagLocation(kMultiCameraSection, "LowPowerMode", &lpmTag);
+    if (result != CDKResultSuccess) {
+        KIV_LOG_ERROR(" failed to get lpmModeTag vendor tag location result = %d", result);
+        return;
+    }
+    result = QueryVendorTagLocation(kMultiCameraSection, "ActiveCameraMask", &maskTag);
+    if (result != CDKResultSuccess) {
+        KIV_LOG_ERROR(" failed to get activeCameraMaskTag vendor tag location result = %d", result);
+        return;
+    }
+
+    int multiCamera  = 0;
+    unsigned running = 1;
+    unsigned current = 0;
+    int master       = 1;
+    if (isMultiCameraUsecase == nullptr || numberOfCamerasRunning == nullptr || isMasterCamera == nullptr) {
+        KIV_LOG_ERROR(" Invalid input args");
+    } else {
+        const void* ids      = GetDataList(0, idsTag | kInputPoolFlag);
+        const void* masterOn = GetDataList(0, masterTag | kInputPoolFlag);
+        const void* lpm      = GetDataList(0, lpmTag | kInputPoolFlag);
+        const void* mask     = GetDataList(0, maskTag | kInputPoolFlag);
+        if (ids == nullptr || masterOn == nullptr || mask == nullptr) {
+            KIV_LOG_WARN(" Node::%s : MultiCamera vendor tags data not available %p %p %p",
+                         kNodeNameForMultiCamera, ids, masterOn, mask);
+        } else {
+            const uint32_t lpmEnabled       = (lpm != nullptr) ? LoadU32(lpm, 0) : 0;
+            const uint32_t slaveOperational = (lpm != nullptr) ? LoadU32(lpm, 4) : 0;
+            const uint32_t activeMask       = LoadU32(mask, 0);
+            KIV_LOG_VERBOSE(" currentCameraId=%d, logicalCameraId=%d, isMasterCamera=%d, isLPMEnabled = %d, "
+                            "isSlaveOperational=%d activeMask=0x%x",
+                            LoadU32(ids, 0), LoadU32(ids, 4), LoadU32(masterOn, 0), lpmEnabled,
+                            slaveOperational, activeMask);
+            multiCamera = 1;
+            current     = LoadU32(ids, 0);
+            master      = static_cast<int>(LoadU32(masterOn, 0));
+            running     = static_cast<unsigned>(CountBits(activeMask));
+            if (master != 0 && lpm != nullptr && lpmEnabled != 0 && slaveOperational != 1) {
+                running = 1;
+            }
+        }
+    }
+    KIV_LOG_VERBOSE(" Node::%s : isMultiCameraUsecase = %d, numberOfCamerasRunning=%d, isMasterCamera=%d",
+                    kNodeNameForMultiCamera, multiCamera, running, master);
+    if (isMultiCameraUsecase != nullptr) {
+        *isMultiCameraUsecase = multiCamera;
+    }
+    if (numberOfCamerasRunning != nullptr) {
+        *numberOfCamerasRunning = running;
+    }
+    if (currentCameraId != nullptr) {
+        *currentCameraId = current;
+    }
+    if (isMasterCamera != nullptr) {
+        *isMasterCamera = master;
+    }
+}
+
+bool KIVNodeFaceUtil::IsMasterCamera()
+{
+    int multiCamera  = 0;
+    unsigned running = 0;
+    unsigned current = 0;
+    int master       = 0;
+    GetMultiCameraInfo(&multiCamera, &running, &current, &master);
+    return master != 0;
+}
+
+CDKResult KIVNodeFaceUtil::QueryVendorTagLocation(const char* sectionName, const char* tagName,
+                                                  uint32_t* pTagId) const
+{
+    ChiVendorTagBaseInfo info{};
+    info.size           = sizeof(info);
+    info.vendorTagBase  = 0;
+    info.pComponentName = sectionName;
+    info.pTagName       = tagName;
+    CDKResult result    = CDKResultEInvalidPointer;
+    if (m_chiNodeInterface.pGetVendorTagBase != nullptr) {
+        result = m_chiNodeInterface.pGetVendorTagBase(&info);
+    }
+    KIV_LOG_VERBOSE(" QueryVendorTagLocation %s %s tagId = 0x%u res = %d", sectionName, tagName,
+                    info.vendorTagBase, result);
+    *pTagId = info.vendorTagBase;
+    return result;
+}
+
+void* KIVNodeFaceUtil::GetMetaData(uint64_t requestId, uint32_t tag) const
+{
+    return ChiNodeUtils::GetMetaData(requestId, tag, ChiMetadataDynamic, &m_chiNodeInterface, m_hSession, 0);
+}
+
+void* KIVNodeFaceUtil::GetDataList(uint64_t requestId, uint32_t tag) const
+{
+    return ChiNodeUtils::GetDataList(requestId, tag, ChiMetadataDynamic, &m_chiNodeInterface, m_hSession, 0);
+}
+
+void* KIVNodeFaceUtil::GetPSMetaData(uint64_t requestId, uint32_t tag) const
+{
+    return ChiNodeUtils::GetPSMetaData(requestId, tag, 0, &m_chiNodeInterface, m_hSession);
+}
+
+uint32_t KIVNodeFaceUtil::GetUsecasePropertyId(const char* name) const
+{
+    uint32_t id = 0;
+    if (m_chiNodeInterface.pGetUsecasePropertyId == nullptr) {
+        return 0;
+    }
+    // A refused lookup gives no id, whatever it left in the output.
+    if (m_chiNodeInterface.pGetUsecasePropertyId(m_hSession, name, &id) != CDKResultSuccess) {
+        return 0;
+    }
+    return id;
+}
+
+void* KIVNodeFaceUtil::GetUsecaseProperty(const char* name) const
+{
+    // Id 0 is a real host tag; reading it would answer some other tag's value.
+    const uint32_t id = GetUsecasePropertyId(name);
+    return (id != 0) ? GetDataList(0, id) : nullptr;
+}
+
+CDKResult KIVNodeFaceUtil::PublishTagData(uint32_t tagId, const void* data, uint64_t count) const
+{
+    if (m_chiNodeInterface.pSetMetadata == nullptr) {
+        return CDKResultEInvalidPointer;
+    }
+    ChiTagData tagData{};
+    tagData.size      = sizeof(tagData);
+    tagData.requestId = m_requestId;
+    tagData.pData     = const_cast<void*>(data);
+    tagData.dataSize  = count;
+    uint32_t tagList  = tagId;
+
+    ChiMetadataInfo info{};
+    info.size        = sizeof(info);
+    info.hChiSession = m_hSession;
+    info.tagNum      = 1;
+    info.pTagList    = &tagList;
+    info.pTagData    = &tagData;
+    return m_chiNodeInterface.pSetMetadata(&info);
+}
+
+uint32_t KIVNodeFaceUtil::HostTagId(uint32_t innerTag)
+{
+    return ZqCamera::TagMapRelation::Instance()->ConvertInnerEnum2OutEnum(innerTag);
+}
+
+} // namespace Node
+} // namespace Adapter
+} // namespace Kiv

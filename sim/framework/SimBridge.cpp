@@ -28,10 +28,13 @@ BridgeRegistry& Registry()
     return *registry;
 }
 
-bool ScriptedResult(const std::map<uint32_t, bool>& results, uint32_t instanceId)
+// What the test scripted for the instance; true when it scripted nothing.
+bool ScriptedResult(std::map<uint32_t, bool> KivSim::SimState::*results, uint32_t instanceId)
 {
-    auto it = results.find(instanceId);
-    return it == results.end() || it->second;
+    std::lock_guard<std::mutex> lock(KivSim::State().mutex);
+    const std::map<uint32_t, bool>& scripted = KivSim::State().*results;
+    auto it                                  = scripted.find(instanceId);
+    return it == scripted.end() || it->second;
 }
 
 } // namespace
@@ -137,11 +140,7 @@ void NodeAdapterImpl::UnRegisterGetBuffer(uint32_t instanceId, uint32_t streamTy
 bool NodeAdapterImpl::Init(uint32_t instanceId, int32_t cameraId)
 {
     Instance& instance = Get(instanceId);
-    bool ok            = false;
-    {
-        std::lock_guard<std::mutex> lock(KivSim::State().mutex);
-        ok = ScriptedResult(KivSim::State().initBridgeResults, instanceId);
-    }
+    const bool ok      = ScriptedResult(&KivSim::SimState::initBridgeResults, instanceId);
     std::lock_guard<std::mutex> lock(Registry().mutex);
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::Init, cameraId, 0, ok});
     if (ok) {
@@ -164,12 +163,8 @@ bool NodeAdapterImpl::Uninit(uint32_t instanceId)
 
 bool NodeAdapterImpl::Start(uint32_t instanceId)
 {
-    Instance& instance = Get(instanceId);
-    bool scripted      = false;
-    {
-        std::lock_guard<std::mutex> lock(KivSim::State().mutex);
-        scripted = ScriptedResult(KivSim::State().startBridgeResults, instanceId);
-    }
+    Instance& instance  = Get(instanceId);
+    const bool scripted = ScriptedResult(&KivSim::SimState::startBridgeResults, instanceId);
     std::lock_guard<std::mutex> lock(Registry().mutex);
     const bool ok = scripted && instance.record->initialised;
     if (ok) {

@@ -39,36 +39,35 @@ SimEventClient::~SimEventClient()
 
 int32_t SimEventClient::SubscribeEvents(const std::vector<uint32_t>& eventIds)
 {
-    int32_t result = 0;
-    {
-        std::lock_guard<std::mutex> lock(State().mutex);
-        result = ScriptedResult(State().subscribeResults, eventIds);
-    }
-    std::lock_guard<std::mutex> lock(m_agency->Mutex());
-    m_record->subscribeCalls.push_back(eventIds);
-    m_record->subscribeResults.push_back(result);
-    if (result == 0) {
-        m_record->subscribed.insert(eventIds.begin(), eventIds.end());
-    }
-    return result;
+    return ChangeSubscription(eventIds, true);
 }
 
 int32_t SimEventClient::UnsubscribeEvents(const std::vector<uint32_t>& eventIds)
 {
+    return ChangeSubscription(eventIds, false);
+}
+
+int32_t SimEventClient::ChangeSubscription(const std::vector<uint32_t>& eventIds, bool subscribe)
+{
     int32_t result = 0;
     {
         std::lock_guard<std::mutex> lock(State().mutex);
-        result = ScriptedResult(State().unsubscribeResults, eventIds);
+        result = ScriptedResult(subscribe ? State().subscribeResults : State().unsubscribeResults, eventIds);
     }
     std::lock_guard<std::mutex> lock(m_agency->Mutex());
-    m_record->unsubscribeCalls.push_back(eventIds);
-    m_record->unsubscribeResults.push_back(result);
-    if (result == 0) {
-        for (uint32_t id : eventIds) {
+    (subscribe ? m_record->subscribeCalls : m_record->unsubscribeCalls).push_back(eventIds);
+    (subscribe ? m_record->subscribeResults : m_record->unsubscribeResults).push_back(result);
+    if (result != 0) {
+        return result;
+    }
+    for (uint32_t id : eventIds) {
+        if (subscribe) {
+            m_record->subscribed.insert(id);
+        } else {
             m_record->subscribed.erase(id);
         }
     }
-    return result;
+    return 0;
 }
 
 void SimEventClient::SetEventCallback(Kiv::EventCallback callback)

@@ -31,6 +31,9 @@ public:
     const std::shared_ptr<EventClientRecord>& Record() const { return m_record; }
 
 private:
+    // Answers the scripted result; only a 0 changes the subscribed set.
+    int32_t ChangeSubscription(const std::vector<uint32_t>& eventIds, bool subscribe);
+
     // Owned jointly with the proxy; keeps the agency (and its thread) alive while clients exist.
     std::shared_ptr<SimEventAgency> m_agency;
     std::shared_ptr<EventClientRecord> m_record; // shared with the agency's record list

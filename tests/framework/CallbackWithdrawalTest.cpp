@@ -7,11 +7,10 @@
 #include <chrono>
 #include <thread>
 
-#include "feature/frame/FrameImpl.h"
-#include "platform/kiv/CameraBuffer.h"
 #include "platform/kiv/KIVProxy.h"
 #include "platform/kiv/NodeAdapter.h"
 #include "sim/framework/SimFramework.h"
+#include "tests/framework/FrameworkTestFrames.h"
 
 namespace {
 
@@ -19,14 +18,7 @@ using Kiv::Adapter::Node::NodeAdapter;
 using KivSim::SimFramework;
 using KivSim::TransformScript;
 
-std::shared_ptr<ZqCamera::FrameImpl> MakeFrame(int frameNumber)
-{
-    std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>> buffers{
-        ZqCamera::CameraBufferInterface::AllocCamBuffer(16, 1, 0x101, 0, "test")};
-    auto frame = std::make_shared<ZqCamera::FrameImpl>(buffers);
-    frame->SetFrameNumber(frameNumber);
-    return frame;
-}
+using KivSimTest::MakeFrame;
 
 // What a withdrawn owner would notice: a call that starts after the
 // withdrawal returned, or one still running when it returned.

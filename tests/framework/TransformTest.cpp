@@ -5,10 +5,9 @@
 #include <mutex>
 #include <thread>
 
-#include "feature/frame/FrameImpl.h"
-#include "platform/kiv/CameraBuffer.h"
 #include "platform/kiv/NodeAdapter.h"
 #include "sim/framework/SimFramework.h"
+#include "tests/framework/FrameworkTestFrames.h"
 
 namespace {
 
@@ -17,14 +16,7 @@ using KivSim::BridgeRecord;
 using KivSim::SimFramework;
 using KivSim::TransformScript;
 
-std::shared_ptr<ZqCamera::FrameImpl> MakeFrame(int frameNumber, uint32_t bytes = 64)
-{
-    std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>> buffers{
-        ZqCamera::CameraBufferInterface::AllocCamBuffer(bytes, 1, 0x101, 0, "test")};
-    auto frame = std::make_shared<ZqCamera::FrameImpl>(buffers);
-    frame->SetFrameNumber(frameNumber);
-    return frame;
-}
+using KivSimTest::MakeFrame;
 
 // A started bridge whose callbacks note which thread called them and what
 // came back. m_mutex guards the notes.

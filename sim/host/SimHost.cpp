@@ -261,6 +261,17 @@ uint32_t SimHost::TagId(const char* section, const char* tag) const
     return m_registry.LocateVendorTag(section, tag, &id) == CDKResultSuccess ? id : 0;
 }
 
+bool SimHost::SetTagValue(const char* section, const char* tag, uint32_t poolFlag, uint64_t number,
+                          const void* data, size_t bytes)
+{
+    const uint32_t id = TagId(section, tag);
+    if (id == 0) {
+        return false;
+    }
+    m_store.Set(id | poolFlag, number, data, bytes);
+    return true;
+}
+
 std::optional<uint32_t> SimHost::DefineUsecaseProperty(const std::string& name, uint8_t type)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -44,6 +44,7 @@
 //     LocateVendorTag(section, tag, &id)   0 = found; suitable as the stand-in framework's vendor
 //                                  tag locator (SimFramework::SetVendorTagLocator)
 //     TagId(section, tag)          the id, or 0 when unknown
+//     SetTagValue(section, tag, poolFlag, number, data, bytes)   seeds a value of a named tag
 //
 //   Metadata
 //     Metadata()                   the store (SimMetadataStore.h): set values per pool and number,
@@ -51,6 +52,10 @@
 //                                  set-metadata call recorded
 //     DefineUsecaseProperty(name, type), SetUsecaseProperty(name, data, bytes),
 //     UsecasePropertyId(name)      usecase properties by name; the known ones are predefined
+//
+//   Buffers
+//     SimImageList (SimImageList.h)   heap-backed CHI image lists for request inputs and outputs
+//     SimRequest, SimRequestDriver (SimRequestDriver.h)   the dependency protocol of process requests
 //
 //   Other records
 //     CacheOps()                   every buffer cache operation (buffer, invalidate, clean)
@@ -163,6 +168,8 @@ public:
     SimMetadataStore& Metadata() { return m_store; }
     CDKResult LocateVendorTag(const char* section, const char* tag, uint32_t* id) const;
     uint32_t TagId(const char* section, const char* tag) const;
+    bool SetTagValue(const char* section, const char* tag, uint32_t poolFlag, uint64_t number,
+                     const void* data, size_t bytes);
     std::optional<uint32_t> DefineUsecaseProperty(const std::string& name, uint8_t type);
     std::optional<uint32_t> UsecasePropertyId(const std::string& name) const;
     bool SetUsecaseProperty(const std::string& name, const void* data, size_t bytes);

@@ -45,7 +45,6 @@ TEST_P(HostConcurrencyTest, PublishersAndReadersSeeTheirOwnValues)
                     ChiNodeUtils::GetMetaData(number, tag, ChiMetadataDynamic, &table, session, 0));
                 const int32_t* fixed = static_cast<const int32_t*>(ChiNodeUtils::GetMetaData(
                     number, tag | ChiTagStaticPoolFlag, ChiMetadataStatic, &table, session, 0));
-                uint32_t located     = 0;
                 ChiVendorTagBaseInfo query{24, 0, "com.qti.chi.multicamerainfo", "MasterCamera"};
                 table.pGetVendorTagBase(&query);
                 const uint32_t located = query.vendorTagBase;

@@ -1,6 +1,9 @@
 #pragma once
 // What a stable thread knows of its group: its own index, the group size, and
 // (borrowed from the pool) the thread vector and the dispatch order.
+//
+// Externally synchronised: copied into each thread before its worker starts
+// and only read afterwards.
 #include <cstdint>
 #include <mutex>
 #include <vector>

@@ -47,7 +47,7 @@ void StableThread::Worker()
     // drain gave way to a thief; what was committed before it still runs, so
     // that finalisation keeps its promise to run the thread's own queue.
     MyTask task;
-    while (TakeOwnTask(task)) {
+    while (TakeTask(task, QueueEnd::kOldest, true)) {
         m_pendingCount.fetch_sub(1, std::memory_order_release);
         RunTask(std::move(task));
     }
@@ -63,10 +63,7 @@ void StableThread::Finalize()
 {
     // The stop request wakes a sleeping worker; the worker ends its round and
     // runs what is left in its own queue before the join returns.
-    RequestStop();
-    JoinWorker();
-    m_running.store(false, std::memory_order_relaxed);
-    m_taskCount.store(0, std::memory_order_relaxed);
+    Terminate();
     m_pendingCount.store(0, std::memory_order_release);
 }
 
@@ -89,36 +86,24 @@ void StableThread::CommitTask(MyTask&& task)
     Wake();
 }
 
-bool StableThread::TryTakeOwnTask(MyTask& task)
+bool StableThread::TakeTask(MyTask& task, QueueEnd end, bool waitForLock)
 {
-    std::unique_lock<std::mutex> lock(m_tasksMutex, std::try_to_lock);
-    if (!lock.owns_lock() || m_tasks.empty()) {
+    std::unique_lock<std::mutex> lock(m_tasksMutex, std::defer_lock);
+    if (waitForLock) {
+        lock.lock();
+    } else if (!lock.try_lock()) {
         return false;
     }
-    task = std::move(m_tasks.front());
-    m_tasks.pop_front();
-    return true;
-}
-
-bool StableThread::TakeOwnTask(MyTask& task)
-{
-    std::lock_guard<std::mutex> lock(m_tasksMutex);
     if (m_tasks.empty()) {
         return false;
     }
-    task = std::move(m_tasks.front());
-    m_tasks.pop_front();
-    return true;
-}
-
-bool StableThread::TryTakeNewestTask(MyTask& task)
-{
-    std::unique_lock<std::mutex> lock(m_tasksMutex, std::try_to_lock);
-    if (!lock.owns_lock() || m_tasks.empty()) {
-        return false;
+    if (end == QueueEnd::kOldest) {
+        task = std::move(m_tasks.front());
+        m_tasks.pop_front();
+    } else {
+        task = std::move(m_tasks.back());
+        m_tasks.pop_back();
     }
-    task = std::move(m_tasks.back());
-    m_tasks.pop_back();
     return true;
 }
 
@@ -136,7 +121,7 @@ void StableThread::ProcessTask()
     }
 
     MyTask task;
-    while (TryTakeOwnTask(task)) {
+    while (TakeTask(task, QueueEnd::kOldest, false)) {
         m_pendingCount.fetch_sub(1, std::memory_order_release);
         RunTask(std::move(task));
     }
@@ -166,7 +151,7 @@ void StableThread::StealTask()
             continue;
         }
         MyTask task;
-        if (!victim->TryTakeNewestTask(task)) {
+        if (!victim->TakeTask(task, QueueEnd::kNewest, false)) {
             continue;
         }
         victim->m_pendingCount.fetch_sub(1, std::memory_order_release);

@@ -48,13 +48,11 @@ public:
 
 private:
     void Wake();
-    // Takes the oldest own task without blocking; false when the queue is
-    // empty or held by a thief.
-    bool TryTakeOwnTask(MyTask& task);
-    // Takes the oldest own task, waiting for the lock; for the last drain.
-    bool TakeOwnTask(MyTask& task);
-    // Takes the newest task without blocking, for a thief.
-    bool TryTakeNewestTask(MyTask& task);
+    enum class QueueEnd { kOldest, kNewest };
+    // Takes a task from one end: the owner the oldest, a thief the newest.
+    // Without waitForLock a held queue counts as empty, so that neither the
+    // draining owner nor a thief ever blocks on it.
+    bool TakeTask(MyTask& task, QueueEnd end, bool waitForLock);
 
     // Written before the worker starts; read-only while it runs.
     GroupOverview m_group;

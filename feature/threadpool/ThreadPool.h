@@ -56,7 +56,8 @@ public:
     // and returns true. The next enqueueTask starts the stable threads again.
     bool Flush();
 
-    // Calls the visitor once for every stable thread, in index order.
+    // Calls the visitor once for every stable thread, in index order. The
+    // caller owns the visitor; the pool uses it only during the call.
     void ForeachThread(std::shared_ptr<IThreadVisitor> callback);
 
     // Retires variable threads whose stop was requested and asks up to two

@@ -15,6 +15,7 @@
 // both at once), then the locks of a thread or of the two queues.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -99,4 +100,7 @@ public:
 
 private:
     bool IsSaturated();
+    // Unlinks, finalises and deletes every variable thread for which retire
+    // is true; the caller holds m_variableMutex.
+    void RetireVariableThreadsIf(const std::function<bool(VariableThread&)>& retire);
 };

@@ -6,6 +6,7 @@
 // has run out. Only the watcher and TryRecycle change m_variableThreads
 // outside finalisation, always under m_variableMutex.
 #include <chrono>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -92,12 +93,11 @@ bool ThreadPool::Impl::AddVariableThread()
     return true;
 }
 
-void ThreadPool::Impl::RecycleIdleThreads()
+void ThreadPool::Impl::RetireVariableThreadsIf(const std::function<bool(VariableThread&)>& retire)
 {
-    std::lock_guard<std::mutex> lock(m_variableMutex);
     for (auto it = m_variableThreads.begin(); it != m_variableThreads.end();) {
         VariableThread* thread = *it;
-        if (thread->CanBeFree()) {
+        if (retire(*thread)) {
             it = m_variableThreads.erase(it);
             thread->Finalize();
             delete thread;
@@ -107,20 +107,17 @@ void ThreadPool::Impl::RecycleIdleThreads()
     }
 }
 
+void ThreadPool::Impl::RecycleIdleThreads()
+{
+    std::lock_guard<std::mutex> lock(m_variableMutex);
+    RetireVariableThreadsIf([](VariableThread& thread) { return thread.CanBeFree(); });
+}
+
 bool ThreadPool::Impl::TryRecycle()
 {
     std::lock_guard<std::mutex> lock(m_variableMutex);
     const size_t before = m_variableThreads.size();
-    for (auto it = m_variableThreads.begin(); it != m_variableThreads.end();) {
-        VariableThread* thread = *it;
-        if (thread->IsStopped()) {
-            it = m_variableThreads.erase(it);
-            thread->Finalize();
-            delete thread;
-        } else {
-            ++it;
-        }
-    }
+    RetireVariableThreadsIf([](VariableThread& thread) { return thread.IsStopped(); });
     int asked = 0;
     for (auto it = m_variableThreads.begin(); it != m_variableThreads.end() && asked < 2; ++it, ++asked) {
         (*it)->RequestStop();

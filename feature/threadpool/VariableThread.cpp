@@ -31,10 +31,7 @@ void VariableThread::Worker()
 
 void VariableThread::Finalize()
 {
-    RequestStop();
-    JoinWorker();
-    m_running.store(false, std::memory_order_relaxed);
-    m_taskCount.store(0, std::memory_order_relaxed);
+    Terminate();
 }
 
 void VariableThread::CommitTask(MyTask&& task)

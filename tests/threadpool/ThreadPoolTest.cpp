@@ -335,15 +335,19 @@ TEST(ThreadPoolTest, SubmitJobDeliversResultsArgumentsAndExceptions)
         [](const std::string& a, int n) { return a + std::to_string(n); }, std::string("frame-"), 7);
     EXPECT_EQ(text.get(), "frame-7");
 
-    std::future<int> failing = pool.SubmitJob([]() -> int { throw std::runtime_error("transform failed"); });
+    ThreadPool single(1, 4, false, 8);
+    std::future<int> failing =
+        single.SubmitJob([]() -> int { throw std::runtime_error("transform failed"); });
+    // The worker survives the throwing job. Waiting for the next job first also
+    // lets the worker drop its share of the exception before this thread reads
+    // it (the sanitizer cannot see the standard library's own reference count).
+    EXPECT_EQ(single.SubmitJob([] { return 5; }).get(), 5);
     try {
         failing.get();
         ADD_FAILURE() << "the job's exception was lost";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "transform failed");
     }
-    // The worker survived the throwing job.
-    EXPECT_EQ(pool.SubmitJob([] { return 5; }).get(), 5);
 }
 
 struct LoadCase {

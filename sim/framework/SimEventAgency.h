@@ -60,6 +60,7 @@ private:
     std::mutex m_mutex;
     uint64_t m_nextId = 1;
     std::vector<std::weak_ptr<SimEventClient>> m_clients;
+    // Shared with each client; kept here after the client has gone, until Reset.
     std::vector<std::shared_ptr<EventClientRecord>> m_records;
     SimWorker m_worker;
 };

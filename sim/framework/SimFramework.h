@@ -113,6 +113,8 @@ private:
     std::vector<Write> m_writes;
 };
 
+// Records and scripts below are plain values: copies handed out by the
+// control API, owned by the caller.
 struct EventClientRecord {
     uint64_t clientId = 0;
     std::string name;
@@ -220,6 +222,7 @@ public:
     static std::vector<uint32_t> PlatformFrameNumbers();
 
     static void SetDatabaseAvailable(int32_t cameraId, bool available);
+    // The framework owns the store; the caller holds a share while it reads.
     static std::shared_ptr<SimDatabase> Database(int32_t cameraId);
 
     static void SetEventAgencyAvailable(bool available);

@@ -26,6 +26,7 @@ struct SimState {
     std::vector<uint32_t> platformFrames;
 
     std::map<int32_t, bool> databaseAvailable;
+    // Owned here; node proxies and tests hold further shares while they use one.
     std::map<int32_t, std::shared_ptr<SimDatabase>> databases;
 
     bool agencyAvailable     = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "feature/node/KIVNode/TagMapRelation.h"
+#include "feature/node/KIVNode/VendorTagCatalogue.h"
 #include "sim/framework/SimFramework.h"
 
 namespace {
@@ -57,6 +58,36 @@ TEST(TagMapRelationConcurrencyTest, ConcurrentFirstUseBuildsOnceAndEveryThreadCo
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
         EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    }
+}
+
+TEST(TagMapRelationConcurrencyTest, QueriesAtOnceOnlyReadTheCatalogueDeclaredInOrder)
+{
+    // The host promises one query at a time; should two overlap anyway, a
+    // catalogue already in inner-id order is only read, never rewritten.
+    constexpr int kThreads = 8;
+    std::atomic<int> waiting{kThreads};
+    std::vector<ChiVendorTagInfo*> handed(kThreads, nullptr);
+    std::vector<CDKResult> results(kThreads, CDKResultEFailed);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) {
+                std::this_thread::yield();
+            }
+            ChiQueryVendorTag query{};
+            query.size = sizeof(query);
+            results[t] = Kiv::Adapter::Node::QueryVendorTagCatalogue(&query);
+            handed[t]  = query.pVendorTagInfo;
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(results[t], CDKResultSuccess);
+        EXPECT_EQ(handed[t], Kiv::Adapter::Node::VendorTagCatalogue::Info());
     }
 }
 

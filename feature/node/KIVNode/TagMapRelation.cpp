@@ -5,11 +5,12 @@
 // relation list filled from the host's answers.
 //
 // Threads and locks: any thread may call Instance() and convert. s_instanceMutex
-// guards s_instance and serialises the one build of s_relation; s_relation is
-// written only inside that first build, before the instance pointer is
-// published under the same mutex, and is only read afterwards (no lock).
+// serialises the one creation, which writes s_relation and then s_instance;
+// s_created is set last, with release order, and from then on s_instance and
+// s_relation are only read, so later calls take no lock at all.
 #include "feature/node/KIVNode/TagMapRelation.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/android/Android.h"
@@ -119,12 +120,15 @@ constexpr bool CountsMatchBounds()
 }
 static_assert(CountsMatchBounds(), "every section's count is End - Start");
 
-// Guards s_instance; its first holder also builds s_relation.
+// Serialises creation; taken only until s_created is set.
 std::mutex s_instanceMutex;
-// Owned here for the life of the library; callers share it.
+// Owned here for the life of the library; callers share it. Written once,
+// under s_instanceMutex, before s_created.
 std::shared_ptr<TagMapRelation> s_instance;
 // Written once by the first constructor, under s_instanceMutex; read-only after.
 TagMapRelation::RelationList s_relation;
+// Set (release) once s_instance and s_relation are complete.
+std::atomic<bool> s_created{false};
 
 // The host's vendor-tag-location operation: the framework's CHI context entry
 // fills the context operations, one of which fills the tag operations. Null
@@ -210,10 +214,15 @@ TagMapRelation::TagMapRelation()
 
 std::shared_ptr<TagMapRelation> TagMapRelation::Instance()
 {
+    // Every request converts ids; once built, nothing here is written again.
+    if (s_created.load(std::memory_order_acquire)) {
+        return s_instance;
+    }
     std::lock_guard<std::mutex> lock(s_instanceMutex);
     if (s_instance == nullptr) {
         // The constructor is private, so make_shared cannot reach it.
         s_instance = std::shared_ptr<TagMapRelation>(new TagMapRelation());
+        s_created.store(true, std::memory_order_release);
     }
     return s_instance;
 }

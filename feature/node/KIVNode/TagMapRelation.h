@@ -8,9 +8,10 @@
 // first tag; the host numbers a section's tags consecutively, so every other
 // id of the section follows by offset.
 //
-// Thread-safe: Instance() serialises creation with one process-wide mutex.
-// The relation list is written only while the first instance is built and
-// read without a lock afterwards, so any thread may convert.
+// Thread-safe: Instance() serialises creation with one process-wide mutex,
+// which later calls no longer take. The relation list is written only while
+// the first instance is built and read without a lock afterwards, so any
+// thread may convert.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -140,4 +140,25 @@ TEST_F(VendorTagRegistrationTest, ArraysInAnotherOrderEndInTheSameRegistration)
     }
 }
 
+TEST_F(VendorTagRegistrationTest, TheHostUtilitysAnswerIsReturnedUnchanged)
+{
+    // A record too short to take the answer, and no record at all: the node
+    // adds no checks of its own, the utility's refusal comes back as it is.
+    ChiQueryVendorTag shortQuery{};
+    shortQuery.size = 8;
+    EXPECT_EQ(m_host.Callbacks().pQueryVendorTag(&shortQuery), CDKResultEInvalidArg);
+    EXPECT_EQ(shortQuery.pVendorTagInfo, nullptr);
+    EXPECT_EQ(m_host.Callbacks().pQueryVendorTag(nullptr), CDKResultEInvalidPointer);
+    // The catalogue stays in the order the host registered.
+    const std::vector<SimVendorTagRegistry::Section> sections = NodeSections();
+    const std::vector<std::vector<std::string>> order         = NamesThrough(Query());
+    ASSERT_EQ(order.size(), sections.size());
+    for (size_t s = 0; s < sections.size(); ++s) {
+        ASSERT_EQ(order[s].size(), sections[s].tags.size());
+        for (size_t k = 0; k < order[s].size(); ++k) {
+            ASSERT_EQ(order[s][k], sections[s].tags[k].name);
+        }
+    }
+}
+
 } // namespace

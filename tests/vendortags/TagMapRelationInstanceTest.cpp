@@ -12,7 +12,7 @@
 #include "sim/framework/SimFramework.h"
 #include "sim/host/SimHostSections.h"
 #include "sim/host/SimVendorTagRegistry.h"
-#include "tests/vendortags/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 

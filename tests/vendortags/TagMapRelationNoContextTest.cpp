@@ -6,7 +6,7 @@
 
 #include "feature/node/KIVNode/TagMapRelation.h"
 #include "sim/framework/SimFramework.h"
-#include "tests/vendortags/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "feature/node/KIVNode/TagMapRelation.h"
-#include "tests/vendortags/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 

@@ -11,3 +11,4 @@
 #include "platform/kiv/NodeAdapter.h"
 #include "platform/kiv/PreviewFrame.h"
 #include "platform/kiv/QvExtensionModule.h"
+#include "platform/kiv/ZqaIppFrame.h"

@@ -68,6 +68,19 @@ ICameraBuffer* FrameImpl::BufferAt(int index) const
     return IndexInRange(index) ? m_buffers[static_cast<size_t>(index)].get() : nullptr;
 }
 
+ICameraBuffer* FrameImpl::CheckedBuffer(int index, const char* operation, const char* emptyName) const
+{
+    if (!IndexInRange(index)) {
+        KIV_FRAME_LOG_AS(ANDROID_LOG_ERROR, operation, "%s getBuffer failed", operation);
+        return nullptr;
+    }
+    ICameraBuffer* buffer = BufferAt(index);
+    if (buffer == nullptr) {
+        KIV_FRAME_LOG_AS(ANDROID_LOG_ERROR, operation, "%s %s failed", operation, emptyName);
+    }
+    return buffer;
+}
+
 int FrameImpl::getType()
 {
     return 0;
@@ -119,13 +132,8 @@ std::vector<std::shared_ptr<ICameraBuffer>> FrameImpl::getCameraBuffers() const
 
 int FrameImpl::getFormat(int* format, int index)
 {
-    if (!IndexInRange(index)) {
-        KIV_FRAME_LOGE("%s getBuffer failed", __func__);
-        return -1;
-    }
-    ICameraBuffer* buffer = BufferAt(index);
+    ICameraBuffer* buffer = CheckedBuffer(index, __func__, "getFormat");
     if (buffer == nullptr) {
-        KIV_FRAME_LOGE("%s getFormat failed", __func__);
         return -1;
     }
     // Camera-buffer format code to the framework's image format code.
@@ -151,13 +159,8 @@ int FrameImpl::getFormat(int* format, int index)
 
 int FrameImpl::getStride(int index)
 {
-    if (!IndexInRange(index)) {
-        KIV_FRAME_LOGE("%s getBuffer failed", __func__);
-        return -1;
-    }
-    ICameraBuffer* buffer = BufferAt(index);
+    ICameraBuffer* buffer = CheckedBuffer(index, __func__, "getFrameSizeInfo");
     if (buffer == nullptr) {
-        KIV_FRAME_LOGE("%s getFrameSizeInfo failed", __func__);
         return -1;
     }
     return static_cast<int>(buffer->GetStride());
@@ -165,13 +168,8 @@ int FrameImpl::getStride(int index)
 
 int FrameImpl::getSliceHeight(int index)
 {
-    if (!IndexInRange(index)) {
-        KIV_FRAME_LOGE("%s getBuffer failed", __func__);
-        return -1;
-    }
-    ICameraBuffer* buffer = BufferAt(index);
+    ICameraBuffer* buffer = CheckedBuffer(index, __func__, "getSliceHeight");
     if (buffer == nullptr) {
-        KIV_FRAME_LOGE("%s getSliceHeight failed", __func__);
         return -1;
     }
     return static_cast<int>(buffer->GetSliceHeight());

@@ -305,6 +305,9 @@ private:
     // empty entry (callers tell the two apart with IndexInRange).
     ICameraBuffer* BufferAt(int index) const;
     bool IndexInRange(int index) const;
+    // BufferAt for the per-index queries: logs the out-of-range index or the
+    // empty entry ("<operation> <emptyName> failed") on behalf of `operation`.
+    ICameraBuffer* CheckedBuffer(int index, const char* operation, const char* emptyName) const;
     // Allocates a side buffer holding `length` bytes of `data`; null (logged
     // under `operation`) when the allocation or the copy fails.
     static std::shared_ptr<ICameraBuffer> MakeSideBuffer(const void* data, int length, const char* name,

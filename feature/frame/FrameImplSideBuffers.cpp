@@ -24,13 +24,11 @@ std::shared_ptr<ICameraBuffer> FrameImpl::MakeSideBuffer(const void* data, int l
     std::shared_ptr<ICameraBuffer> buffer = CameraBufferInterface::AllocCamBuffer(
         static_cast<uint32_t>(length), 1, kSideBufferFormat, kSideBufferUsage, name);
     if (!buffer || buffer->GetAddr() == nullptr) {
-        __android_log_print(ANDROID_LOG_ERROR, KIV_FRAME_TAG, "%s<%d>: %s() alloc depthBuffer failed",
-                            operation, __LINE__, operation);
+        KIV_FRAME_LOG_AS(ANDROID_LOG_ERROR, operation, "%s() alloc depthBuffer failed", operation);
         return nullptr;
     }
     if (memcpy_s(buffer->GetAddr(), buffer->GetSize(), data, static_cast<rsize_t>(length)) != 0) {
-        __android_log_print(ANDROID_LOG_ERROR, KIV_FRAME_TAG, "%s<%d>: %s() memcpy_s error!", operation,
-                            __LINE__, operation);
+        KIV_FRAME_LOG_AS(ANDROID_LOG_ERROR, operation, "%s() memcpy_s error!", operation);
         return nullptr;
     }
     return buffer;

@@ -8,8 +8,11 @@
 
 #define KIV_FRAME_TAG "KivFrame"
 
-#define KIV_FRAME_LOG(priority, fmt, ...)                                                                    \
-    __android_log_print(priority, KIV_FRAME_TAG, "%s<%d>: " fmt, __func__, __LINE__, ##__VA_ARGS__)
+#define KIV_FRAME_LOG(priority, fmt, ...) KIV_FRAME_LOG_AS(priority, __func__, fmt, ##__VA_ARGS__)
+
+// For helpers that report on behalf of the operation that called them.
+#define KIV_FRAME_LOG_AS(priority, operation, fmt, ...)                                                      \
+    __android_log_print(priority, KIV_FRAME_TAG, "%s<%d>: " fmt, operation, __LINE__, ##__VA_ARGS__)
 
 #define KIV_FRAME_LOGE(fmt, ...) KIV_FRAME_LOG(ANDROID_LOG_ERROR, fmt, ##__VA_ARGS__)
 #define KIV_FRAME_LOGI(fmt, ...) KIV_FRAME_LOG(ANDROID_LOG_INFO, fmt, ##__VA_ARGS__)

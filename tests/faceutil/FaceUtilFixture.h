@@ -18,11 +18,12 @@
 #include "feature/node/KIVNode/VendorTagCatalogue.h"
 #include "sim/framework/SimFramework.h"
 #include "sim/host/SimHost.h"
-#include "tests/vendortags/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 namespace KivFaceUtilTest {
 
 using Kiv::Adapter::Node::KIVNodeFaceUtil;
+using Kiv::Adapter::Node::RoiRegion;
 
 constexpr uint32_t kInputFlag   = 0x08000000u;
 constexpr uint32_t kUsecaseFlag = 0x04000000u;

@@ -1,5 +1,6 @@
 // Buffer negotiation and request set-up: sizes, the physical camera table,
 // and the inputs a request does without.
+#include <algorithm>
 #include <cstring>
 
 #include "feature/node/KIVNode/KIVNode.h"
@@ -39,10 +40,13 @@ CDKResult KIVNode::QueryKIVNodeBufferInfo(ChiNodeQueryBufferInfo* info)
     const int32_t width  = node->m_extStreamInfo.width;
     const int32_t height = node->m_extStreamInfo.height;
     if (node->m_nodeInstanceId == kPostIppInstance && node->m_hasExtStreamInfo && width >= 1 && height >= 1) {
-        for (uint32_t i = 0; i < info->numOutputPorts && info->pOutputPortQueryInfo != nullptr; ++i) {
+        // No host has more ports than its records allow; a larger count is not followed.
+        const uint32_t outputs = std::min(info->numOutputPorts, ChiNodeMaxPorts);
+        const uint32_t inputs  = std::min(info->numInputPorts, ChiNodeMaxPorts);
+        for (uint32_t i = 0; i < outputs && info->pOutputPortQueryInfo != nullptr; ++i) {
             ForceSize(info->pOutputPortQueryInfo[i].outputBufferOption, width, height);
         }
-        for (uint32_t i = 0; i < info->numInputPorts && info->pInputOptions != nullptr; ++i) {
+        for (uint32_t i = 0; i < inputs && info->pInputOptions != nullptr; ++i) {
             ForceSize(info->pInputOptions[i].inputBufferOption, width, height);
         }
         KIV_LOG_INFO("override the buffer info, size=[%dx%d]", width, height);

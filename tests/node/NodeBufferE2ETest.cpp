@@ -1,0 +1,218 @@
+// Buffer negotiation, the physical camera table and the backward walk,
+// through the loaded library.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/support/NodeHarness.h"
+#include "tests/support/NodeLog.h"
+
+namespace {
+
+using KivSim::SimFramework;
+using KivTest::LoggedOnceInBothSinks;
+using KivTest::NodeLevel;
+
+struct Pair {
+    uint32_t w;
+    uint32_t h;
+    bool operator==(const Pair& o) const { return w == o.w && h == o.h; }
+};
+
+std::vector<Pair> Pairs(const ChiNodeBufferRequirement& r)
+{
+    return {{r.minW, r.minH}, {r.maxW, r.maxH}, {r.optimalW, r.optimalH}};
+}
+
+class NodeBufferTest : public KivTest::NodeHarness {
+protected:
+    // Two output ports with nothing downstream and one input port, all at 1920x1080.
+    struct Query {
+        ChiOutputPortQueryBufferInfo outputs[2] = {};
+        ChiInputPortQueryBufferInfo inputs[1]   = {};
+        ChiNodeQueryBufferInfo info             = {};
+    };
+
+    static void Fill(ChiNodeBufferRequirement& r) { r = {1920, 1080, 1920, 1080, 1920, 1080, {}}; }
+
+    std::unique_ptr<Query> MakeQuery(CHIHANDLE node)
+    {
+        auto q = std::make_unique<Query>();
+        for (auto& port : q->outputs) {
+            Fill(port.outputBufferOption);
+        }
+        Fill(q->inputs[0].inputBufferOption);
+        q->info.size                 = sizeof(ChiNodeQueryBufferInfo);
+        q->info.hNodeSession         = node;
+        q->info.numOutputPorts       = 2;
+        q->info.pOutputPortQueryInfo = q->outputs;
+        q->info.numInputPorts        = 1;
+        q->info.pInputOptions        = q->inputs;
+        return q;
+    }
+
+    CDKResult SetCameras(CHIHANDLE node, uint32_t count, bool publish = true)
+    {
+        const uint32_t tag = host->TagId("com.qti.chi.cameraconfiguration", "PhysicalCameraConfigs");
+        std::vector<uint8_t> value(8 + 5 * 984, 0);
+        std::memcpy(value.data(), &count, sizeof(count));
+        for (uint32_t i = 0; i < 5; ++i) {
+            const uint32_t modeIndex = 10 + i;
+            std::memcpy(value.data() + 8 + i * 984 + 336 + 4, &modeIndex, sizeof(modeIndex));
+            const int32_t active[4] = {0, 0, 4000, 3000};
+            std::memcpy(value.data() + 8 + i * 984 + 36, active, sizeof(active));
+        }
+        if (publish) {
+            host->Metadata().Set(tag | ChiTagSessionPoolFlag, 0, value.data(), value.size());
+        }
+        ChiNodeSetBufferPropertiesInfo props = {};
+        props.size                           = sizeof(props);
+        props.hNodeSession                   = node;
+        return host->Callbacks().pSetBufferInfo(&props);
+    }
+};
+
+TEST_F(NodeBufferTest, PostIppForcesEverySizeToTheExtensionStream)
+{
+    SimFramework::SetExtStreamInfo(kCameraId, {0, 4000, 3000, 0});
+    CHIHANDLE node = Create(256).hNodeSession;
+    auto q         = MakeQuery(node);
+    KivTest::LogCapture capture;
+    ASSERT_EQ(host->Callbacks().pQueryBufferInfo(&q->info), CDKResultSuccess);
+    const std::vector<Pair> forced(3, Pair{4000, 3000});
+    EXPECT_EQ(Pairs(q->outputs[0].outputBufferOption), forced);
+    EXPECT_EQ(Pairs(q->outputs[1].outputBufferOption), forced);
+    EXPECT_EQ(Pairs(q->inputs[0].inputBufferOption), forced);
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp",
+                                      "QueryKIVNodeBufferInfo",
+                                      "override the buffer info, size=[4000x3000]"));
+}
+
+TEST_F(NodeBufferTest, SizesStayTheHostsWithoutAUsableExtensionStreamOrOnOtherInstances)
+{
+    struct Case {
+        uint32_t instance;
+        int32_t extHeight;
+    };
+    for (const Case c : {Case{256, 0}, Case{257, 3000}}) {
+        SCOPED_TRACE(c.instance);
+        SimFramework::SetExtStreamInfo(kCameraId, {0, 4000, c.extHeight, 0});
+        auto q = MakeQuery(Create(c.instance).hNodeSession);
+        ASSERT_EQ(host->Callbacks().pQueryBufferInfo(&q->info), CDKResultSuccess);
+        EXPECT_EQ(Pairs(q->outputs[0].outputBufferOption), std::vector<Pair>(3, Pair{1920, 1080}));
+        EXPECT_EQ(Pairs(q->inputs[0].inputBufferOption), std::vector<Pair>(3, Pair{1920, 1080}));
+    }
+}
+
+TEST_F(NodeBufferTest, AQueryRecordThatIsTooSmallOrHasNoNodeIsRefusedWith5)
+{
+    auto q       = MakeQuery(Create(256).hNodeSession);
+    q->info.size = 55;
+    KivTest::LogCapture capture;
+    EXPECT_EQ(host->Callbacks().pQueryBufferInfo(&q->info), CDKResultEInvalidPointer);
+    char expected[80];
+    std::snprintf(expected, sizeof(expected), "Invalid argument: pQueryBufferInfo %p",
+                  static_cast<void*>(&q->info));
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "KIVNodeBufferNegotiation.cpp",
+                                      "QueryKIVNodeBufferInfo", expected));
+    q->info.size         = sizeof(ChiNodeQueryBufferInfo);
+    q->info.hNodeSession = nullptr;
+    EXPECT_EQ(host->Callbacks().pQueryBufferInfo(&q->info), CDKResultEInvalidPointer);
+}
+
+TEST_F(NodeBufferTest, UpToFourPhysicalCamerasAreTaken)
+{
+    CHIHANDLE node = Create(256).hNodeSession;
+    {
+        KivTest::LogCapture capture;
+        EXPECT_EQ(SetCameras(node, 4), CDKResultSuccess);
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp",
+                                          "GetPerCameraConfig", "number of physical cameras 4"));
+        EXPECT_TRUE(LoggedOnceInBothSinks(
+            capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp", "GetPerCameraConfig",
+            "Sensor idx:3 Sensor mode:13 sensorFullArray[0 0 0 0] activeArray[0 0 4000 3000] "
+            "fullSizeArrayCropWindow[0 0 0 0] activeArrayCropWindow[0 0 0 0]"));
+    }
+    {
+        KivTest::LogCapture capture;
+        EXPECT_EQ(SetCameras(node, 5), CDKResultEFailed);
+        EXPECT_TRUE(LoggedOnceInBothSinks(
+            capture, NodeLevel::Error, "KIVNodeBufferNegotiation.cpp", "GetPerCameraConfig",
+            "Number of linked cameras 5, exceeds max supported linked cameras 4 "));
+    }
+    {
+        KivTest::LogCapture capture;
+        EXPECT_EQ(SetCameras(node, 0), CDKResultSuccess);
+        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp",
+                                        "GetPerCameraConfig", "number of physical cameras 0")
+                      .android,
+                  1);
+    }
+}
+
+TEST_F(NodeBufferTest, WithoutACameraConfigurationNothingChanges)
+{
+    CHIHANDLE node = Create(256).hNodeSession;
+    KivTest::LogCapture capture;
+    EXPECT_EQ(SetCameras(node, 2, false), CDKResultSuccess);
+    EXPECT_TRUE(capture.WithTag("ChiX").empty());
+    ChiNodeSetBufferPropertiesInfo props = {};
+    EXPECT_EQ(host->Callbacks().pSetBufferInfo(&props), CDKResultEInvalidPointer);
+    EXPECT_EQ(host->Callbacks().pSetBufferInfo(nullptr), CDKResultEInvalidPointer);
+}
+
+TEST_F(NodeBufferTest, BackwardWalkDisablesTheSlaveInputOfPostIppWithoutASlaveCamera)
+{
+    const uint32_t slaveTag = host->TagId("com.zentavo.capture.metadata", "slaveCameraId");
+    ASSERT_NE(slaveTag, 0u);
+    struct Case {
+        uint32_t instance;
+        std::optional<int32_t> slave;
+        bool disabled;
+    };
+    const std::vector<Case> cases = {{256, std::nullopt, true}, {256, 2, false}, {258, std::nullopt, false}};
+    uint64_t requestId            = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instance);
+        ++requestId;
+        if (c.slave) {
+            host->Metadata().SetValue(slaveTag | ChiTagInputPoolFlag, requestId, *c.slave);
+        }
+        CHIHANDLE node                   = Create(c.instance).hNodeSession;
+        ChiNodeSetupRequestInput input   = {};
+        input.requestId                  = requestId;
+        ChiNodeSetupRequestOutput output = {};
+        KivTest::LogCapture capture;
+        ASSERT_EQ(host->Callbacks().pSetupRequestInBackwardWalk(node, &input, &output), CDKResultSuccess);
+        EXPECT_EQ(output.numDisabledInputPorts, c.disabled ? 1u : 0u);
+        EXPECT_EQ(output.disabledInputPortIds[0], c.disabled ? 1u : 0u);
+        if (c.disabled) {
+            EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp",
+                                              "GetDisabledPortsInBackwardWalkPerRequest",
+                                              "Node::KIVNode 256 Request: " + std::to_string(requestId) +
+                                                  ",Disable InputPortId: 1"));
+        }
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "KIVNodeBufferNegotiation.cpp",
+                                          "GetSlaveCameraId",
+                                          c.slave ? "slaveCameraId 2" : "slaveCameraId is null"));
+    }
+}
+
+TEST_F(NodeBufferTest, BackwardWalkWithoutItsRecordsIsRefusedWith4)
+{
+    CHIHANDLE node                   = Create(256).hNodeSession;
+    ChiNodeSetupRequestInput input   = {};
+    ChiNodeSetupRequestOutput output = {};
+    KivTest::LogCapture capture;
+    EXPECT_EQ(host->Callbacks().pSetupRequestInBackwardWalk(node, nullptr, &output), CDKResultEInvalidArg);
+    EXPECT_EQ(host->Callbacks().pSetupRequestInBackwardWalk(node, &input, nullptr), CDKResultEInvalidArg);
+    EXPECT_EQ(host->Callbacks().pSetupRequestInBackwardWalk(nullptr, &input, &output), CDKResultEInvalidArg);
+    char expected[120];
+    std::snprintf(expected, sizeof(expected),
+                  "Invalid argument: pSetupRequestInfo: %p, pSetupRequestOutput: %p",
+                  static_cast<void*>(nullptr), static_cast<void*>(&output));
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "KIVNodeBufferNegotiation.cpp",
+                                      "KIVNodeSetupRequestInBackwardWalk", expected));
+}
+
+} // namespace

@@ -40,8 +40,12 @@ function(kiv_add_node_library)
   target_link_options(kivnode PRIVATE "LINKER:--whole-archive" ${whole} "LINKER:--no-whole-archive")
   target_link_libraries(kivnode PRIVATE ${parts})
   target_link_libraries(kivnode PRIVATE kivfw-sim kiv_android_log PkgConfig::SAFEC Threads::Threads)
-  target_link_options(kivnode PRIVATE "LINKER:--no-undefined"
-    "LINKER:--version-script=${CMAKE_SOURCE_DIR}/platform/kivnode.map")
+  target_link_options(kivnode PRIVATE "LINKER:--version-script=${CMAKE_SOURCE_DIR}/platform/kivnode.map")
+  # A sanitizer runtime is linked into the executable, not into the library,
+  # so only plain builds can insist on a library without undefined symbols.
+  if(KIV_SANITIZE STREQUAL "")
+    target_link_options(kivnode PRIVATE "LINKER:--no-undefined")
+  endif()
   set_property(TARGET kivnode APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/kivnode.map)
 endfunction()
 

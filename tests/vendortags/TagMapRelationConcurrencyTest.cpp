@@ -1,9 +1,12 @@
-// Many threads meeting the relation for the first time at once: exactly one
-// build (one host query per section), one object, and no thread ever
-// converting with a relation that is not complete.
+// First use from many threads at once. The relation: exactly one build (one
+// host query per section), one object, and no thread ever converting with a
+// relation that is not complete. The catalogue: overlapping queries of a
+// catalogue already in order only read it.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +19,25 @@ namespace {
 using ZqCamera::TagMapRelation;
 
 constexpr uint32_t kSceneModeHostId = 0x80120000;
+
+// Runs body(t) on `threads` threads released together, and joins them.
+void RunTogether(int threads, const std::function<void(int)>& body)
+{
+    std::atomic<int> waiting{threads};
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t) {
+        running.emplace_back([&waiting, &body, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) {
+                std::this_thread::yield();
+            }
+            body(t);
+        });
+    }
+    for (std::thread& thread : running) {
+        thread.join();
+    }
+}
 
 TEST(TagMapRelationConcurrencyTest, ConcurrentFirstUseBuildsOnceAndEveryThreadConvertsAlike)
 {
@@ -30,29 +52,18 @@ TEST(TagMapRelationConcurrencyTest, ConcurrentFirstUseBuildsOnceAndEveryThreadCo
 
     constexpr int kThreads     = 16;
     constexpr int kConversions = 2000;
-    std::atomic<int> waiting{kThreads};
     std::vector<const TagMapRelation*> seen(kThreads, nullptr);
     std::vector<int> wrong(kThreads, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            waiting.fetch_sub(1);
-            while (waiting.load() > 0) {
-                std::this_thread::yield();
+    RunTogether(kThreads, [&](int t) {
+        seen[t] = TagMapRelation::Instance().get();
+        for (int i = 0; i < kConversions; ++i) {
+            const uint32_t offset = static_cast<uint32_t>(i % 325);
+            if (TagMapRelation::Instance()->ConvertInnerEnum2OutEnum(0xC0000000 + offset) !=
+                kSceneModeHostId + offset) {
+                ++wrong[t];
             }
-            seen[t] = TagMapRelation::Instance().get();
-            for (int i = 0; i < kConversions; ++i) {
-                const uint32_t offset = static_cast<uint32_t>(i % 325);
-                if (TagMapRelation::Instance()->ConvertInnerEnum2OutEnum(0xC0000000 + offset) !=
-                    kSceneModeHostId + offset) {
-                    ++wrong[t];
-                }
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+        }
+    });
 
     EXPECT_EQ(KivSim::SimFramework::VendorTagQueries().size(), TagMapRelation::kSectionCount);
     for (int t = 0; t < kThreads; ++t) {
@@ -66,25 +77,14 @@ TEST(TagMapRelationConcurrencyTest, QueriesAtOnceOnlyReadTheCatalogueDeclaredInO
     // The host promises one query at a time; should two overlap anyway, a
     // catalogue already in inner-id order is only read, never rewritten.
     constexpr int kThreads = 8;
-    std::atomic<int> waiting{kThreads};
     std::vector<ChiVendorTagInfo*> handed(kThreads, nullptr);
     std::vector<CDKResult> results(kThreads, CDKResultEFailed);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            waiting.fetch_sub(1);
-            while (waiting.load() > 0) {
-                std::this_thread::yield();
-            }
-            ChiQueryVendorTag query{};
-            query.size = sizeof(query);
-            results[t] = Kiv::Adapter::Node::QueryVendorTagCatalogue(&query);
-            handed[t]  = query.pVendorTagInfo;
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    RunTogether(kThreads, [&](int t) {
+        ChiQueryVendorTag query{};
+        query.size = sizeof(query);
+        results[t] = Kiv::Adapter::Node::QueryVendorTagCatalogue(&query);
+        handed[t]  = query.pVendorTagInfo;
+    });
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(results[t], CDKResultSuccess);
         EXPECT_EQ(handed[t], Kiv::Adapter::Node::VendorTagCatalogue::Info());

@@ -19,18 +19,20 @@ constexpr uint32_t kZoomRatioTag     = 0x0801002Fu; // android.control.zoomRatio
 constexpr const char* kMakerSection  = "com.zentavo.capture.metadata";
 
 // Auto-track record: n, then 90 objects of 16 values, then two more values.
-constexpr size_t kAutoTrackValues   = 1443;
-constexpr int64_t kMaxObjects       = 90;
-constexpr size_t kObjectFields      = 16;
-constexpr size_t kKeptElement       = 1441;
-constexpr int64_t kFaceClass        = 1;
-constexpr int64_t kAfMotionClass    = 8;
-constexpr size_t kClassField        = 1;
-constexpr size_t kBoxAField         = 4;
-constexpr size_t kBoxBField         = 9;
-constexpr size_t kSotValues         = 7;
-constexpr int32_t kSteadyRequests   = 11;
-constexpr double kZoomTolerance     = 0.01;
+constexpr size_t kAutoTrackValues = 1443;
+constexpr int64_t kMaxObjects     = 90;
+constexpr size_t kObjectFields    = 16;
+constexpr size_t kKeptElement     = 1441;
+constexpr int64_t kFaceClass      = 1;
+constexpr int64_t kAfMotionClass  = 8;
+constexpr size_t kClassField      = 1;
+constexpr size_t kBoxAField       = 4;
+constexpr size_t kBoxBField       = 9;
+constexpr size_t kSotValues       = 7;
+constexpr int32_t kSteadyRequests = 11;
+// Compared in single precision like the zoom values themselves, so that a
+// difference of exactly 0.01 still counts as steady but no longer smooths.
+constexpr float kZoomTolerance      = 0.01f;
 constexpr CDKResult kAfPathFallback = CDKResultEInvalidState;
 
 size_t ObjectBase(size_t k)

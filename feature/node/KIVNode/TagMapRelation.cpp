@@ -158,16 +158,6 @@ const TagMapRelation::SectionSources& TagMapRelation::Sections()
     return kSections;
 }
 
-const std::array<uint32_t, TagMapRelation::kStandardTableSize>& TagMapRelation::StandardTableA()
-{
-    return kTableA;
-}
-
-const std::array<uint32_t, TagMapRelation::kStandardTableSize>& TagMapRelation::StandardTableB()
-{
-    return kTableB;
-}
-
 TagMapRelation::RelationList
 TagMapRelation::MakeQcomSectionRelation(Kiv::Adapter::Common::PFNCHIQUERYVENDORTAGLOCATION locate)
 {

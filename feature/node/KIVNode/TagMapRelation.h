@@ -58,10 +58,8 @@ public:
 
     uint32_t ConvertInnerEnum2OutEnum(unsigned int innerId) const;
 
-    // The tables the conversion is made of, for inspection by tests and tools.
+    // The numbered sections, in the order they are entered.
     static const SectionSources& Sections();
-    static const std::array<uint32_t, kStandardTableSize>& StandardTableA();
-    static const std::array<uint32_t, kStandardTableSize>& StandardTableB();
 
     // Asks the locator for every section's first tag, in table order, logging
     // each section. A null locator gives an empty relation.

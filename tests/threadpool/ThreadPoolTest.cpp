@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <map>
@@ -134,13 +135,15 @@ TEST(ThreadPoolTest, FlushDiscardsQueuedJobsAndWaitsForTheRunningOne)
     second.wait();
     third.wait();
     EXPECT_EQ(flushed.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    ExpectBrokenPromise(second);
-    ExpectBrokenPromise(third);
 
     gate.Open();
     EXPECT_TRUE(flushed.get());
     EXPECT_TRUE(firstDone);
     EXPECT_EQ(discardedRan, 0);
+    // Read once the flushing thread is done with the jobs: the sanitizer cannot
+    // see the standard library's reference count on the stored error.
+    ExpectBrokenPromise(second);
+    ExpectBrokenPromise(third);
 
     // The next task starts the stable thread again.
     std::future<int> after = pool.SubmitJob([](int x) { return x * 2; }, 21);
@@ -249,10 +252,20 @@ TEST(ThreadPoolTest, WatcherAddsElasticThreadsWhileSaturatedAndRetiresThemWhenId
     }
     started.WaitFor(4);
     impl.StartWatcher();
-    ASSERT_TRUE(PollUntil([&] { return impl.VariableThreadCount() == 2; }));
-    // Further saturated rounds find no room for a third.
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(impl.VariableThreadCount(), 2U);
+    size_t most = 0;
+    ASSERT_TRUE(PollUntil([&] {
+        most = std::max(most, impl.VariableThreadCount());
+        return impl.VariableThreadCount() == 2;
+    }));
+    // Further saturated rounds find no room for a third. Nothing feeds the
+    // shared queue, so idle elastic threads also retire and are replaced
+    // meanwhile; the count never passes the room left by the stable group.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < until) {
+        most = std::max(most, impl.VariableThreadCount());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(most, 2U);
 
     gate.Open();
     EXPECT_TRUE(PollUntil([&] { return impl.VariableThreadCount() == 0; }));

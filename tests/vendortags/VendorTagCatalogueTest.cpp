@@ -225,6 +225,22 @@ TEST(VendorTagCatalogueTest, OrderingOneSectionLeavesEveryOtherSectionAsItWas)
     EXPECT_EQ(eleven.pVendorTagAux[0].numUnits, 1u);
 }
 
+TEST(VendorTagCatalogueTest, ANameMissingFromTheIdTableSortsFirst)
+{
+    VendorTagCatalogue::SortByInnerId();
+    ChiVendorTagSectionData& section = VendorTagCatalogue::Info()->pVendorTagDataArray[3];
+    ChiVendorTagData& last           = section.pVendorTagAux[section.numTags - 1];
+    const char* const realName       = last.pVendorTagName;
+    last.pVendorTagName              = "notInTheCatalogue";
+    VendorTagCatalogue::SortByInnerId();
+    EXPECT_STREQ(section.pVendorTagAux[0].pVendorTagName, "notInTheCatalogue");
+    EXPECT_STREQ(section.pVendorTagAux[1].pVendorTagName, "burstJpegQuality");
+
+    section.pVendorTagAux[0].pVendorTagName = realName;
+    VendorTagCatalogue::SortByInnerId();
+    EXPECT_STREQ(section.pVendorTagAux[section.numTags - 1].pVendorTagName, realName);
+}
+
 struct KnownTag {
     const char* section;
     const char* name;

@@ -23,7 +23,8 @@ protected:
     static size_t CountOps(uint32_t instanceId, BridgeCall::Op op)
     {
         size_t count = 0;
-        for (const BridgeCall& call : SimFramework::Bridges(instanceId).back().calls) {
+        const KivSim::BridgeRecord bridge = SimFramework::Bridges(instanceId).back();
+        for (const BridgeCall& call : bridge.calls) {
             count += call.op == op ? 1 : 0;
         }
         return count;

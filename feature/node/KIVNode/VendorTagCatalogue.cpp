@@ -24,11 +24,11 @@ constexpr uint8_t kTagTypeRATIONAL = ChiTagTypeRational;
 
 // The twelve tag arrays, g_vendorTags0 .. g_vendorTags11. Not const: the host
 // record type is mutable and registration reorders them in place.
+// clang-format off
 #define KIV_VENDOR_SECTION_BEGIN(index, name, base, count) ChiVendorTagData g_vendorTags##index[] = {
 #define KIV_VENDOR_TAG(innerId, name, type, count) {name, kTagType##type, count, 0},
-#define KIV_VENDOR_SECTION_END(index)                                                                        \
-    }                                                                                                        \
-    ;
+#define KIV_VENDOR_SECTION_END(index) };
+// clang-format on
 #include "feature/node/KIVNode/VendorTagCatalogue.def"
 #undef KIV_VENDOR_SECTION_BEGIN
 #undef KIV_VENDOR_TAG

@@ -89,8 +89,10 @@ SimRequestOutcome SimRequestDriver::Run(SimRequest& request)
             --m_pendingCalls;
         }
 
+        const uint32_t pending = dependency.inputBufferDependencyPending;
         const CDKResult result = process(&request.m_info);
         SimProcessCall record{request.m_nextSequence,
+                              pending,
                               result,
                               dependency.hasDependency,
                               dependency.count,

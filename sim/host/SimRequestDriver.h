@@ -49,7 +49,8 @@ private:
 
 // One call of the node's process callback, as the driver saw it.
 struct SimProcessCall {
-    int32_t sequenceIn; // what the host passed
+    int32_t sequenceIn;           // what the host passed
+    uint32_t inputBuffersPending; // what the host passed in the pending field
     CDKResult result;
     uint32_t hasDependency; // the node's reporting flag
     uint32_t count;         // property dependencies reported

@@ -89,8 +89,9 @@ CDKResult Destroy(ChiNodeDestroyInfo* info)
     return CDKResultSuccess;
 }
 
-// The protocol in its plainest form: wait for the sensor timestamp of the
-// frame, then for the previous request, then publish the frame number.
+// The protocol in its plainest form: wait for the input buffers, for the
+// sensor timestamp of the frame, then for the previous request, then publish
+// the frame number.
 CDKResult ProcessRequest(ChiNodeProcessRequestInfo* request)
 {
     auto* node                    = static_cast<FakeNodeObject*>(request->hNodeSession);
@@ -98,6 +99,13 @@ CDKResult ProcessRequest(ChiNodeProcessRequestInfo* request)
     const bool hasTimestamp =
         ChiNodeUtils::GetMetaData(request->frameNum, 0xE0010, ChiMetadataDynamic, &g_state.interfaceCopy,
                                   node->hChiSession, 0) != nullptr;
+    g_state.pendingSeen = dependency->inputBufferDependencyPending;
+    if (dependency->inputBufferDependencyPending != 0) {
+        dependency->hNodeSession      = node->hChiSession;
+        dependency->processSequenceId = 1;
+        dependency->hasDependency     = 1;
+        return CDKResultSuccess;
+    }
     if (!hasTimestamp) {
         dependency->hNodeSession      = node->hChiSession;
         dependency->count             = 1;

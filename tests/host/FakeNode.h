@@ -28,7 +28,8 @@ struct FakeNodeState {
     FakeNodeCreateRecord lastCreate;
     int liveNodes;
     int servedRequests;
-    uint32_t servedTag; // host tag id the node publishes a served frame number under
+    uint32_t servedTag;   // host tag id the node publishes a served frame number under
+    uint32_t pendingSeen; // the dependency record's pending field in the last process call
 };
 
 extern "C" FakeNodeState* FakeNodeStateOf();

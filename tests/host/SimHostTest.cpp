@@ -109,6 +109,36 @@ TEST_F(SimHostTest, ReadsThroughTheTableKeepThePoolsApart)
     EXPECT_EQ(reads[1].session, session);
 }
 
+TEST_F(SimHostTest, CameraAndPortReadsThroughTheTable)
+{
+    const int32_t forCamera = 11;
+    const int32_t forPort   = 22;
+    host.Metadata().SetForCamera(2, pairTag, 6, &forCamera, sizeof(forCamera));
+    host.Metadata().SetForPort(1, pairTag, 6, &forPort, sizeof(forPort));
+
+    uint32_t tag = pairTag;
+    ChiTagData data{};
+    ChiMetadataInfo info{};
+    info.size         = sizeof(info);
+    info.hChiSession  = session;
+    info.tagNum       = 1;
+    info.pTagList     = &tag;
+    info.pTagData     = &data;
+    info.metadataType = ChiMetadataDynamic;
+    data.requestId    = 6;
+    ASSERT_EQ(table.pGetMetadataByCameraId(&info, 2), CDKResultSuccess);
+    ASSERT_NE(data.pData, nullptr);
+    EXPECT_EQ(*static_cast<const int32_t*>(data.pData), 11);
+    ASSERT_EQ(table.pGetMetadataByCameraId(&info, 3), CDKResultSuccess);
+    EXPECT_EQ(data.pData, nullptr);
+
+    const int32_t* port =
+        static_cast<const int32_t*>(ChiNodeUtils::GetPSMetaData(6, pairTag, 1, &table, session));
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(*port, 22);
+    EXPECT_EQ(ChiNodeUtils::GetPSMetaData(6, pairTag, 0, &table, session), nullptr);
+}
+
 TEST_F(SimHostTest, AHandleTheHostNeverMadeGetsNothing)
 {
     host.Metadata().SetValue<int32_t>(pairTag, 1, 1);

@@ -112,6 +112,35 @@ TEST_F(SimRequestDriverTest, ARequestOfAnotherNodeDoesNotHoldBackASequentialRun)
     EXPECT_EQ(outcome.calls.size(), 2u);
 }
 
+TEST_F(SimRequestDriverTest, PendingInputBuffersMakeTheNodeReportAgain)
+{
+    SimRequest request(node, 1, 101, {}, {});
+    PublishTimestamp(1);
+    driver.SetInputBuffersPending(1);
+
+    const SimRequestOutcome outcome = driver.Submit(request);
+    EXPECT_EQ(outcome.state, SimRequestState::Served);
+    ASSERT_EQ(outcome.calls.size(), 2u);
+    EXPECT_EQ(outcome.calls[0].inputBuffersPending, 1u);
+    EXPECT_EQ(outcome.calls[0].hasDependency, 1u);
+    EXPECT_EQ(outcome.calls[0].count, 0u);
+    EXPECT_EQ(outcome.calls[1].inputBuffersPending, 0u);
+    EXPECT_EQ(outcome.calls[1].sequenceIn, 1);
+    EXPECT_EQ(state->pendingSeen, 0u);
+}
+
+TEST_F(SimRequestDriverTest, ANodeThatNeverStopsReportingIsGivenUpOn)
+{
+    SimRequest request(node, 1, 101, {}, {});
+    PublishTimestamp(1);
+    driver.SetInputBuffersPending(100);
+
+    const SimRequestOutcome outcome = driver.Submit(request);
+    EXPECT_EQ(outcome.state, SimRequestState::GaveUp);
+    EXPECT_EQ(outcome.calls.size(), static_cast<size_t>(SimRequestDriver::kMaxCalls));
+    EXPECT_FALSE(request.Served());
+}
+
 TEST_F(SimRequestDriverTest, TheRecordsAreWhereTheNodeLooks)
 {
     int input  = 0;

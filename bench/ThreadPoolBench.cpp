@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/post.hpp>
@@ -29,6 +30,7 @@
 #include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
+#include <unistd.h>
 
 #include "feature/threadpool/ThreadPool.h"
 
@@ -398,6 +400,8 @@ void RegisterAll()
 // Keeps what the console shows and prints kiv / peer per workload at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -417,13 +421,12 @@ public:
                 }
             }
             if (workload == "Throughput") {
-                m_values["Throughput N=" + arg + " (time for 100000 tasks)"][peer] =
-                    run.GetAdjustedRealTime();
+                Row("Throughput N=" + arg + " (time for 100000 tasks)")[peer] = run.GetAdjustedRealTime();
             } else {
                 for (const char* counter : {"p50_us", "p99_us"}) {
                     auto it = run.counters.find(counter);
                     if (it != run.counters.end()) {
-                        m_values[workload + " " + counter][peer] = it->second.value;
+                        Row(workload + " " + counter)[peer] = it->second.value;
                     }
                 }
             }
@@ -453,7 +456,19 @@ public:
     }
 
 private:
-    std::map<std::string, std::map<std::string, double>> m_values;
+    // Rows in the order the workloads ran.
+    std::map<std::string, double>& Row(const std::string& workload)
+    {
+        for (auto& [name, byPeer] : m_values) {
+            if (name == workload) {
+                return byPeer;
+            }
+        }
+        m_values.emplace_back(workload, std::map<std::string, double>());
+        return m_values.back().second;
+    }
+
+    std::vector<std::pair<std::string, std::map<std::string, double>>> m_values;
 };
 
 } // namespace
@@ -469,7 +484,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    RatioReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Defaults
+                                                      : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

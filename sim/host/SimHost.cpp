@@ -39,6 +39,19 @@ constexpr KnownTag kStandardTags[] = {
     {0x00010005u, ChiTagTypeInt32}, // AE target frame-rate range
 };
 
+// Sends a node callback the host's record of {size, node session}.
+template <typename Record, typename Callback>
+CDKResult SendSessionRecord(Callback callback, CHIHANDLE hNodeSession)
+{
+    if (callback == nullptr) {
+        return CDKResultEInvalidPointer;
+    }
+    Record record{};
+    record.size         = sizeof(record);
+    record.hNodeSession = hNodeSession;
+    return callback(&record);
+}
+
 } // namespace
 
 SimHost::SimHost() : m_store([this](uint32_t tagId) { return ElementSize(tagId); })
@@ -183,13 +196,7 @@ SimNodeCreateResult SimHost::CreateNode(CHIHANDLE hChiSession, const SimNodeCrea
 
 CDKResult SimHost::DestroyNode(CHIHANDLE hNodeSession)
 {
-    if (m_callbacks.pDestroy == nullptr) {
-        return CDKResultEInvalidPointer;
-    }
-    ChiNodeDestroyInfo info{};
-    info.size              = sizeof(info);
-    info.hNodeSession      = hNodeSession;
-    const CDKResult result = m_callbacks.pDestroy(&info);
+    const CDKResult result = SendSessionRecord<ChiNodeDestroyInfo>(m_callbacks.pDestroy, hNodeSession);
     if (result == CDKResultSuccess) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_nodes.erase(hNodeSession);
@@ -199,24 +206,12 @@ CDKResult SimHost::DestroyNode(CHIHANDLE hNodeSession)
 
 CDKResult SimHost::StreamOn(CHIHANDLE hNodeSession)
 {
-    if (m_callbacks.pOnStreamOn == nullptr) {
-        return CDKResultEInvalidPointer;
-    }
-    ChiNodeOnStreamOnInfo info{};
-    info.size         = sizeof(info);
-    info.hNodeSession = hNodeSession;
-    return m_callbacks.pOnStreamOn(&info);
+    return SendSessionRecord<ChiNodeOnStreamOnInfo>(m_callbacks.pOnStreamOn, hNodeSession);
 }
 
 CDKResult SimHost::StreamOff(CHIHANDLE hNodeSession)
 {
-    if (m_callbacks.pOnStreamOff == nullptr) {
-        return CDKResultEInvalidPointer;
-    }
-    ChiNodeOnStreamOffInfo info{};
-    info.size         = sizeof(info);
-    info.hNodeSession = hNodeSession;
-    return m_callbacks.pOnStreamOff(&info);
+    return SendSessionRecord<ChiNodeOnStreamOffInfo>(m_callbacks.pOnStreamOff, hNodeSession);
 }
 
 CDKResult SimHost::FlushRequest(CHIHANDLE hNodeSession, uint64_t frameNumber)

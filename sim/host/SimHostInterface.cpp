@@ -18,15 +18,18 @@ uint32_t ExtraArgument(const ChiMetadataInfo& info)
     return extra;
 }
 
+// A tag record the host can read: tag and data lists behind a non-zero count.
+template <typename Info> bool Readable(const Info* info)
+{
+    return info != nullptr && (info->tagNum == 0 || (info->pTagList != nullptr && info->pTagData != nullptr));
+}
+
 } // namespace
 
 CDKResult SimHost::ReadTags(ChiMetadataInfo* info, SimMetadataStore::ReadOp op, uint32_t cameraId)
 {
     SimHost* host = Current();
-    if (host == nullptr || info == nullptr) {
-        return CDKResultEInvalidPointer;
-    }
-    if (info->tagNum != 0 && (info->pTagList == nullptr || info->pTagData == nullptr)) {
+    if (host == nullptr || !Readable(info)) {
         return CDKResultEInvalidPointer;
     }
     if (!host->KnowsSession(info->hChiSession)) {
@@ -59,10 +62,7 @@ CDKResult SimHost::HostGetMetadataByCameraId(ChiMetadataInfo* info, uint32_t cam
 CDKResult SimHost::HostGetPSMetadata(ChiPSMetadataInfo* info)
 {
     SimHost* host = Current();
-    if (host == nullptr || info == nullptr) {
-        return CDKResultEInvalidPointer;
-    }
-    if (info->tagNum != 0 && (info->pTagList == nullptr || info->pTagData == nullptr)) {
+    if (host == nullptr || !Readable(info)) {
         return CDKResultEInvalidPointer;
     }
     if (!host->KnowsSession(info->hChiSession)) {

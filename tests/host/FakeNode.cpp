@@ -5,6 +5,7 @@
 
 #include "platform/chi/ChiNodeUtils.h"
 #include "tests/host/FakeNode.h"
+#include "tests/host/HostTestSupport.h"
 
 namespace {
 
@@ -121,15 +122,8 @@ CDKResult ProcessRequest(ChiNodeProcessRequestInfo* request)
         return CDKResultSuccess;
     }
     uint64_t frame = request->frameNum;
-    ChiTagData data{sizeof(ChiTagData), 0, request->frameNum, &frame, 1, {0, 0}};
-    uint32_t tag = g_state.servedTag;
-    ChiMetadataInfo info{};
-    info.size        = sizeof(info);
-    info.hChiSession = node->hChiSession;
-    info.tagNum      = 1;
-    info.pTagList    = &tag;
-    info.pTagData    = &data;
-    g_state.interfaceCopy.pSetMetadata(&info);
+    OneTagWrite write(node->hChiSession, g_state.servedTag, request->frameNum, &frame, 1);
+    g_state.interfaceCopy.pSetMetadata(write.Info());
     ++g_state.servedRequests;
     return CDKResultSuccess;
 }

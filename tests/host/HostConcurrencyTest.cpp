@@ -8,6 +8,7 @@
 
 #include "platform/chi/ChiNodeUtils.h"
 #include "sim/host/SimHost.h"
+#include "tests/host/HostTestSupport.h"
 
 namespace {
 
@@ -31,15 +32,8 @@ TEST_P(HostConcurrencyTest, PublishersAndReadersSeeTheirOwnValues)
             for (int i = 0; i < kRequests; ++i) {
                 const uint64_t number = static_cast<uint64_t>(t) * 100000 + i + 1;
                 int32_t value         = t * 1000 + i;
-                uint32_t tagId        = tag;
-                ChiTagData data{sizeof(ChiTagData), 0, number, &value, 1, {0, 0}};
-                ChiMetadataInfo info{};
-                info.size        = sizeof(info);
-                info.hChiSession = session;
-                info.tagNum      = 1;
-                info.pTagList    = &tagId;
-                info.pTagData    = &data;
-                table.pSetMetadata(&info);
+                OneTagWrite write(session, tag, number, &value, 1);
+                table.pSetMetadata(write.Info());
 
                 const int32_t* own = static_cast<const int32_t*>(
                     ChiNodeUtils::GetMetaData(number, tag, ChiMetadataDynamic, &table, session, 0));

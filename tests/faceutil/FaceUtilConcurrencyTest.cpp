@@ -12,8 +12,8 @@
 
 namespace {
 
+using Kiv::Adapter::Node::KIVNodeFaceUtil;
 using KivFaceUtilTest::FaceUtilFixture;
-using KivFaceUtilTest::KIVNodeFaceUtil;
 using KivFaceUtilTest::kUsecaseFlag;
 
 class FaceUtilConcurrencyTest : public FaceUtilFixture {

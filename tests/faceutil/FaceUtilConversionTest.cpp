@@ -10,12 +10,12 @@
 
 namespace {
 
+using Kiv::Adapter::Node::KIVNodeFaceUtil;
+using Kiv::Adapter::Node::RoiRegion;
 using KivFaceUtilTest::FaceUtilFixture;
 using KivFaceUtilTest::kInputFlag;
-using KivFaceUtilTest::KIVNodeFaceUtil;
 using KivFaceUtilTest::kUsecaseFlag;
 using KivFaceUtilTest::RectText;
-using KivFaceUtilTest::RoiRegion;
 using KivFaceUtilTest::SameRect;
 
 // The host's own answer, except for the one tag a test hides.

@@ -22,9 +22,6 @@
 
 namespace KivFaceUtilTest {
 
-using Kiv::Adapter::Node::KIVNodeFaceUtil;
-using Kiv::Adapter::Node::RoiRegion;
-
 constexpr uint32_t kInputFlag   = 0x08000000u;
 constexpr uint32_t kUsecaseFlag = 0x04000000u;
 constexpr uint32_t kSessionFlag = 0x20000000u;
@@ -177,7 +174,7 @@ protected:
     KivSim::SimHost m_host;
     CHIHANDLE m_session = nullptr;
     ChiNodeInterface m_interface{};
-    KIVNodeFaceUtil m_util;
+    Kiv::Adapter::Node::KIVNodeFaceUtil m_util;
 };
 
 } // namespace KivFaceUtilTest

@@ -10,10 +10,10 @@
 
 namespace {
 
+using Kiv::Adapter::Node::RoiRegion;
 using KivFaceUtilTest::AsValues;
 using KivFaceUtilTest::FaceUtilFixture;
 using KivFaceUtilTest::kInputFlag;
-using KivFaceUtilTest::RoiRegion;
 
 constexpr size_t kFocusBytes   = 6920;
 constexpr size_t kFocusV2Bytes = 7012;

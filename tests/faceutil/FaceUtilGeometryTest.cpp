@@ -6,10 +6,10 @@
 
 namespace {
 
+using Kiv::Adapter::Node::KIVNodeFaceUtil;
 using KivFaceUtilTest::CameraConfigEntry;
 using KivFaceUtilTest::FaceUtilFixture;
 using KivFaceUtilTest::kInputFlag;
-using KivFaceUtilTest::KIVNodeFaceUtil;
 using KivFaceUtilTest::RectText;
 using KivFaceUtilTest::SameRect;
 

@@ -8,10 +8,10 @@
 
 namespace {
 
+using Kiv::Adapter::Node::KIVNodeFaceUtil;
 using KivFaceUtilTest::AsValues;
 using KivFaceUtilTest::FaceUtilFixture;
 using KivFaceUtilTest::kInputFlag;
-using KivFaceUtilTest::KIVNodeFaceUtil;
 
 constexpr uint32_t kAutoTrackInner = 0xC00201B5u;
 constexpr uint32_t kSotInner       = 0xC00201B7u;

@@ -8,6 +8,8 @@
 // service takes no lock (see the class comment).
 #include "feature/node/KIVNode/KIVNodeFaceUtil.h"
 
+#include "feature/node/KIVNode/KIVNodeFaceUtilRecord.h"
+
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "feature/node/KIVNode/RoiMath.h"
 #include "feature/node/KIVNode/TagMapRelation.h"
@@ -17,9 +19,6 @@ namespace Kiv {
 namespace Adapter {
 namespace Node {
 namespace {
-
-constexpr uint32_t kInputPoolFlag   = 0x8000000u;
-constexpr uint32_t kUsecasePoolFlag = 0x4000000u;
 
 // "PhysicalCameraConfigs": a count, then nine 984-byte configurations.
 constexpr size_t kConfigCountOffset       = 0;
@@ -40,12 +39,9 @@ constexpr size_t kSensorModeOutHeightOffset   = 24;
 constexpr const char* kMultiCameraSection     = "com.qti.chi.multicamerainfo";
 constexpr const char* kNodeNameForMultiCamera = "KivNode";
 
-// Host records carry no alignment promise for their inner fields.
-uint32_t LoadU32(const void* base, size_t offset)
+uint32_t LoadU32(const void* record, size_t byteOffset)
 {
-    uint32_t value = 0;
-    (void)memcpy_s(&value, sizeof(value), static_cast<const uint8_t*>(base) + offset, sizeof(value));
-    return value;
+    return FaceUtilRecord::LoadAt<uint32_t>(record, byteOffset);
 }
 
 int CountBits(uint32_t mask)
@@ -98,7 +94,7 @@ CDKResult KIVNodeFaceUtil::UpdateSensorModeData()
         KIV_LOG_ERROR(" ERROR PhysicalCameraConfigs result = %d", result);
         return CDKResultEInvalidState;
     }
-    const void* configs = GetMetaData(0, tag | kUsecasePoolFlag);
+    const void* configs = GetMetaData(0, tag | ChiTagUsecasePoolFlag);
     if (configs == nullptr) {
         KIV_LOG_WARN(" ERROR fetch PhysicalCameraConfigs fail");
         return CDKResultEInvalidState;
@@ -149,7 +145,7 @@ void KIVNodeFaceUtil::UpdateSensorDimen()
     if (QueryVendorTagLocation("org.codeaurora.qcamera3.sensor_meta_data", "sensor_mode_info", &tag) ==
         CDKResultSuccess) {
         KIV_LOG_VERBOSE("UpdateSensorDimen m_chiNodeInterface: %p", static_cast<void*>(&m_chiNodeInterface));
-        const void* data = GetDataList(0, tag | kInputPoolFlag);
+        const void* data = GetDataList(0, tag | ChiTagInputPoolFlag);
         if (data == nullptr) {
             KIV_LOG_VERBOSE("Sensor mode index vendor tag not provided");
         } else {
@@ -179,30 +175,28 @@ void KIVNodeFaceUtil::UpdateSensorDimen()
 void KIVNodeFaceUtil::GetMultiCameraInfo(int* isMultiCameraUsecase, unsigned* numberOfCamerasRunning,
                                          unsigned* currentCameraId, int* isMasterCamera)
 {
-    uint32_t idsTag    = 0;
-    uint32_t masterTag = 0;
-    uint32_t lpmTag    = 0;
-    uint32_t maskTag   = 0;
-    CDKResult result   = QueryVendorTagLocation(kMultiCameraSection, "MultiCameraIds", &idsTag);
-    if (result != CDKResultSuccess) {
-        KIV_LOG_ERROR(" failed to get cameraIdTag vendor tag location result = %d", result);
-        return;
+    // Located in this order; the first failure ends the query.
+    const struct {
+        const char* tag;
+        const char* failure;
+    } locations[] = {
+        {"MultiCameraIds", " failed to get cameraIdTag vendor tag location result = "},
+        {"MasterCamera", " failed to get MasterCamera vendor tag location result = "},
+        {"LowPowerMode", " failed to get lpmModeTag vendor tag location result = "},
+        {"ActiveCameraMask", " failed to get activeCameraMaskTag vendor tag location result = "},
+    };
+    uint32_t tags[4] = {};
+    for (size_t i = 0; i < 4; ++i) {
+        const CDKResult result = QueryVendorTagLocation(kMultiCameraSection, locations[i].tag, &tags[i]);
+        if (result != CDKResultSuccess) {
+            KIV_LOG_ERROR("%s%d", locations[i].failure, result);
+            return;
+        }
     }
-    result = QueryVendorTagLocation(kMultiCameraSection, "MasterCamera", &masterTag);
-    if (result != CDKResultSuccess) {
-        KIV_LOG_ERROR(" failed to get MasterCamera vendor tag location result = %d", result);
-        return;
-    }
-    result = QueryVendorTagLocation(kMultiCameraSection, "LowPowerMode", &lpmTag);
-    if (result != CDKResultSuccess) {
-        KIV_LOG_ERROR(" failed to get lpmModeTag vendor tag location result = %d", result);
-        return;
-    }
-    result = QueryVendorTagLocation(kMultiCameraSection, "ActiveCameraMask", &maskTag);
-    if (result != CDKResultSuccess) {
-        KIV_LOG_ERROR(" failed to get activeCameraMaskTag vendor tag location result = %d", result);
-        return;
-    }
+    const uint32_t idsTag    = tags[0];
+    const uint32_t masterTag = tags[1];
+    const uint32_t lpmTag    = tags[2];
+    const uint32_t maskTag   = tags[3];
 
     int multiCamera  = 0;
     unsigned running = 1;
@@ -211,10 +205,10 @@ void KIVNodeFaceUtil::GetMultiCameraInfo(int* isMultiCameraUsecase, unsigned* nu
     if (isMultiCameraUsecase == nullptr || numberOfCamerasRunning == nullptr || isMasterCamera == nullptr) {
         KIV_LOG_ERROR(" Invalid input args");
     } else {
-        const void* ids      = GetDataList(0, idsTag | kInputPoolFlag);
-        const void* masterOn = GetDataList(0, masterTag | kInputPoolFlag);
-        const void* lpm      = GetDataList(0, lpmTag | kInputPoolFlag);
-        const void* mask     = GetDataList(0, maskTag | kInputPoolFlag);
+        const void* ids      = GetDataList(0, idsTag | ChiTagInputPoolFlag);
+        const void* masterOn = GetDataList(0, masterTag | ChiTagInputPoolFlag);
+        const void* lpm      = GetDataList(0, lpmTag | ChiTagInputPoolFlag);
+        const void* mask     = GetDataList(0, maskTag | ChiTagInputPoolFlag);
         if (ids == nullptr || masterOn == nullptr || mask == nullptr) {
             KIV_LOG_WARN(" Node::%s : MultiCamera vendor tags data not available %p %p %p",
                          kNodeNameForMultiCamera, ids, masterOn, mask);

@@ -131,8 +131,11 @@ private:
 
     // Focus steps.
     void ConvertFocusEntry(std::vector<uint8_t>& info, size_t offset);
+    // Entries 0 to n - 1, n clamped to the 90 the record has room for.
+    void ConvertFocusEntries(std::vector<uint8_t>& info);
     void ConvertToSensorDimen(std::vector<CHIRectangle>& list);
-    void StorePreviewBoundary(std::vector<uint8_t>& info, const char* failureMessage);
+    // Bytes 6900 to 6919: the preview boundary in sensor-output coordinates.
+    void StorePreviewBoundary(std::vector<uint8_t>& info);
     CDKResult PublishUsecaseProperty(const char* name, const void* data, uint64_t count) const;
 
     // Request steps: one region from the active array into the small image,

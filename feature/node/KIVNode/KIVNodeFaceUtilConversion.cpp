@@ -5,6 +5,7 @@
 #include <cinttypes>
 
 #include "feature/node/KIVNode/KIVNodeFaceUtil.h"
+#include "feature/node/KIVNode/KIVNodeFaceUtilRecord.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "feature/node/KIVNode/RoiMath.h"
 
@@ -12,9 +13,6 @@ namespace Kiv {
 namespace Adapter {
 namespace Node {
 namespace {
-
-constexpr uint32_t kInputPoolFlag   = 0x8000000u;
-constexpr uint32_t kUsecasePoolFlag = 0x4000000u;
 
 constexpr const char* kStreamCropSection = "com.qti.camera.streamCropInfo";
 constexpr const char* kEisSection        = "org.quic.camera.eisrealtime";
@@ -25,20 +23,8 @@ constexpr size_t kAppliedCropMapOffset   = 32;
 // the first successful location; the flag bit keeps a located id non-zero.
 std::atomic<uint32_t> g_eisEnabledTag{0};
 
-CHIRectangle LoadRect(const void* base, size_t offset)
-{
-    CHIRectangle rect{};
-    (void)memcpy_s(&rect, sizeof(rect), static_cast<const uint8_t*>(base) + offset, sizeof(rect));
-    return rect;
-}
-
-uint32_t LoadU32(const void* base, size_t index)
-{
-    uint32_t value = 0;
-    (void)memcpy_s(&value, sizeof(value), static_cast<const uint8_t*>(base) + index * sizeof(value),
-                   sizeof(value));
-    return value;
-}
+using FaceUtilRecord::LoadAt;
+using FaceUtilRecord::U32At;
 
 unsigned long long AsLog(uint64_t value)
 {
@@ -52,9 +38,9 @@ CDKResult KIVNodeFaceUtil::GetInputFrameMap()
     uint32_t tag           = 0;
     const void* enableData = nullptr;
     if (QueryVendorTagLocation(kStreamCropSection, "EnableStreamCrop", &tag) == CDKResultSuccess) {
-        enableData = GetMetaData(0, tag | kUsecasePoolFlag);
+        enableData = GetMetaData(0, tag | ChiTagUsecasePoolFlag);
     }
-    if (enableData != nullptr && LoadU32(enableData, 0) == 1) {
+    if (enableData != nullptr && U32At(enableData, 0) == 1) {
         KIV_LOG_VERBOSE(" Read input frame map from StreamCropInfo");
         if (QueryVendorTagLocation(kStreamCropSection, "StreamCropInfo", &tag) != CDKResultSuccess) {
             KIV_LOG_ERROR(" Failed in getting vendortag location StreamCropInfo");
@@ -65,7 +51,7 @@ CDKResult KIVNodeFaceUtil::GetInputFrameMap()
             KIV_LOG_ERROR(" Failed in getting StreamCropInfo data");
             return CDKResultEFailed;
         }
-        m_inputFrameMap = LoadRect(crop, kStreamCropMapOffset);
+        m_inputFrameMap = LoadAt<CHIRectangle>(crop, kStreamCropMapOffset);
     } else {
         KIV_LOG_VERBOSE(" Read input frame map from AppliedCrop");
         const CDKResult result = QueryVendorTagLocation("org.quic.camera.ifecropinfo", "AppliedCrop", &tag);
@@ -77,7 +63,7 @@ CDKResult KIVNodeFaceUtil::GetInputFrameMap()
         if (crop == nullptr) {
             return CDKResultEFailed;
         }
-        m_inputFrameMap = LoadRect(crop, kAppliedCropMapOffset);
+        m_inputFrameMap = LoadAt<CHIRectangle>(crop, kAppliedCropMapOffset);
         KIV_LOG_VERBOSE(" org.quic.camera.ifecropinfo AppliedCrop result = %d", CDKResultSuccess);
     }
     m_inputFrameMap = RoiMath::FitToAspect(m_inputFrameMap, m_currFrameWidth, m_currFrameHeight);
@@ -125,7 +111,7 @@ void KIVNodeFaceUtil::IsEISEnabled()
         }
         // Two nodes may locate at once; the first one's id stays for all.
         uint32_t expected = 0;
-        flaggedTag        = tag | kUsecasePoolFlag;
+        flaggedTag        = tag | ChiTagUsecasePoolFlag;
         if (!g_eisEnabledTag.compare_exchange_strong(expected, flaggedTag, std::memory_order_acq_rel)) {
             flaggedTag = expected;
         }
@@ -139,7 +125,7 @@ void KIVNodeFaceUtil::IsPreviewEISCorrectionEnabled()
 {
     const void* data = GetUsecaseProperty("UsecasePreviewPathEISCorrection");
     if (data != nullptr) {
-        m_previewEISCorrection = LoadU32(data, 0);
+        m_previewEISCorrection = U32At(data, 0);
     } else {
         KIV_LOG_WARN(" PropertyIDUsecasePreviewPathEIS3Correction is not published Titan");
     }
@@ -148,75 +134,76 @@ void KIVNodeFaceUtil::IsPreviewEISCorrectionEnabled()
 
 CDKResult KIVNodeFaceUtil::GetImageStabilizationMarginRatio()
 {
-    uint32_t enabledTag = 0;
-    uint32_t marginTag  = 0;
-    uint32_t offsetTag  = 0;
-    CDKResult result    = QueryVendorTagLocation(kEisSection, "Enabled", &enabledTag);
-    if (result != CDKResultSuccess) {
-        KIV_LOG_ERROR(" getting eisrealtime.Enabled vendor tag location %d", result);
-        return result;
+    const struct {
+        const char* tag;
+        const char* failure;
+    } locations[] = {
+        {"Enabled", " getting eisrealtime.Enabled vendor tag location "},
+        {"StabilizationMargins", " getting eisrealtime.StabilizationMargins vendor tag location "},
+        {"AdditionalCropOffset", " getting eisrealtime.AdditionalCropOffset vendor tag location "},
+    };
+    uint32_t tags[3] = {};
+    for (size_t i = 0; i < 3; ++i) {
+        const CDKResult result = QueryVendorTagLocation(kEisSection, locations[i].tag, &tags[i]);
+        if (result != CDKResultSuccess) {
+            KIV_LOG_ERROR("%s%d", locations[i].failure, result);
+            return result;
+        }
     }
-    result = QueryVendorTagLocation(kEisSection, "StabilizationMargins", &marginTag);
-    if (result != CDKResultSuccess) {
-        KIV_LOG_ERROR(" getting eisrealtime.StabilizationMargins vendor tag location %d", result);
-        return result;
-    }
-    result = QueryVendorTagLocation(kEisSection, "AdditionalCropOffset", &offsetTag);
-    if (result != CDKResultSuccess) {
-        KIV_LOG_ERROR(" getting eisrealtime.AdditionalCropOffset vendor tag location %d", result);
-        return result;
-    }
+    const uint32_t enabledTag = tags[0];
+    const uint32_t marginTag  = tags[1];
+    const uint32_t offsetTag  = tags[2];
 
     CDKResult error       = CDKResultSuccess;
     const void* ifeOutput = GetUsecaseProperty("UsecaseIFEOutputResolution");
     if (ifeOutput != nullptr) {
         KIV_LOG_VERBOSE(
             " IFE FullPath(Enabled: %d Dimension(%d x %d))DisplayFullPath(Enabled: %d Dimension(%d x %d))",
-            LoadU32(ifeOutput, 0), LoadU32(ifeOutput, 2), LoadU32(ifeOutput, 3), LoadU32(ifeOutput, 1),
-            LoadU32(ifeOutput, 4), LoadU32(ifeOutput, 5));
+            U32At(ifeOutput, 0), U32At(ifeOutput, 2), U32At(ifeOutput, 3), U32At(ifeOutput, 1),
+            U32At(ifeOutput, 4), U32At(ifeOutput, 5));
     } else {
         KIV_LOG_ERROR(" IFE output resolution is null");
         error = CDKResultEInvalidPointer;
     }
 
     uint32_t enabled         = 0;
-    const void* enabledValue = GetDataList(0, enabledTag | kUsecasePoolFlag);
+    const void* enabledValue = GetDataList(0, enabledTag | ChiTagUsecasePoolFlag);
     if (enabledValue != nullptr) {
-        enabled = LoadU32(enabledValue, 0);
+        enabled = U32At(enabledValue, 0);
         KIV_LOG_VERBOSE(" eisEnabled: %d", enabled);
     } else {
         KIV_LOG_ERROR(" EIS enable setting is null");
         error = CDKResultEInvalidPointer;
     }
 
-    const void* margins = GetDataList(0, marginTag | kUsecasePoolFlag);
+    const void* margins = GetDataList(0, marginTag | ChiTagUsecasePoolFlag);
     if (margins != nullptr) {
-        KIV_LOG_VERBOSE(" The published EIS stabilization margin: (%u x %u)", LoadU32(margins, 0),
-                        LoadU32(margins, 1));
+        KIV_LOG_VERBOSE(" The published EIS stabilization margin: (%u x %u)", U32At(margins, 0),
+                        U32At(margins, 1));
     } else {
         KIV_LOG_ERROR(" The published EIS Stabilization Margin is null");
         error = CDKResultEInvalidPointer;
     }
 
-    const void* offset = GetDataList(0, offsetTag | kUsecasePoolFlag);
+    const void* offset = GetDataList(0, offsetTag | ChiTagUsecasePoolFlag);
     if (offset == nullptr) {
         KIV_LOG_ERROR(" The published EIS additional crop offset is null");
         return CDKResultEInvalidPointer;
     }
-    KIV_LOG_VERBOSE(" The published EIS additional crop offset: (%u x %u)", LoadU32(offset, 0),
-                    LoadU32(offset, 1));
+    KIV_LOG_VERBOSE(" The published EIS additional crop offset: (%u x %u)", U32At(offset, 0),
+                    U32At(offset, 1));
 
     if (ifeOutput != nullptr && error == CDKResultSuccess && enabled == 1) {
         const uint32_t evenMask = ~1u;
-        const uint32_t marginW  = (LoadU32(margins, 0) & evenMask) + (LoadU32(offset, 0) & evenMask);
-        const uint32_t marginH  = (LoadU32(margins, 1) & evenMask) + (LoadU32(offset, 1) & evenMask);
+        const uint32_t marginW  = (U32At(margins, 0) & evenMask) + (U32At(offset, 0) & evenMask);
+        const uint32_t marginH  = (U32At(margins, 1) & evenMask) + (U32At(offset, 1) & evenMask);
         KIV_LOG_VERBOSE(
             " CameraId(%d) EIS margin as the sum of the published margin andadditional crop offset: "
             "(%u x %u)",
             m_cameraId, marginW, marginH);
-        const bool display      = LoadU32(ifeOutput, 1) != 0;
-        const uint32_t referenW = display ? LoadU32(ifeOutput, 4) : LoadU32(ifeOutput, 2);
-        const uint32_t referenH = display ? LoadU32(ifeOutput, 5) : LoadU32(ifeOutput, 3);
+        const bool display      = U32At(ifeOutput, 1) != 0;
+        const uint32_t referenW = display ? U32At(ifeOutput, 4) : U32At(ifeOutput, 2);
+        const uint32_t referenH = display ? U32At(ifeOutput, 5) : U32At(ifeOutput, 3);
         m_marginRatio.x         = RoiMath::ToFloat(marginW) / RoiMath::ToFloat(referenW);
         m_marginRatio.y         = RoiMath::ToFloat(marginH) / RoiMath::ToFloat(referenH);
         KIV_LOG_INFO(" CameraId(%d) EIS margin ratio: (%f x %f)", m_cameraId, m_marginRatio.x,
@@ -244,7 +231,7 @@ void KIVNodeFaceUtil::GetEISEnableAndMarginRatio()
         if (result != CDKResultSuccess) {
             KIV_LOG_ERROR(" getting eislookahead.RequestedMargin vendor tag location %d", result);
         } else {
-            const void* margin = GetDataList(0, tag | kUsecasePoolFlag);
+            const void* margin = GetDataList(0, tag | ChiTagUsecasePoolFlag);
             if (margin != nullptr) {
                 (void)memcpy_s(&m_marginRatio.x, sizeof(float), margin, sizeof(float));
                 (void)memcpy_s(&m_marginRatio.y, sizeof(float),
@@ -308,7 +295,7 @@ CDKResult KIVNodeFaceUtil::GetPreviewActiveArrayROI(RoiRegion& region)
         KIV_LOG_VERBOSE(" PreviewBoundary: No fdActiveArrayBoundary tag");
         return CDKResultEFailed;
     }
-    const void* data = GetMetaData(m_requestId, tag | kInputPoolFlag);
+    const void* data = GetMetaData(m_requestId, tag | ChiTagInputPoolFlag);
     if (data == nullptr) {
         KIV_LOG_VERBOSE(" PreviewBoundary: pData is NULL");
         return CDKResultEInvalidPointer;

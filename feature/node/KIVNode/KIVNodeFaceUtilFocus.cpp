@@ -106,11 +106,19 @@ void KIVNodeFaceUtil::ConvertFocusEntry(std::vector<uint8_t>& info, size_t offse
     StorePoint(info, offset + kPointBOffset, list[2]);
 }
 
-void KIVNodeFaceUtil::StorePreviewBoundary(std::vector<uint8_t>& info, const char* failureMessage)
+void KIVNodeFaceUtil::ConvertFocusEntries(std::vector<uint8_t>& info)
+{
+    const int32_t entries = Clamp(LoadI32(info, kEntryCountOffset), kMaxEntries);
+    for (int32_t j = 0; j < entries; ++j) {
+        ConvertFocusEntry(info, kFirstEntryOffset + kEntrySize * static_cast<size_t>(j));
+    }
+}
+
+void KIVNodeFaceUtil::StorePreviewBoundary(std::vector<uint8_t>& info)
 {
     RoiRegion region{};
     if (GetPreviewActiveArrayROI(region) != CDKResultSuccess) {
-        KIV_LOG_VERBOSE("%s", failureMessage);
+        KIV_LOG_VERBOSE(" Failed to get PreviewActiveArrayBoundary");
         return;
     }
     KIV_LOG_VERBOSE(" PreviewBoundary based on current camera's activeArray [(%d, %d)(%d, %d)]", region.left,
@@ -144,12 +152,9 @@ CDKResult KIVNodeFaceUtil::PublishLumoFocusAfInfo(std::vector<uint8_t> info)
                       static_cast<int>(kFocusRecordSize));
         return CDKResultEInvalidArg;
     }
-    const int32_t entries = Clamp(LoadI32(info, kEntryCountOffset), kMaxEntries);
-    for (int32_t j = 0; j < entries; ++j) {
-        ConvertFocusEntry(info, kFirstEntryOffset + kEntrySize * static_cast<size_t>(j));
-    }
+    ConvertFocusEntries(info);
     ConvertFocusEntry(info, kTargetOffset);
-    StorePreviewBoundary(info, " Failed to get PreviewActiveArrayBoundary");
+    StorePreviewBoundary(info);
     return PublishUsecaseProperty("UsecaseQVCFAutoFocusInfo", info.data(), info.size());
 }
 
@@ -165,10 +170,7 @@ CDKResult KIVNodeFaceUtil::PublishLumoFocusV2AfInfo(std::vector<uint8_t> info)
                       static_cast<int>(kFocusV2RecordSize));
         return CDKResultEInvalidArg;
     }
-    const int32_t entries = Clamp(LoadI32(info, kEntryCountOffset), kMaxEntries);
-    for (int32_t j = 0; j < entries; ++j) {
-        ConvertFocusEntry(info, kFirstEntryOffset + kEntrySize * static_cast<size_t>(j));
-    }
+    ConvertFocusEntries(info);
 
     const int32_t predictions = Clamp(LoadI32(info, kPredCountOffset), kMaxPredictions);
     std::vector<CHIRectangle> list;
@@ -187,7 +189,7 @@ CDKResult KIVNodeFaceUtil::PublishLumoFocusV2AfInfo(std::vector<uint8_t> info)
     }
 
     ConvertFocusEntry(info, kTargetOffset);
-    StorePreviewBoundary(info, " Failed to get PreviewActiveArrayBoundary");
+    StorePreviewBoundary(info);
     return PublishUsecaseProperty("UsecaseQVCFV2AutoFocusInfo", info.data(), info.size());
 }
 

@@ -10,7 +10,6 @@ namespace Adapter {
 namespace Node {
 namespace {
 
-constexpr uint32_t kSessionPoolFlag = 0x20000000u;
 constexpr uint32_t kTryTrackObjTag  = 0xC00201BBu;
 constexpr uint32_t kSotRegionsTag   = 0xC00201BCu;
 constexpr uint32_t kTryUserTrackTag = 0xC00201BDu;
@@ -77,7 +76,7 @@ CDKResult KIVNodeFaceUtil::TranslateROIRequest()
 
     CDKResult trackResult  = CDKResultSuccess;
     const uint32_t trackId = HostTagId(kTryTrackObjTag);
-    const auto* track      = static_cast<const int64_t*>(GetDataList(0, trackId | kSessionPoolFlag));
+    const auto* track      = static_cast<const int64_t*>(GetDataList(0, trackId | ChiTagSessionPoolFlag));
     if (track == nullptr) {
         KIV_LOG_VERBOSE(" AutoTrack-ConvertBack: can't get tryTrackObj");
     } else {
@@ -101,7 +100,7 @@ CDKResult KIVNodeFaceUtil::TranslateROIRequest()
     }
 
     const uint32_t sotId = HostTagId(kSotRegionsTag);
-    const auto* sot      = static_cast<const int64_t*>(GetDataList(0, sotId | kSessionPoolFlag));
+    const auto* sot      = static_cast<const int64_t*>(GetDataList(0, sotId | ChiTagSessionPoolFlag));
     if (sot == nullptr) {
         KIV_LOG_VERBOSE(" SOT-ConvertBack: can't get sotRegion.");
         return trackResult;

@@ -12,7 +12,6 @@ namespace Adapter {
 namespace Node {
 namespace {
 
-constexpr uint32_t kInputPoolFlag    = 0x8000000u;
 constexpr uint32_t kAutoTrackInfoTag = 0xC00201B5u;
 constexpr uint32_t kAutoTrackSotTag  = 0xC00201B7u;
 constexpr uint32_t kZoomRatioTag     = 0x0801002Fu; // android.control.zoomRatio in the request's settings
@@ -100,7 +99,7 @@ bool KIVNodeFaceUtil::GetEnableAfMotionTrack()
         KIV_LOG_VERBOSE(" Get enableAfMotionTrack: No enableAfMotionTrack tag");
         return false;
     }
-    const void* data = GetMetaData(m_requestId, tag | kInputPoolFlag);
+    const void* data = GetMetaData(m_requestId, tag | ChiTagInputPoolFlag);
     if (data == nullptr) {
         KIV_LOG_VERBOSE("enableAfMotionTrack: pData is NULL, request id %d", static_cast<int>(m_requestId));
         return false;
@@ -194,7 +193,7 @@ void KIVNodeFaceUtil::UpdateFaceROIObjRect(int64_t objectId, CHIRectangle& rect)
     uint32_t scene    = 0;
     uint32_t sceneTag = 0;
     if (QueryVendorTagLocation(kMakerSection, "cameraSceneMode", &sceneTag) == CDKResultSuccess) {
-        const void* sceneData = GetMetaData(m_requestId, sceneTag | kInputPoolFlag);
+        const void* sceneData = GetMetaData(m_requestId, sceneTag | ChiTagInputPoolFlag);
         if (sceneData != nullptr) {
             (void)memcpy_s(&scene, sizeof(scene), sceneData, sizeof(uint32_t));
         }

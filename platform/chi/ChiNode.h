@@ -86,6 +86,8 @@ struct ChiNodeBufferRequirement {
     uint32_t planeAlignment[ChiImageListMaxPlanes - 1][2]; // stride and scanline alignment
 };
 static_assert(sizeof(ChiNodeBufferRequirement) == 48, "buffer requirement layout");
+static_assert(offsetof(ChiNodeBufferRequirement, maxW) == 8, "second width/height pair 8 bytes in");
+static_assert(offsetof(ChiNodeBufferRequirement, optimalW) == 16, "third width/height pair 16 bytes in");
 
 struct ChiOutputPortQueryBufferInfo {
     uint32_t outputPortId;
@@ -96,6 +98,10 @@ struct ChiOutputPortQueryBufferInfo {
 };
 static_assert(sizeof(ChiOutputPortQueryBufferInfo) == 104, "output port entry is 104 bytes");
 static_assert(offsetof(ChiOutputPortQueryBufferInfo, outputBufferOption) == 16, "output pairs at 16, 24, 32");
+static_assert(offsetof(ChiOutputPortQueryBufferInfo, outputBufferOption) +
+                      offsetof(ChiNodeBufferRequirement, optimalH) ==
+                  36,
+              "last output pair ends at 40");
 
 struct ChiInputPortQueryBufferInfo {
     uint32_t inputPortId;

@@ -3,6 +3,7 @@
 // SimHostInterface.cpp.
 #include "sim/host/SimHost.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sim/host/SimHostSections.h"
@@ -10,6 +11,24 @@
 namespace KivSim {
 
 std::atomic<SimHost*> SimHost::s_current{nullptr};
+
+namespace {
+
+// Hosts alive, oldest first; the newest is the current one. Guarded by
+// LiveHostsMutex(); s_current is written only under it.
+std::mutex& LiveHostsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<SimHost*>& LiveHosts()
+{
+    static std::vector<SimHost*> hosts;
+    return hosts;
+}
+
+} // namespace
 
 namespace {
 
@@ -60,6 +79,8 @@ SimHost::SimHost() : m_store([this](uint32_t tagId) { return ElementSize(tagId);
     for (const KnownProperty& property : kKnownProperties) {
         DefineUsecaseProperty(property.name, property.type);
     }
+    std::lock_guard<std::mutex> lock(LiveHostsMutex());
+    LiveHosts().push_back(this);
     s_current.store(this);
 }
 
@@ -68,8 +89,14 @@ SimHost::~SimHost()
     for (CHIHANDLE node : LiveNodes()) {
         DestroyNode(node);
     }
-    SimHost* self = this;
-    s_current.compare_exchange_strong(self, nullptr);
+    {
+        // A host that goes away hands the function table back to the one
+        // that was current before it.
+        std::lock_guard<std::mutex> lock(LiveHostsMutex());
+        std::vector<SimHost*>& hosts = LiveHosts();
+        hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
+        s_current.store(hosts.empty() ? nullptr : hosts.back());
+    }
     CloseNodeLibrary();
 }
 

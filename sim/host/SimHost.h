@@ -63,7 +63,8 @@
 //     ClearRecords()               forgets these and the store's records
 //
 // The function table's entries are plain C functions; they reach the host
-// that was constructed last and still lives (SimHost::Current()), and find
+// that was constructed last and still lives (SimHost::Current(); when it is
+// destroyed the one current before it takes over again), and find
 // the session from its handle. A call with a session handle the host never
 // made answers 4 (or null) without touching anything.
 //

@@ -399,8 +399,11 @@ TEST_F(SimHostLoaderTest, TheHostDestroysTheNodesItLeavesBehind)
         ASSERT_TRUE(second.LoadNode(FakeNodePath())) << second.LastError();
         ASSERT_EQ(second.CreateNode(second.CreateSession(0), {}).result, CDKResultSuccess);
         EXPECT_EQ(state->liveNodes, before + 1);
+        EXPECT_EQ(SimHost::Current(), &second);
     }
     EXPECT_EQ(state->liveNodes, before);
+    EXPECT_EQ(SimHost::Current(), &host) << "the earlier host answers the table again";
+    EXPECT_EQ(host.BuildInterface().pGetCameraID(host.CreateSession(4)), 4u);
 }
 
 TEST(SimHostPathTest, DefaultPathAndLoadFailures)

@@ -242,6 +242,26 @@ TEST_F(FaceUtilConversionTest, PreviewCorrectionKeepsItsValueWhenThePropertyIsAb
                        " PropertyIDUsecasePreviewPathEIS3Correction is not published Titan"));
 }
 
+CDKResult NoPropertyIds(CHIHANDLE, const char*, uint32_t* id)
+{
+    *id = 0;
+    return CDKResultEFailed;
+}
+
+TEST_F(FaceUtilConversionTest, UnknownPropertyIsAbsentRatherThanTagZero)
+{
+    InitStandard();
+    // Tag 0 is a real host tag; a value there must not be taken for the property.
+    m_host.Metadata().SetValue(0, 0, uint32_t{1});
+    m_util.m_chiNodeInterface.pGetUsecasePropertyId = NoPropertyIds;
+    std::vector<CHIRectangle> rects;
+    m_util.ConvertFromSensorDimenToActiveArray(rects);
+    EXPECT_EQ(m_util.m_previewEISCorrection, 0u);
+    for (const auto& read : m_host.Metadata().Reads()) {
+        EXPECT_NE(read.tag, 0u);
+    }
+}
+
 struct BackCase {
     const char* name;
     float mx, my;

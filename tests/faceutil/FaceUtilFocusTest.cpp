@@ -300,6 +300,11 @@ TEST_F(FaceUtilFocusTest, UserChosenDataIsPublishedUnderTheHostId)
     EXPECT_EQ(published[0].count, 3u);
     EXPECT_EQ(published[0].requestId, 11u);
     EXPECT_EQ(AsValues<int64_t>(published[0].bytes), (std::vector<int64_t>{1, -2, 3}));
+    // One tag per call, in the session the service was given.
+    const auto calls = m_host.Metadata().SetMetadataCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].session, m_session);
+    EXPECT_EQ(calls[0].tagCount, 1u);
 }
 
 } // namespace

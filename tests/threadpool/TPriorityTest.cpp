@@ -37,15 +37,33 @@ TEST(TPriorityTest, NumberIsOneAboveTheGreatestDependency)
     EXPECT_EQ(p.GetPriorityNum(), 10U);
 }
 
-TEST(TPriorityTest, ChainCountsUpFromItsRoot)
-{
-    TPriority a(4);
+// c depends on b, b on a, a has the number 4.
+class TPriorityChainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(b.AddPriorityDependency(&a));
+        ASSERT_TRUE(c.AddPriorityDependency(&b));
+    }
+    TPriority a{4};
     TPriority b;
     TPriority c;
-    ASSERT_TRUE(b.AddPriorityDependency(&a));
-    ASSERT_TRUE(c.AddPriorityDependency(&b));
+};
+
+TEST_F(TPriorityChainTest, CountsUpFromItsRoot)
+{
     EXPECT_EQ(c.GetPriorityNum(), 6U);
     EXPECT_EQ(b.GetPriorityNum(), 5U);
+}
+
+TEST_F(TPriorityChainTest, RefusesNullSelfAndCycles)
+{
+    EXPECT_FALSE(a.AddPriorityDependency(&c));
+    EXPECT_FALSE(c.AddPriorityDependency(&c));
+    EXPECT_FALSE(c.AddPriorityDependency(nullptr));
+    // A refusal changes nothing: a keeps its given number.
+    EXPECT_EQ(a.GetPriorityNum(), 4U);
+    EXPECT_EQ(c.GetPriorityNum(), 6U);
 }
 
 TEST(TPriorityTest, CachedNumberIgnoresLaterChangesOfADependency)
@@ -80,22 +98,6 @@ TEST(TPriorityTest, NumberSaturatesInsteadOfWrappingToUncomputed)
     TPriority r;
     ASSERT_TRUE(r.AddPriorityDependency(&below));
     EXPECT_EQ(r.GetPriorityNum(), std::numeric_limits<uint32_t>::max());
-}
-
-TEST(TPriorityTest, RefusesNullSelfAndCycles)
-{
-    TPriority a(4);
-    TPriority b;
-    TPriority c;
-    ASSERT_TRUE(b.AddPriorityDependency(&a));
-    ASSERT_TRUE(c.AddPriorityDependency(&b));
-
-    EXPECT_FALSE(a.AddPriorityDependency(&c));
-    EXPECT_FALSE(c.AddPriorityDependency(&c));
-    EXPECT_FALSE(c.AddPriorityDependency(nullptr));
-    // A refusal changes nothing: a keeps its given number.
-    EXPECT_EQ(a.GetPriorityNum(), 4U);
-    EXPECT_EQ(c.GetPriorityNum(), 6U);
 }
 
 TEST(TPriorityTest, CycleThroughTheFirstDependencyIsFound)

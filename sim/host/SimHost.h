@@ -66,10 +66,10 @@
 // that was constructed last and still lives (SimHost::Current(); when it is
 // destroyed the one current before it takes over again), and find
 // the session from its handle. A call with a session handle the host never
-// made answers 4 (or null) without touching anything.
+// made answers 4 (the camera-id operation 0) without touching anything.
 //
 // Thread-safe: the node calls the function table on host and framework
-// threads. m_mutex guards m_sessions, m_nodes, m_properties, m_cacheOps and
+// threads. m_mutex guards m_sessions, m_nodes, m_properties, m_nextPropertyId, m_cacheOps and
 // m_tagQueries; the registry and the store lock themselves. Loading, the
 // callback table and the hand-over happen on one thread before any node
 // exists.

@@ -2,7 +2,8 @@
 // Helpers a node uses on top of the host's function table. They build the
 // host's query records on the caller's stack, call through the table the
 // caller passes, and never call an operation the table lacks: a missing
-// operation reads as "no value" or an error code.
+// operation reads as "no value" or an error code. Thread-safe: the helpers
+// keep no state; what they read is the caller's table and the host's answer.
 #include "platform/chi/Chi.h"
 
 class ChiNodeUtils {

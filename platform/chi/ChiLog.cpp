@@ -12,11 +12,16 @@ namespace {
 int AndroidPriorityOf(ChiLogLevel level)
 {
     switch (level) {
-    case ChiLogLevelError: return ANDROID_LOG_ERROR;
-    case ChiLogLevelWarn: return ANDROID_LOG_WARN;
-    case ChiLogLevelInfo: return ANDROID_LOG_INFO;
-    case ChiLogLevelDebug: return ANDROID_LOG_DEBUG;
-    case ChiLogLevelVerbose: return ANDROID_LOG_INFO;
+    case ChiLogLevelError:
+        return ANDROID_LOG_ERROR;
+    case ChiLogLevelWarn:
+        return ANDROID_LOG_WARN;
+    case ChiLogLevelInfo:
+        return ANDROID_LOG_INFO;
+    case ChiLogLevelDebug:
+        return ANDROID_LOG_DEBUG;
+    case ChiLogLevelVerbose:
+        return ANDROID_LOG_INFO;
     }
     return ANDROID_LOG_INFO;
 }
@@ -31,6 +36,6 @@ void ChiLog::LogSystem(ChiLogLevel level, const char* letter, const char* tag, c
     va_start(args, format);
     vsnprintf(message, sizeof(message), format, args);
     va_end(args);
-    __android_log_print(AndroidPriorityOf(level), "ChiHost", "%s %s %s:%d %s() %s", letter, tag, file,
-                        line, function, message);
+    __android_log_print(AndroidPriorityOf(level), "ChiHost", "%s %s %s:%d %s() %s", letter, tag, file, line,
+                        function, message);
 }

@@ -22,7 +22,7 @@ protected:
 
     static size_t CountOps(uint32_t instanceId, BridgeCall::Op op)
     {
-        size_t count = 0;
+        size_t count                      = 0;
         const KivSim::BridgeRecord bridge = SimFramework::Bridges(instanceId).back();
         for (const BridgeCall& call : bridge.calls) {
             count += call.op == op ? 1 : 0;

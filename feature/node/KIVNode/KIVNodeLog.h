@@ -12,16 +12,16 @@
 #define KIV_FILE_BASENAME __FILE__
 #endif
 
-#define KIV_NODE_LOG(level, letter, prefix, priority, fmt, ...)                                      \
-    do {                                                                                             \
-        if (ChiLog::IsEnabled(level)) {                                                              \
-            ChiLog::LogSystem(level, letter, "[ChiNode]", KIV_FILE_BASENAME, __func__, __LINE__, fmt, \
-                              ##__VA_ARGS__);                                                        \
-            if (g_enableSystemLog == 1) {                                                            \
-                __android_log_print(priority, "ChiX", prefix "%s %s:%d %s() " fmt "\n", "[ChiNode]", \
-                                    KIV_FILE_BASENAME, __LINE__, __func__, ##__VA_ARGS__);           \
-            }                                                                                        \
-        }                                                                                            \
+#define KIV_NODE_LOG(level, letter, prefix, priority, fmt, ...)                                              \
+    do {                                                                                                     \
+        if (ChiLog::IsEnabled(level)) {                                                                      \
+            ChiLog::LogSystem(level, letter, "[ChiNode]", KIV_FILE_BASENAME, __func__, __LINE__, fmt,        \
+                              ##__VA_ARGS__);                                                                \
+            if (g_enableSystemLog == 1) {                                                                    \
+                __android_log_print(priority, "ChiX", prefix "%s %s:%d %s() " fmt "\n", "[ChiNode]",         \
+                                    KIV_FILE_BASENAME, __LINE__, __func__, ##__VA_ARGS__);                   \
+            }                                                                                                \
+        }                                                                                                    \
     } while (0)
 
 #define KIV_LOG_ERROR(fmt, ...) KIV_NODE_LOG(ChiLogLevelError, "E", "[ERROR]", 6, fmt, ##__VA_ARGS__)

@@ -26,6 +26,11 @@ elseif(NOT KIV_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KIV_SANITIZE must be asan, tsan or empty")
 endif()
 
+if(KIV_BUILD_FUZZ)
+  # Coverage feedback from every library; only the fuzz targets get the driver.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(KIV_BUILD_TESTS)
   # Built from Debian's sources inside the project so that the sanitizer
   # presets instrument the test framework like the code under test.

@@ -1,0 +1,45 @@
+// Framework results of any length and content, as the region service gets
+// them: auto-track and single-object tracking, focus-assist records of both
+// versions and body regions. Each is converted and published to the host;
+// nothing may be read or written outside the record it came in.
+#include "feature/node/KIVNode/KIVNodeFaceUtil.h"
+#include "fuzz/FuzzHost.h"
+
+using Kiv::Adapter::Node::KIVNodeFaceUtil;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    KivFuzz::FuzzHost& fuzz       = KivFuzz::FuzzHost::Get();
+    static ChiNodeInterface table = fuzz.host.BuildInterface();
+    static KIVNodeFaceUtil* util  = [] {
+        auto* made = new KIVNodeFaceUtil();
+        (void)made->Init(&table, KivFuzz::FuzzHost::Get().session);
+        made->m_currFrameWidth  = 320;
+        made->m_currFrameHeight = 240;
+        return made;
+    }();
+
+    KivFuzz::Input input(data, size);
+    const uint8_t which = input.Take<uint8_t>();
+    util->m_requestId   = input.Take<uint16_t>();
+    switch (which % 5) {
+    case 0:
+        (void)util->PublishAutoTrackInfo(input.Rest<int64_t>(), 0);
+        break;
+    case 1:
+        (void)util->PublishSotInfo(input.Rest<int64_t>());
+        break;
+    case 2:
+        (void)util->PublishLumoFocusAfInfo(input.Rest<uint8_t>());
+        break;
+    case 3:
+        (void)util->PublishLumoFocusV2AfInfo(input.Rest<uint8_t>());
+        break;
+    default:
+        (void)util->PublishHumanBodyInfo(input.Rest<int32_t>());
+        break;
+    }
+    // Published values are copied by the host during the call; forget them.
+    fuzz.host.Metadata().ClearRecords();
+    return 0;
+}

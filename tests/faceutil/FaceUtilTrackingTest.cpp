@@ -2,6 +2,7 @@
 // AF motion-track path, checked in what the stand-in host recorded.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "tests/faceutil/FaceUtilFixture.h"
@@ -171,16 +172,44 @@ TEST_F(FaceUtilTrackingTest, ZoomSceneOrAMissedRequestRestartsTheCount)
     }
 }
 
-TEST_F(FaceUtilTrackingTest, ZoomDifferenceOfExactlyTheToleranceCountsButDoesNotSmooth)
+struct ToleranceCase {
+    const char* name;
+    float nextZoom; // after twelve requests at zoom 0, so the difference is exactly this value
+    int64_t publishedLeft;
+    int32_t delayAfter;
+};
+
+TEST_F(FaceUtilTrackingTest, ZoomDifferenceIsComparedWithTheToleranceItself)
+{
+    const ToleranceCase cases[] = {
+        // 0.01f is 0.0099999998, below 0.01: still steady, so the box is smoothed.
+        {"0.01f", 0.01f, 420, 11},
+        {"just above 0.01", std::nextafter(0.01f, 1.0f), 500, 0},
+        {"0.009", 0.009f, 420, 11},
+    };
+    for (const ToleranceCase& c : cases) {
+        m_util = KIVNodeFaceUtil();
+        InitStandard();
+        for (uint64_t request = 10; request <= 21; ++request) {
+            PublishFace(request, 0.0f, 32);
+        }
+        ASSERT_EQ(Delay(7), 11) << c.name;
+        EXPECT_EQ(PublishFace(22, c.nextZoom, 40)[0], c.publishedLeft) << c.name;
+        EXPECT_EQ(Delay(7), c.delayAfter) << c.name;
+    }
+}
+
+TEST_F(FaceUtilTrackingTest, ZoomDifferenceBelowTheToleranceKeepsCounting)
 {
     InitStandard();
-    for (uint64_t request = 10; request <= 21; ++request) {
-        PublishFace(request, 0.02f, 32);
+    for (uint64_t request = 10; request <= 12; ++request) {
+        PublishFace(request, 0.0f, 32);
     }
-    ASSERT_EQ(Delay(7), 11);
-    // 0.02f - 0.01f is exactly 0.01f.
-    EXPECT_EQ(PublishFace(22, 0.01f, 40)[0], 500);
-    EXPECT_EQ(Delay(7), 12);
+    ASSERT_EQ(Delay(7), 2);
+    PublishFace(13, 0.01f, 32);
+    EXPECT_EQ(Delay(7), 3);
+    PublishFace(14, 0.01f + 0.0101f, 32);
+    EXPECT_EQ(Delay(7), 0);
 }
 
 TEST_F(FaceUtilTrackingTest, FirstRequestsCountAsRecentWithoutWrapping)

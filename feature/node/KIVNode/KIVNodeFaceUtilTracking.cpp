@@ -29,9 +29,11 @@ constexpr size_t kBoxAField       = 4;
 constexpr size_t kBoxBField       = 9;
 constexpr size_t kSotValues       = 7;
 constexpr int32_t kSteadyRequests = 11;
-// Compared in single precision like the zoom values themselves, so that a
-// difference of exactly 0.01 still counts as steady but no longer smooths.
-constexpr float kZoomTolerance      = 0.01f;
+// The single-precision difference of two zoom values is compared with 0.01
+// itself: 0.01f lies below 0.01, so a difference of 0.01f is still "within
+// 0.01" and smooths. No float equals 0.01, so the strict test (smoothing) and
+// the inclusive one (counting) agree on every difference a request can give.
+constexpr double kZoomTolerance     = 0.01;
 constexpr CDKResult kAfPathFallback = CDKResultEInvalidState;
 
 size_t ObjectBase(size_t k)
@@ -206,7 +208,7 @@ void KIVNodeFaceUtil::UpdateFaceROIObjRect(int64_t objectId, CHIRectangle& rect)
                     static_cast<int>(m_requestId), record.delay, AsLog(objectId), m_curZoom, m_preZoom,
                     scene);
 
-    const float dz      = std::fabs(m_preZoom - m_curZoom);
+    const double dz     = static_cast<double>(std::fabs(m_preZoom - m_curZoom));
     const bool recent   = (m_requestId == 0) || (static_cast<uint64_t>(record.requestId) >= m_requestId - 1);
     const bool sameMode = (scene == record.sceneMode);
     const uint32_t low  = static_cast<uint32_t>(m_requestId);

@@ -160,6 +160,8 @@ TEST_F(FaceUtilFocusTest, EntriesPointsTargetAndBoundaryAreConverted)
     float mark = 0.0f;
     std::memcpy(&mark, out.data() + 6916, sizeof(mark));
     EXPECT_EQ(mark, 1.0f);
+    EXPECT_TRUE(Logged("PublishLumoFocusAfInfo",
+                       " PreviewBoundary based on current camera's activeArray [(0, 0)(4000, 3000)]"));
 
     std::vector<std::pair<size_t, size_t>> written{{6766, 16}, {6766 + 42, 8}, {6766 + 54, 8}, {6900, 20}};
     for (size_t j = 0; j < 2; ++j) {
@@ -181,7 +183,7 @@ TEST_F(FaceUtilFocusTest, MissingBoundaryLeavesItsBytesAsReceived)
     EXPECT_TRUE(std::equal(out.begin() + 6900, out.end(), record.begin() + 6900));
     // With n = 0 the first entry is left as received.
     EXPECT_EQ(ReadI32s(out, EntryOffset(0), 4), ReadI32s(record, EntryOffset(0), 4));
-    EXPECT_TRUE(Logged("StorePreviewBoundary", " Failed to get PreviewActiveArrayBoundary"));
+    EXPECT_TRUE(Logged("PublishLumoFocusAfInfo", " Failed to get PreviewActiveArrayBoundary"));
 }
 
 TEST_F(FaceUtilFocusTest, EntryCountBeyondTheRecordIsClamped)
@@ -214,6 +216,7 @@ TEST_F(FaceUtilFocusTest, SecondVersionConvertsItsPredictionItems)
         int32_t count;
         size_t converted;
     } cases[] = {{2, 2}, {4, 4}, {100, 4}, {0, 0}};
+    SetBoundary({400, 300, 1200, 900});
     for (const auto& c : cases) {
         WriteI32(record, 6920, c.count);
         ASSERT_EQ(m_util.PublishLumoFocusV2AfInfo(record), CDKResultSuccess);
@@ -227,8 +230,14 @@ TEST_F(FaceUtilFocusTest, SecondVersionConvertsItsPredictionItems)
             EXPECT_EQ(ReadI32(out, 6924 + 20 * i + 16), ReadI32(record, 6924 + 20 * i + 16));
         }
         EXPECT_TRUE(std::equal(out.begin() + 7004, out.end(), record.begin() + 7004));
+        EXPECT_EQ(ReadI32s(out, 6900, 4), (std::vector<int32_t>{400, 300, 800, 600}));
+        float mark = 0.0f;
+        std::memcpy(&mark, out.data() + 6916, sizeof(mark));
+        EXPECT_EQ(mark, 1.0f);
     }
     EXPECT_TRUE(Logged("PublishLumoFocusV2AfInfo", "PublishLumoFocusV2AfInfo"));
+    EXPECT_TRUE(Logged("PublishLumoFocusV2AfInfo",
+                       " PreviewBoundary based on current camera's activeArray [(400, 300)(1200, 900)]"));
 }
 
 TEST_F(FaceUtilFocusTest, SecondVersionKeepsPredictionsWhenTheMapIsMissing)
@@ -242,6 +251,7 @@ TEST_F(FaceUtilFocusTest, SecondVersionKeepsPredictionsWhenTheMapIsMissing)
     ASSERT_EQ(out.size(), kFocusV2Bytes);
     EXPECT_EQ(ReadI32(out, 6924), 8);
     EXPECT_TRUE(Logged("PublishLumoFocusV2AfInfo", "Convert lumofocus predInfo to sensordimen fail!"));
+    EXPECT_TRUE(Logged("PublishLumoFocusV2AfInfo", " Failed to get PreviewActiveArrayBoundary"));
 }
 
 TEST_F(FaceUtilFocusTest, BodyRecordConvertsOnlyTheBodiesInUse)

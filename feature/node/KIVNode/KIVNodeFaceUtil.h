@@ -134,8 +134,9 @@ private:
     // Entries 0 to n - 1, n clamped to the 90 the record has room for.
     void ConvertFocusEntries(std::vector<uint8_t>& info);
     void ConvertToSensorDimen(std::vector<CHIRectangle>& list);
-    // Bytes 6900 to 6919: the preview boundary in sensor-output coordinates.
-    void StorePreviewBoundary(std::vector<uint8_t>& info);
+    // Bytes 6900 to 6919: the preview boundary, converted to sensor-output
+    // coordinates, and the mark 1.0.
+    void StorePreviewBoundary(std::vector<uint8_t>& info, const RoiRegion& region);
     CDKResult PublishUsecaseProperty(const char* name, const void* data, uint64_t count) const;
 
     // Request steps: one region from the active array into the small image,

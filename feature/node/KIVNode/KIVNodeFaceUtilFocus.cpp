@@ -114,15 +114,8 @@ void KIVNodeFaceUtil::ConvertFocusEntries(std::vector<uint8_t>& info)
     }
 }
 
-void KIVNodeFaceUtil::StorePreviewBoundary(std::vector<uint8_t>& info)
+void KIVNodeFaceUtil::StorePreviewBoundary(std::vector<uint8_t>& info, const RoiRegion& region)
 {
-    RoiRegion region{};
-    if (GetPreviewActiveArrayROI(region) != CDKResultSuccess) {
-        KIV_LOG_VERBOSE(" Failed to get PreviewActiveArrayBoundary");
-        return;
-    }
-    KIV_LOG_VERBOSE(" PreviewBoundary based on current camera's activeArray [(%d, %d)(%d, %d)]", region.left,
-                    region.top, region.right, region.bottom);
     const CHIRectangle boundary = ConvertFromActiveArrayToSensorDimen(
         RoiMath::FromCorners(region.left, region.top, region.right, region.bottom));
     StoreBox(info, kBoundaryOffset, boundary);
@@ -154,7 +147,16 @@ CDKResult KIVNodeFaceUtil::PublishLumoFocusAfInfo(std::vector<uint8_t> info)
     }
     ConvertFocusEntries(info);
     ConvertFocusEntry(info, kTargetOffset);
-    StorePreviewBoundary(info);
+    // Logged here rather than in the shared step: each version reports its
+    // own boundary.
+    RoiRegion region{};
+    if (GetPreviewActiveArrayROI(region) != CDKResultSuccess) {
+        KIV_LOG_VERBOSE(" Failed to get PreviewActiveArrayBoundary");
+    } else {
+        KIV_LOG_VERBOSE(" PreviewBoundary based on current camera's activeArray [(%d, %d)(%d, %d)]",
+                        region.left, region.top, region.right, region.bottom);
+        StorePreviewBoundary(info, region);
+    }
     return PublishUsecaseProperty("UsecaseQVCFAutoFocusInfo", info.data(), info.size());
 }
 
@@ -189,7 +191,16 @@ CDKResult KIVNodeFaceUtil::PublishLumoFocusV2AfInfo(std::vector<uint8_t> info)
     }
 
     ConvertFocusEntry(info, kTargetOffset);
-    StorePreviewBoundary(info);
+    // Logged here rather than in the shared step: each version reports its
+    // own boundary.
+    RoiRegion region{};
+    if (GetPreviewActiveArrayROI(region) != CDKResultSuccess) {
+        KIV_LOG_VERBOSE(" Failed to get PreviewActiveArrayBoundary");
+    } else {
+        KIV_LOG_VERBOSE(" PreviewBoundary based on current camera's activeArray [(%d, %d)(%d, %d)]",
+                        region.left, region.top, region.right, region.bottom);
+        StorePreviewBoundary(info, region);
+    }
     return PublishUsecaseProperty("UsecaseQVCFV2AutoFocusInfo", info.data(), info.size());
 }
 

@@ -76,7 +76,7 @@ TEST_F(FaceUtilRequestTest, TrackRequestIsTranslatedAndClampedToTheSmallImage)
         EXPECT_EQ(out[6], 16);
         EXPECT_EQ(out[7], 17);
     }
-    EXPECT_TRUE(Logged("TranslateToTinyDimen",
+    EXPECT_TRUE(Logged("TranslateROIRequest",
                        " AutoTrack-ConvertBack: tryTrackRect-tinyDimension: [(32, 24), (64x48)]"));
     EXPECT_TRUE(Published(MakerTag("sotUserRegions")).empty());
     EXPECT_TRUE(Logged("TranslateROIRequest", " SOT-ConvertBack: can't get sotRegion."));
@@ -110,9 +110,9 @@ TEST_F(FaceUtilRequestTest, StabilisedRequestIsRevertedBeforeTheSensorStep)
     SetSot({200, 150, 3800, 2850, 9});
     EXPECT_EQ(m_util.TranslateROIRequest(), CDKResultSuccess);
     EXPECT_TRUE(
-        Logged("TranslateToTinyDimen",
+        Logged("TranslateROIRequest",
                " AutoTrack-ConvertBack: tryTrackRect-revert_stabilization: [(380, 285), (3240x2430)]"));
-    EXPECT_TRUE(Logged("TranslateToTinyDimen",
+    EXPECT_TRUE(Logged("TranslateROIRequest",
                        " SOT-ConvertBack: sotRect-revert_stabilization: [(380, 285), (3240x2430)]"));
     const std::vector<int64_t> track = Last("tryUserTrackObj", 8);
     ASSERT_EQ(track.size(), 8u);
@@ -123,8 +123,8 @@ TEST_F(FaceUtilRequestTest, StabilisedRequestIsRevertedBeforeTheSensorStep)
     // A refused revert is logged and the request goes on unreverted.
     m_util.m_marginRatio = {1.0f, 0.1f};
     EXPECT_EQ(m_util.TranslateROIRequest(), CDKResultSuccess);
-    EXPECT_TRUE(Logged("TranslateToTinyDimen", " Failed to revert tryTrack ROI for EIS, result = 4"));
-    EXPECT_TRUE(Logged("TranslateToTinyDimen", " Failed to revert SOT ROI for EIS, result = 4"));
+    EXPECT_TRUE(Logged("TranslateROIRequest", " Failed to revert tryTrack ROI for EIS, result = 4"));
+    EXPECT_TRUE(Logged("TranslateROIRequest", " Failed to revert SOT ROI for EIS, result = 4"));
     EXPECT_EQ(Last("sotUserRegions", 5), (std::vector<int64_t>{16, 12, 304, 228, 9}));
 }
 

@@ -139,15 +139,19 @@ private:
     void StorePreviewBoundary(std::vector<uint8_t>& info, const RoiRegion& region);
     CDKResult PublishUsecaseProperty(const char* name, const void* data, uint64_t count) const;
 
-    // Request steps: one region from the active array into the small image,
-    // clamped to it, logging with the messages of its request kind.
-    struct TranslationMessages {
-        const char* reverted;
-        const char* sensor;
-        const char* tiny;
-        const char* revertFailed;
+    // Request steps: one region from the active array into the small image.
+    // The computation is kept apart from the logging so that every step line
+    // is written by TranslateROIRequest itself.
+    struct TranslationSteps {
+        bool revertTried;      // stabilisation on: the revert was attempted
+        bool revertApplied;    // and its guards let it apply
+        CHIRectangle reverted; // after the revert (as it came when not applied)
+        CHIRectangle sensor;   // in sensor-output coordinates
+        CHIRectangle tiny;     // in small-image coordinates
     };
-    RoiRegion TranslateToTinyDimen(CHIRectangle rect, const TranslationMessages& messages);
+    TranslationSteps TranslateToTinyDimen(CHIRectangle rect) const;
+    // Corners of a small-image rectangle, each clamped into the small image.
+    RoiRegion FitToSmallImage(const CHIRectangle& rect) const;
     static void AdjustToFitBoundary(int32_t& value, int32_t lower, int32_t upper);
 };
 

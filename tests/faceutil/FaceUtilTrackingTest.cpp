@@ -275,6 +275,31 @@ TEST_F(FaceUtilAfPathTest, MissingFocusRecordStopsWithoutPublishing)
     EXPECT_TRUE(Logged("PublishAFAutoTrackInfo", "AutoTrackApkInfo: pData is NULL, request id 30"));
 }
 
+CDKResult g_publishResult = CDKResultSuccess;
+
+CDKResult AnswerPublication(ChiMetadataInfo*)
+{
+    return g_publishResult;
+}
+
+TEST_F(FaceUtilAfPathTest, OnlyResultThreeFallsBackToTheNormalPath)
+{
+    m_host.Metadata().SetValues(MakerTag("afMotionTrackInfo"), 32,
+                                MakeRecord({{5, 2, {100, 100, 300, 200}, {10, 20, 30, 40}}}, 1));
+    m_util.m_chiNodeInterface.pSetMetadata = AnswerPublication;
+    const struct {
+        CDKResult hostResult;
+        size_t normalPathRuns;
+    } cases[] = {{CDKResultEInvalidState, 1}, {CDKResultEFailed, 0}};
+    for (const auto& c : cases) {
+        g_publishResult     = c.hostResult;
+        const size_t before = CountLogged(" dataSize = 1443, objCount = 1");
+        EXPECT_EQ(m_util.PublishAutoTrackInfo(m_record, 2), c.hostResult);
+        EXPECT_EQ(CountLogged(" dataSize = 1443, objCount = 1"), before + c.normalPathRuns) << c.hostResult;
+    }
+    EXPECT_TRUE(Logged("PublishAFAutoTrackInfo", " dataSize = 0, objCount = 1"));
+}
+
 TEST_F(FaceUtilTrackingTest, CountsBeyondTheRecordStayInsideIt)
 {
     InitStandard();

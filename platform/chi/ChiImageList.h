@@ -50,7 +50,8 @@ struct ChiImage {
     uint64_t reserved;
 };
 static_assert(sizeof(ChiImage) == 64, "images are 64 bytes each");
-static_assert(offsetof(ChiImage, pAddr) == 24, "plane addresses at 24 to 55");
+static_assert(offsetof(ChiImage, pAddr) == 24 && sizeof(ChiImage::pAddr) == 32,
+              "plane addresses at 24 to 55");
 
 struct ChiImageList {
     uint32_t size;
@@ -78,6 +79,26 @@ static_assert(offsetof(ChiImageList, format) + offsetof(ChiImageFormat, planes) 
                       offsetof(ChiPlaneLayout, planeStride) ==
                   40,
               "plane 0 stride at 40");
+static_assert(offsetof(ChiImageList, format) + offsetof(ChiImageFormat, planes) +
+                      offsetof(ChiPlaneLayout, height) ==
+                  36,
+              "plane 0 height at 36");
+static_assert(offsetof(ChiImageList, format) + offsetof(ChiImageFormat, planes) +
+                      offsetof(ChiPlaneLayout, sliceHeight) ==
+                  44,
+              "plane 0 slice height at 44");
+static_assert(offsetof(ChiImageList, format) + offsetof(ChiImageFormat, planes) + sizeof(ChiPlaneLayout) +
+                      offsetof(ChiPlaneLayout, height) ==
+                  76,
+              "plane 1 height at 76");
+static_assert(offsetof(ChiImageList, format) + offsetof(ChiImageFormat, planes) + sizeof(ChiPlaneLayout) +
+                      offsetof(ChiPlaneLayout, planeStride) ==
+                  80,
+              "plane 1 stride at 80");
+static_assert(offsetof(ChiImageList, format) + offsetof(ChiImageFormat, planes) + sizeof(ChiPlaneLayout) +
+                      offsetof(ChiPlaneLayout, sliceHeight) ==
+                  84,
+              "plane 1 slice height at 84");
 static_assert(offsetof(ChiImageList, numberOfPlanes) == 232, "plane count at 232");
 static_assert(offsetof(ChiImageList, planeSize) == 240, "plane sizes at 240");
 static_assert(offsetof(ChiImageList, metadataSize) == 272, "second per-plane array at 272");

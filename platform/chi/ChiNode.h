@@ -150,6 +150,7 @@ struct ChiNodeSetupRequestInput {
     uint32_t numInputPorts;
     uint32_t reserved;
 };
+static_assert(offsetof(ChiNodeSetupRequestInput, requestId) == 0, "request id at 0");
 static_assert(sizeof(ChiNodeSetupRequestInput) == 16, "backward-walk request layout");
 
 constexpr uint32_t ChiNodeMaxPorts = 32;
@@ -315,7 +316,24 @@ struct ChiNodeCallbacks {
     PFNNODESETUPREQUESTINBACKWARDWALK pSetupRequestInBackwardWalk;
     PFNNODERESERVED reserved[8];
 };
+// Each role keeps its slot, so that a host built against this layout finds
+// the node's callbacks where it looks for them.
+static_assert(offsetof(ChiNodeCallbacks, majorVersion) == 4, "major version at 4");
+static_assert(offsetof(ChiNodeCallbacks, minorVersion) == 6, "minor version at 6");
 static_assert(offsetof(ChiNodeCallbacks, pGetCapabilities) == 8, "callbacks follow size and versions");
+static_assert(offsetof(ChiNodeCallbacks, pQueryVendorTag) == 16, "vendor-tag query slot");
+static_assert(offsetof(ChiNodeCallbacks, pCreate) == 24, "create slot");
+static_assert(offsetof(ChiNodeCallbacks, pDestroy) == 32, "destroy slot");
+static_assert(offsetof(ChiNodeCallbacks, pQueryBufferInfo) == 40, "buffer query slot");
+static_assert(offsetof(ChiNodeCallbacks, pSetBufferInfo) == 48, "buffer properties slot");
+static_assert(offsetof(ChiNodeCallbacks, pProcessRequest) == 56, "process request slot");
+static_assert(offsetof(ChiNodeCallbacks, pChiNodeSetNodeInterface) == 64, "set-node-interface slot");
+static_assert(offsetof(ChiNodeCallbacks, pOnStreamOn) == 80, "stream-on slot");
+static_assert(offsetof(ChiNodeCallbacks, pOnStreamOff) == 88, "stream-off slot");
+static_assert(offsetof(ChiNodeCallbacks, pFlushRequest) == 104, "flush request slot");
+static_assert(offsetof(ChiNodeCallbacks, pGetFlushResponse) == 112, "flush response time slot");
+static_assert(offsetof(ChiNodeCallbacks, pFlushAll) == 128, "flush-all slot");
+static_assert(offsetof(ChiNodeCallbacks, pSetupRequestInBackwardWalk) == 136, "backward-walk slot");
 static_assert(sizeof(ChiNodeCallbacks) == 8 + 25 * sizeof(void*), "callback table layout");
 
 // The one entry point of a node library.

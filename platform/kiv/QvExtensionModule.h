@@ -35,7 +35,9 @@ struct ChiNCSWindowRequest {
     uint32_t reserved1;
     uint32_t reserved2;
 };
-static_assert(sizeof(ChiNCSWindowRequest) == 40, "window request");
+static_assert(offsetof(ChiNCSWindowRequest, startTime) == 8 && offsetof(ChiNCSWindowRequest, endTime) == 16 &&
+                  sizeof(ChiNCSWindowRequest) == 40,
+              "window request");
 
 // What a get-data call asks for: a window (type 0, pWindow) or one sample
 // of a fetched window (type 1, sampleIndex).
@@ -46,8 +48,8 @@ struct ChiNCSQuery {
     uint32_t sampleIndex;         // byte 16
     uint32_t reserved1;
 };
-static_assert(offsetof(ChiNCSQuery, pWindow) == 8 && offsetof(ChiNCSQuery, sampleIndex) == 16 &&
-                  sizeof(ChiNCSQuery) == 24,
+static_assert(offsetof(ChiNCSQuery, type) == 0 && offsetof(ChiNCSQuery, pWindow) == 8 &&
+                  offsetof(ChiNCSQuery, sampleIndex) == 16 && sizeof(ChiNCSQuery) == 24,
               "query record");
 
 constexpr uint32_t ChiNCSQueryWindow = 0;
@@ -61,7 +63,10 @@ struct ChiNCSSample {
     float w;
     uint64_t timestamp; // byte 16
 };
-static_assert(offsetof(ChiNCSSample, timestamp) == 16 && sizeof(ChiNCSSample) == 24, "sample record");
+static_assert(offsetof(ChiNCSSample, y) == 4 && offsetof(ChiNCSSample, z) == 8 &&
+                  offsetof(ChiNCSSample, w) == 12 && offsetof(ChiNCSSample, timestamp) == 16 &&
+                  sizeof(ChiNCSSample) == 24,
+              "sample record");
 
 struct ChiNCSOps {
     // 0 on success; fills service->handle.

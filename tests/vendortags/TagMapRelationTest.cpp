@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
@@ -43,6 +44,64 @@ protected:
     ScriptedHost m_host;
 };
 
+// What the relation logs for each of its sections, in the order they are entered.
+const char* const kSectionLogLines[] = {
+    "MakeQcomSectionRelation<N>: sectionid:0x8,name:HAL_PRIVATE_CAPABILITIES, ss:0x1000, se:0x1056, "
+    "id:0x1000, name:HAL_PRIVATE_DEVICE_CAMERA_ID, ",
+    "MakeQcomSectionRelation<N>: sectionid:0x9,name:HAL_PRIVATE_MULTI_CAPABILITIES, ss:0x1200, se:0x1202, "
+    "id:0x1200, name:HAL_PRIVATE_LOGICAL_MULTI_CAMERA_PHYSICAL_DEVICE_IDS, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xa,name:HAL_PRIVATE_LEGACY_CAPABILITIES, ss:0x1400, se:0x153e, "
+    "id:0x1400, name:HAL_PRIVATE_AVAILABLE_SENSOR_SEAMLESS_CROP_SIZES, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xb,name:HAL_REPROCESS_PRIVATE_CAPABILITIES, ss:0x1600, "
+    "se:0x1611, id:0x1600, name:HAL_REPROCESS_PRIVATE_SEAMLESS_DYNAMIC_SWITCH_SUPPORTED, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xc,name:HAL_VIDEO_PRIVATE_CAPABILITIES, ss:0x1800, se:0x1816, "
+    "id:0x1800, name:HAL_PRIVATE_SENSOR_60FPS_NOT_SUPPORTED, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xd,name:GRAPH_PRIVATE_CAPABILITIES, ss:0x1a00, se:0x1a0a, "
+    "id:0x1a00, name:GRAPH_PRIVATE_CAPABILITIES_SUPPORT_PREVIEW, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xe,name:PP_PRIVATE_CAPABILITIES, ss:0x1c00, se:0x1c0a, "
+    "id:0x1c00, name:PP_PRIVATE_CAPABILITIES_START, ",
+    "MakeQcomSectionRelation<N>: sectionid:0x20,name:HAL_PRIVATE_METADATA, ss:0x4000, se:0x404d, id:0x4000, "
+    "name:HAL_PRIVATE_CAMERA_SCENE_MODE, ",
+    "MakeQcomSectionRelation<N>: sectionid:0x21,name:HAL_PRIVATE_MULTI_METADATA, ss:0x4200, se:0x4254, "
+    "id:0x4200, name:HAL_PRIVATE_DORN_MULTI_CAM_BACK_GROUND_CAMERAS, ",
+    "MakeQcomSectionRelation<N>: sectionid:0x22,name:HAL_PRIVATE_LEGACY_METADATA, ss:0x4400, se:0x44b1, "
+    "id:0x4400, name:HAL_PRIVATE_ALGO_BASE_EXPO_TIME, ",
+    "MakeQcomSectionRelation<N>: sectionid:0x23,name:HAL_REPROCESS_PRIVATE_METADATA, ss:0x4600, se:0x461a, "
+    "id:0x4600, name:HAL_REPROCESS_PRIVATE_CAPTURE_TRIGGER, ",
+    "MakeQcomSectionRelation<N>: sectionid:0x24,name:HAL_VIDEO_PRIVATE_METADATA, ss:0x4800, se:0x481a, "
+    "id:0x4800, name:HAL_PRIVATE_4K_VIDEO_MODE, ",
+    "MakeQcomSectionRelation<N>: sectionid:0x25,name:GRAPH_PRIVATE_METADATA, ss:0x4a00, se:0x4a13, "
+    "id:0x4a00, name:HAL_PRIVATE_IMAGE_PROCESS_MODE, ",
+    "MakeQcomSectionRelation<N>: sectionid:0x26,name:PP_PRIVATE_METADATA, ss:0x4c00, se:0x4c27, id:0x4c00, "
+    "name:PP_PRIVATE_METADATA_START, ",
+    "MakeQcomSectionRelation<N>: sectionid:0x27,name:PP_REPROCESS_PRIVATE_METADATA, ss:0x4e00, se:0x4e0e, "
+    "id:0x4e00, name:PP_REPROCESS_PRIVATE_CAPTURE_REQUEST_INFO, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xc006,name:com.zentavo.device.capabilities, ss:0xc0060000, "
+    "se:0xc00600f7, id:0xc0060000, name:availableHighResVideoSizeAndDuration, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xc007,name:com.zentavo.device.capabilities, ss:0xc0070000, "
+    "se:0xc0070009, id:0xc0070000, name:HAL_CUSTOM_MULTI_CAPABILITIES_START, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xc008,name:com.zentavo.device.capabilities, ss:0xc0080000, "
+    "se:0xc008019a, id:0xc0080000, name:device_sensor_position, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xc009,name:com.zentavo.device.capabilities, ss:0xc0090000, "
+    "se:0xc0090006, id:0xc0090000, name:burstJpegQuality, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xc00a,name:com.zentavo.device.capabilities, ss:0xc00a0000, "
+    "se:0xc00a001c, id:0xc00a0000, name:zq_video_recorder_zsl_mode, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xc00b,name:com.zentavo.device.capabilities, ss:0xc00b0000, "
+    "se:0xc00b0008, id:0xc00b0000, name:PP_CUSTOM_CAPABILITIES_START, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xc000,name:com.zentavo.capture.metadata, ss:0xc0000000, "
+    "se:0xc0000145, id:0xc0000000, name:cameraSessionSceneMode, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xc001,name:com.zentavo.capture.metadata, ss:0xc0010000, "
+    "se:0xc0010002, id:0xc0010000, name:multiCameraMask, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xc002,name:com.zentavo.capture.metadata, ss:0xc0020000, "
+    "se:0xc002022b, id:0xc0020000, name:dualSensorMode, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xc003,name:com.zentavo.capture.metadata, ss:0xc0030000, "
+    "se:0xc0030008, id:0xc0030000, name:zq-capture-timestamp, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xc004,name:com.zentavo.capture.metadata, ss:0xc0040000, "
+    "se:0xc0040026, id:0xc0040000, name:zq-video-fps, ",
+    "MakeQcomSectionRelation<N>: sectionid:0xc005,name:com.zentavo.capture.metadata, ss:0xc0050000, "
+    "se:0xc0050001, id:0xc0050000, name:PP_CUSTOM_METADATA_START, ",
+};
+
 struct ConversionCase {
     uint32_t inner;
     uint32_t expected;
@@ -51,12 +110,31 @@ struct ConversionCase {
 TEST_F(TagMapRelationTest, StandardIdsConvertThroughTheTwoTables)
 {
     const TagMapRelation::RelationList empty;
+    // The first and the last id of every run of both tables.
     const ConversionCase cases[] = {
-        {0x000, 0x4},       {0x001, 0x10012},   {0x00C, 0x1001D},   {0x00D, 0x10023},   {0x012, 0x30002},
-        {0x01E, 0x90000},   {0x025, 0x90007},   {0x026, 0x80006},   {0x04B, 0xE0003},   {0x057, 0xE000F},
-        {0x066, 0x100002},  {0x088, 0x1D0001},  {0x089, 0x11000A},  {0x3000, 0x0},      {0x3003, 0x3},
-        {0x3004, 0x10000},  {0x3015, 0x10011},  {0x3038, 0x8000D},  {0x3049, 0xE0010},  {0x3051, 0xE0018},
-        {0x3057, 0x110000}, {0x306B, 0x110014}, {0x3076, 0x1A0002}, {0x3077, 0x1B0000},
+        {0x000, 0x4},       {0x001, 0x10012},   {0x00C, 0x1001D},   {0x00D, 0x10023},   {0x011, 0x10027},
+        {0x012, 0x30002},   {0x013, 0x40003},   {0x014, 0x40004},   {0x015, 0x50000},   {0x016, 0x50001},
+        {0x017, 0x60001},   {0x018, 0x70003},   {0x019, 0x70007},   {0x01A, 0x70008},   {0x01B, 0x80000},
+        {0x01C, 0x80005},   {0x01D, 0x8000C},   {0x01E, 0x90000},   {0x025, 0x90007},   {0x026, 0x80006},
+        {0x027, 0x80007},   {0x028, 0x8000A},   {0x029, 0x8000B},   {0x02A, 0x8000D},   {0x02B, 0xA0002},
+        {0x02C, 0xB0000},   {0x02F, 0xB0003},   {0x030, 0xC0006},   {0x032, 0xC0008},   {0x033, 0xC000A},
+        {0x03B, 0xC0012},   {0x03C, 0xD0001},   {0x04A, 0xD000F},   {0x04B, 0xE0003},   {0x057, 0xE000F},
+        {0x058, 0xE0019},   {0x059, 0xE001B},   {0x05A, 0xE001E},   {0x05B, 0xF0000},   {0x065, 0xF000A},
+        {0x066, 0x100002},  {0x067, 0x120000},  {0x06F, 0x120008},  {0x070, 0x130004},  {0x071, 0x130005},
+        {0x072, 0x140001},  {0x073, 0x150000},  {0x075, 0x150002},  {0x076, 0x170001},  {0x077, 0x180001},
+        {0x078, 0x190000},  {0x080, 0x190008},  {0x081, 0x1A0000},  {0x082, 0x1A0001},  {0x083, 0x1B0001},
+        {0x084, 0x1C0000},  {0x086, 0x1C0002},  {0x087, 0x1D0000},  {0x088, 0x1D0001},  {0x089, 0x11000A},
+        {0x3000, 0x0},      {0x3001, 0x1},      {0x3003, 0x3},      {0x3004, 0x10000},  {0x3015, 0x10011},
+        {0x3016, 0x1001E},  {0x301A, 0x10022},  {0x301B, 0x10028},  {0x301D, 0x1002A},  {0x301E, 0x1002F},
+        {0x301F, 0x20000},  {0x3020, 0x30000},  {0x3021, 0x30001},  {0x3022, 0x40000},  {0x3024, 0x40002},
+        {0x3025, 0x40005},  {0x3026, 0x60000},  {0x3027, 0x70000},  {0x302D, 0x70006},  {0x302E, 0x70009},
+        {0x302F, 0x80000},  {0x3033, 0x80004},  {0x3034, 0x80008},  {0x3037, 0x8000B},  {0x3038, 0x8000D},
+        {0x3039, 0x80006},  {0x303A, 0x80007},  {0x303B, 0xA0000},  {0x303C, 0xA0001},  {0x303D, 0xB0004},
+        {0x303E, 0xC0000},  {0x3043, 0xC0005},  {0x3044, 0xC0009},  {0x3045, 0xD0000},  {0x3046, 0xE0000},
+        {0x3048, 0xE0002},  {0x3049, 0xE0010},  {0x3051, 0xE0018},  {0x3052, 0xE001A},  {0x3053, 0xE001C},
+        {0x3054, 0xE001D},  {0x3055, 0x100000}, {0x3056, 0x100001}, {0x3057, 0x110000}, {0x306B, 0x110014},
+        {0x306C, 0x130000}, {0x306F, 0x130003}, {0x3070, 0x130006}, {0x3071, 0x130007}, {0x3072, 0x140000},
+        {0x3073, 0x160000}, {0x3074, 0x170000}, {0x3075, 0x180000}, {0x3076, 0x1A0002}, {0x3077, 0x1B0000},
     };
     for (const ConversionCase& c : cases) {
         EXPECT_EQ(TagMapRelation::Convert(empty, c.inner), c.expected) << std::hex << c.inner;
@@ -104,18 +182,9 @@ TEST_F(TagMapRelationTest, RelationAsksForEverySectionsFirstTagInOrderAndLogsIt)
     const std::vector<KivTest::LogLine> lines = log.WithTag("ChiX");
     ASSERT_EQ(lines.size(), sections.size());
     const std::regex lineNumber("<[0-9]+>");
-    const std::pair<size_t, const char*> expected[] = {
-        {0, "MakeQcomSectionRelation<N>: sectionid:0x8,name:HAL_PRIVATE_CAPABILITIES, ss:0x1000, se:0x1056, "
-            "id:0x1000, name:HAL_PRIVATE_DEVICE_CAMERA_ID, "},
-        {7, "MakeQcomSectionRelation<N>: sectionid:0x20,name:HAL_PRIVATE_METADATA, ss:0x4000, se:0x404d, "
-            "id:0x4000, name:HAL_PRIVATE_CAMERA_SCENE_MODE, "},
-        {21, "MakeQcomSectionRelation<N>: sectionid:0xc000,name:com.zentavo.capture.metadata, ss:0xc0000000, "
-             "se:0xc0000145, id:0xc0000000, name:cameraSessionSceneMode, "},
-        {26, "MakeQcomSectionRelation<N>: sectionid:0xc005,name:com.zentavo.capture.metadata, ss:0xc0050000, "
-             "se:0xc0050001, id:0xc0050000, name:PP_CUSTOM_METADATA_START, "},
-    };
-    for (const auto& [index, text] : expected) {
-        EXPECT_EQ(std::regex_replace(lines[index].message, lineNumber, "<N>"), text);
+    ASSERT_EQ(std::size(kSectionLogLines), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(std::regex_replace(lines[i].message, lineNumber, "<N>"), kSectionLogLines[i]) << i;
     }
     for (const KivTest::LogLine& line : lines) {
         EXPECT_EQ(line.priority, ANDROID_LOG_DEBUG);
@@ -151,6 +220,27 @@ TEST_F(TagMapRelationTest, SectionIdsConvertByOffsetFromTheirFirstTag)
         {0x1FFF, 0x1FFF},
         {0xC00C0000, 0xC00C0000},
         {0xFFFFFFFF, 0xFFFFFFFF},
+    };
+    for (const ConversionCase& c : cases) {
+        EXPECT_EQ(TagMapRelation::Convert(relation, c.inner), c.expected) << std::hex << c.inner;
+    }
+}
+
+TEST_F(TagMapRelationTest, TheFirstSectionHoldingAnIdConvertsItAndAnIdPastItsEndFallsThrough)
+{
+    // Overlapping sections never come from the host; they show the walk order.
+    TagMapRelation::RelationList relation;
+    relation.entries[0]          = {0x80000000, 0xC0000000, 0x10};
+    relation.entries[1]          = {0x90000000, 0xC0000008, 0x10};
+    relation.entries[2]          = {0xA0000000, 0xC0000000, 0x20};
+    relation.size                = 3;
+    const ConversionCase cases[] = {
+        {0xC0000008, 0x80000008}, // in the first and the second: the first wins
+        {0xC000000F, 0x8000000F}, // last id of the first
+        {0xC0000010, 0x90000008}, // past the first: the second takes it
+        {0xC0000017, 0x9000000F}, // last id of the second
+        {0xC0000018, 0xA0000018}, // past the second: the third
+        {0xC0000020, 0xC0000020}, // past them all: unchanged
     };
     for (const ConversionCase& c : cases) {
         EXPECT_EQ(TagMapRelation::Convert(relation, c.inner), c.expected) << std::hex << c.inner;

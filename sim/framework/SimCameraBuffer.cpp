@@ -1,5 +1,6 @@
 #include "sim/framework/SimCameraBuffer.h"
 
+#include <cstdint>
 #include <new>
 
 #include "platform/android/Android.h"
@@ -55,11 +56,18 @@ bool IsDescribable(const ChiImageList* list)
            list->imageCount >= 1 && list->imageCount <= ChiImageListMaxImages;
 }
 
+// Plane sizes come from the host record; a sum that would wrap around is
+// answered as the largest size, which no buffer holds.
+uint64_t AddPlaneBytes(uint64_t total, uint64_t bytes)
+{
+    return bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
+}
+
 uint64_t TotalPlaneBytes(const ChiImageList* list)
 {
     uint64_t total = 0;
     for (uint32_t plane = 0; plane < list->numberOfPlanes; ++plane) {
-        total += list->planeSize[plane];
+        total = AddPlaneBytes(total, list->planeSize[plane]);
     }
     return total;
 }
@@ -88,7 +96,10 @@ uint64_t ReachableBytes(const ChiImageList* list)
         if (reinterpret_cast<uintptr_t>(image.pAddr[plane]) != base + offset) {
             return list->planeSize[0];
         }
-        offset += list->planeSize[plane];
+        offset = AddPlaneBytes(offset, list->planeSize[plane]);
+        if (offset == UINT64_MAX) {
+            return offset;
+        }
     }
     return offset;
 }

@@ -113,7 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenList{"five planes", [](ChiImageList* l) { l->numberOfPlanes = 5; }},
                       BrokenList{"no image", [](ChiImageList* l) { l->imageCount = 0; }},
                       BrokenList{"nine images", [](ChiImageList* l) { l->imageCount = 9; }},
-                      BrokenList{"huge plane", [](ChiImageList* l) { l->planeSize[0] = 1ull << 40; }}),
+                      BrokenList{"huge plane", [](ChiImageList* l) { l->planeSize[0] = 1ull << 40; }},
+                      // 640 + (2^64 - 320) wraps around to 320, which would look like a small image.
+                      BrokenList{"plane sizes wrapping around",
+                                 [](ChiImageList* l) { l->planeSize[1] = 0ull - 320; }}),
     [](const ::testing::TestParamInfo<BrokenList>& info) {
         std::string name = info.param.what;
         std::replace(name.begin(), name.end(), ' ', '_');

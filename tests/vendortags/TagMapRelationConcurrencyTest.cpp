@@ -41,6 +41,12 @@ void RunTogether(int threads, const std::function<void(int)>& body)
 
 TEST(TagMapRelationConcurrencyTest, ConcurrentFirstUseBuildsOnceAndEveryThreadConvertsAlike)
 {
+    // The relation is built once per process; a repeated run has no first use left.
+    static bool s_ranOnce = false;
+    if (s_ranOnce) {
+        GTEST_SKIP() << "the relation of this process is already built";
+    }
+    s_ranOnce = true;
     KivSim::SimFramework::Reset();
     KivSim::SimFramework::SetVendorTagLocator([](const char*, const char* tag, uint32_t* id) {
         if (std::string(tag) != "cameraSessionSceneMode") {

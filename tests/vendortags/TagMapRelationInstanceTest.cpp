@@ -26,6 +26,11 @@ class TagMapRelationInstanceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // A repeated run meets the relation already built: keep what its
+        // first build asked instead of recording an empty second look.
+        if (s_registry != nullptr) {
+            return;
+        }
         s_registry = new KivSim::SimVendorTagRegistry();
         KivSim::RegisterHostSections(*s_registry);
         ChiQueryVendorTag query{};

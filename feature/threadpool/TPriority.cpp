@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 TPriority::TPriority() : m_priorityNum(0) {}
 
@@ -59,17 +60,18 @@ TPriority& TPriority::operator=(TPriority& other)
     if (&other == this) {
         return *this;
     }
-    // Taking over a list that leads back here would make this priority depend
-    // on itself, and every later walk of the links would never end; the
-    // number alone still orders it after other's dependencies.
-    const bool leadsBack =
-        std::any_of(other.m_dependencies.begin(), other.m_dependencies.end(),
-                    [this](const TPriority* dep) { return dep == this || dep->CheckIsCircle(this); });
-    if (leadsBack) {
-        m_dependencies.clear();
-    } else {
-        m_dependencies = other.m_dependencies;
+    // A link that leads back here would make this priority depend on itself,
+    // and every later walk of the links would never end: it is left out. The
+    // other links come along, and the copied number still orders this one
+    // after everything other depended on.
+    std::vector<TPriority*> copied;
+    copied.reserve(other.m_dependencies.size());
+    for (TPriority* dep : other.m_dependencies) {
+        if (dep != this && !dep->CheckIsCircle(this)) {
+            copied.push_back(dep);
+        }
     }
+    m_dependencies = std::move(copied);
     return *this;
 }
 

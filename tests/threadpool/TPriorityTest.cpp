@@ -152,6 +152,23 @@ TEST(TPriorityTest, AssignmentNeverMakesAPriorityDependOnItself)
     EXPECT_EQ(c.GetPriorityNum(), 6U);
 }
 
+TEST(TPriorityTest, AssignmentKeepsTheLinksThatDoNotLeadBack)
+{
+    TPriority a(4);
+    TPriority c(10);
+    TPriority b;
+    ASSERT_TRUE(b.AddPriorityDependency(&a));
+    ASSERT_TRUE(b.AddPriorityDependency(&c));
+    a = b;
+    EXPECT_EQ(a.GetPriorityNum(), 11U);
+    EXPECT_FALSE(a.CheckIsCircle(&a));
+    EXPECT_TRUE(a.CheckIsCircle(&c));
+    // Recomputed from the kept link and the new one, a still sorts after c.
+    TPriority d(1);
+    ASSERT_TRUE(a.AddPriorityDependency(&d));
+    EXPECT_EQ(a.GetPriorityNum(), 11U);
+}
+
 struct ComparisonCase {
     uint32_t left;
     uint32_t right;

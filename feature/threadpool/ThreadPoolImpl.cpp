@@ -97,14 +97,15 @@ void ThreadPool::Impl::Finalize()
         m_stableThreads.clear();
     }
 
-    std::list<VariableThread*> variable;
     {
         std::lock_guard<std::mutex> lock(m_variableMutex);
-        variable.swap(m_variableThreads);
-    }
-    for (VariableThread* thread : variable) {
-        thread->Finalize();
-        delete thread;
+        for (VariableThread* thread : m_variableThreads) {
+            thread->Finalize();
+        }
+        for (VariableThread* thread : m_variableThreads) {
+            delete thread;
+        }
+        m_variableThreads.clear();
     }
 
     // The next Initialize registers every index again; without this the order

@@ -181,6 +181,33 @@ TEST(ThreadPoolTest, FlushOfAnIdlePoolAndRepeatedFlushesKeepTheOrderAndQueueUsab
     }
 }
 
+TEST(ThreadPoolTest, ConcurrentFirstTasksAfterAFlushStartOneGroup)
+{
+    constexpr int kCallers = 6;
+    ThreadPool::Impl impl(ComputeThreadPoolSizing(3, 3, 8));
+    impl.Initialize();
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(impl.Flush());
+        Gate start;
+        Arrivals ran;
+        std::vector<std::thread> callers;
+        for (int i = 0; i < kCallers; ++i) {
+            callers.emplace_back([&] {
+                start.Wait();
+                impl.EnqueueTask(Task([&ran] { ran.Arrive(); }));
+            });
+        }
+        start.Open();
+        for (std::thread& t : callers) {
+            t.join();
+        }
+        ran.WaitFor(kCallers);
+        EXPECT_EQ(impl.StableThreadCount(), 3U);
+        EXPECT_EQ(impl.m_threadOrder.Size(), 3U);
+    }
+}
+
 class CountingVisitor : public IThreadVisitor {
 public:
     void OnStableThread(StableThread* thread) override { m_stable.push_back(thread->GetIndex()); }

@@ -122,7 +122,7 @@ public:
 
     struct VendorTagQuery {
         uint32_t size;       // the record's size field
-        std::string section; // section or component name ("" when null)
+        std::string section; // section or component name ("" when null or beyond the stated size)
         bool hasTagName;     // false: a component query
         std::string tag;
         CDKResult result;

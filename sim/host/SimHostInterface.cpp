@@ -94,20 +94,19 @@ CDKResult SimHost::HostGetVendorTagBase(ChiVendorTagBaseInfo* info)
     if (host == nullptr || info == nullptr) {
         return CDKResultEInvalidPointer;
     }
-    VendorTagQuery query{info->size,
-                         info->pComponentName != nullptr ? info->pComponentName : "",
-                         info->pTagName != nullptr,
-                         info->pTagName != nullptr ? info->pTagName : "",
-                         CDKResultSuccess,
-                         0};
+    VendorTagQuery query{info->size, "", false, "", CDKResultSuccess, 0};
     uint32_t found   = 0;
     CDKResult result = CDKResultSuccess;
+    // The name fields are read only when the record says it holds them.
     if (info->size < sizeof(ChiVendorTagBaseInfo)) {
         result = CDKResultEInvalidArg;
-    } else if (info->pTagName == nullptr) {
-        result = host->m_registry.ComponentBase(info->pComponentName, &found);
     } else {
-        result = host->m_registry.LocateVendorTag(info->pComponentName, info->pTagName, &found);
+        query.section    = info->pComponentName != nullptr ? info->pComponentName : "";
+        query.hasTagName = info->pTagName != nullptr;
+        query.tag        = info->pTagName != nullptr ? info->pTagName : "";
+        result           = query.hasTagName
+                               ? host->m_registry.LocateVendorTag(info->pComponentName, info->pTagName, &found)
+                               : host->m_registry.ComponentBase(info->pComponentName, &found);
     }
     if (result == CDKResultSuccess) {
         info->vendorTagBase = found;

@@ -214,6 +214,8 @@ TEST_F(SimHostTest, VendorTagBaseQueriesBySectionAndByComponent)
     EXPECT_EQ(queries[3].tag, "missing");
     EXPECT_EQ(queries[3].result, CDKResultEFailed);
     EXPECT_EQ(queries[5].size, 23u);
+    EXPECT_EQ(queries[5].section, "") << "names beyond the stated size are not read";
+    EXPECT_FALSE(queries[5].hasTagName);
     EXPECT_EQ(table.pGetVendorTagBase(nullptr), CDKResultEInvalidPointer);
 }
 
@@ -409,7 +411,11 @@ TEST_F(SimHostLoaderTest, TheHostDestroysTheNodesItLeavesBehind)
 TEST(SimHostPathTest, DefaultPathAndLoadFailures)
 {
     SimHost host;
-    EXPECT_EQ(SimHost::DefaultNodePath(), std::string(std::getenv("KIV_BUILD_DIR")) + "/zid.ire.zuri.kiv.so");
+    // The environment names the folder; without it the host falls back to the build folder.
+    const char* folder = std::getenv("KIV_BUILD_DIR");
+    const std::string expected =
+        std::string(folder != nullptr && *folder != '\0' ? folder : KIV_BUILD_DIR) + "/zid.ire.zuri.kiv.so";
+    EXPECT_EQ(SimHost::DefaultNodePath(), expected);
     EXPECT_FALSE(host.LoadNode("/nonexistent/zid.ire.zuri.kiv.so"));
     EXPECT_NE(host.LastError().find("dlopen"), std::string::npos);
     EXPECT_EQ(host.NodeEntry(), nullptr);

@@ -350,6 +350,9 @@ protected:
         source->SetStabFlag(true);
         std::vector<uint8_t> ois(2 * 96, 0x5A);
         source->SetOISData(ois.data(), 2);
+        // Without a host interface the sensor timestamp reads as 0, which
+        // differs from the -1 of a new frame.
+        source->SetCaptureTimestamp();
         // Not copied:
         source->setGrade(8);
         source->setFlag(1);
@@ -417,7 +420,7 @@ TEST_F(AttachBuffersTest, CopiesTheListedAttributesAndNothingElse)
     EXPECT_EQ(frame->GetCurrentVideoState(), 2u);
     EXPECT_EQ(frame->GetOnOffStreamState(), zq::FRAME_BUFFER_STATE_STREAM_ON);
     EXPECT_EQ(frame->GetFrameCaptureType(), 4u);
-    EXPECT_EQ(frame->GetCaptureTimestamp(), -1);
+    EXPECT_EQ(frame->GetCaptureTimestamp(), 0);
     EXPECT_EQ(frame->GetLivePhotoTimeStamp(), 99);
     EXPECT_EQ(frame->GetFrameOffset(), -2);
     EXPECT_TRUE(frame->GetRemosaicFlag());
@@ -452,6 +455,114 @@ TEST_F(AttachBuffersTest, CopiesTheListedAttributesAndNothingElse)
     float zoom = -1;
     frame->GetZoomRatio(zoom);
     EXPECT_FLOAT_EQ(zoom, 0.0f);
+}
+
+TEST_F(AttachBuffersTest, LeavesEveryUnlistedAttributeAsItWas)
+{
+    int callbacks = 0;
+    source->SetDeleteCallback([&callbacks](ZqCamera::Frame&) { ++callbacks; });
+    source->SetDeleteBuffer([&callbacks](ZqCamera::Frame&, int) { ++callbacks; });
+    source->setDualMatchFlag(true);
+    source->setCaptureIntent(3);
+    source->SetSensorStageMode(4);
+    source->setCurRequestState(5);
+    source->setSatChangeCameraId(6);
+    source->setSatOutputBufferNum(7);
+    source->SetPicSize(8);
+    source->SetAEFrameType(9);
+    source->SetCaptureTimerMode(true);
+    source->SetRefindexSeqId(10);
+    source->SetSeqId(11);
+    source->SetDzWindowCropRegion({1, 2, 3, 4});
+    source->SetSensorTimeIndex(12);
+    ORBDataPack orb{};
+    source->SetORBData(&orb);
+    int slot = 0;
+    source->setExParamsData(0, &slot);
+    source->setExParamsData(1, &slot);
+    int region[4] = {};
+    source->SetPreCaptureCropRegion(region);
+    HMatrixBetweenFrames tnr;
+    std::memset(&tnr, 0x33, sizeof(tnr));
+    source->SetTnrMatrix(tnr);
+    zq::HardwareModulesWorkMode eis{1, 2};
+    source->SetEISWorkModes(eis);
+    source->SetCaptureExifs({new unsigned char[4], 4});
+    uint8_t depth[4] = {1, 2, 3, 4};
+    source->attachDepthBuffer(depth, 4);
+    source->AttachLumBuffer(MakeBuffer(), 21);
+    source->attachRGBDBuffer(MakeBuffer(), MakeBuffer(), 1);
+    source->AttachRefYuvBuffer(MakeBuffer());
+    source->AttachRefRawBuffer(MakeBuffer());
+    source->AttachRefBodyMaskBuffer(MakeBuffer());
+    ASSERT_TRUE(source->HoldFrame());
+
+    frame->attachBuffers(source.get(), true);
+
+    bool b = true;
+    frame->getDualMatchFlag(&b);
+    EXPECT_FALSE(b);
+    unsigned char intent = 1;
+    frame->getCaptureIntent(intent);
+    EXPECT_EQ(intent, 0);
+    int i = 0;
+    frame->GetSensorStageMode(&i);
+    EXPECT_EQ(i, -1);
+    EXPECT_EQ(frame->getCurRequestState(), -1);
+    EXPECT_EQ(frame->getSatChangeCameraId(), 0u);
+    EXPECT_EQ(frame->getSatOutputBufferNum(), 0u);
+    EXPECT_EQ(frame->GetPicSize(), 0u);
+    EXPECT_EQ(frame->GetAEFrameType(), 0);
+    EXPECT_FALSE(frame->IsCaptureTimerMode());
+    frame->getRefindexSeqId(i);
+    EXPECT_EQ(i, -1);
+    frame->getSeqId(i);
+    EXPECT_EQ(i, -1);
+    const RectItem dz = frame->GetDzWindowCropRegion();
+    EXPECT_EQ(dz.width, 0);
+    EXPECT_EQ(frame->GetSensorTimeIndex(), 0u);
+    EXPECT_EQ(frame->GetORBData(), nullptr);
+    EXPECT_EQ(frame->getExParamsData(0), nullptr);
+    EXPECT_EQ(frame->getExParamsData(1), nullptr);
+    EXPECT_EQ(frame->GetPreCaptureCropRegion(), nullptr);
+    HMatrixBetweenFrames tnrOut;
+    std::memset(&tnrOut, 0x77, sizeof(tnrOut));
+    frame->GetTnrMatrix(tnrOut);
+    EXPECT_EQ(tnrOut.bytes[0], 0);
+    zq::HardwareModulesWorkMode eisOut{9, 9};
+    frame->GetEISWorkModes(eisOut);
+    EXPECT_EQ(eisOut.eisWorkMode, 0u);
+    EXPECT_EQ(eisOut.hardwareModuleMask, 0u);
+    unsigned char* exif   = nullptr;
+    unsigned int exifSize = 9;
+    frame->GetCaptureExifs(&exif, exifSize);
+    EXPECT_EQ(exifSize, 0u);
+    EXPECT_EQ(exif, nullptr);
+    void* address = &slot;
+    int length    = -1;
+    frame->getDepthBuffer(&address, &length);
+    EXPECT_EQ(address, nullptr);
+    EXPECT_EQ(frame->GetAttachLumaJpegSize(), 0);
+    EXPECT_FALSE(frame->GetLumPtr());
+    void* color    = &slot;
+    void* depthOut = &slot;
+    frame->getRGBDBuffer(&color, &depthOut, &length);
+    EXPECT_EQ(color, nullptr);
+    EXPECT_EQ(depthOut, nullptr);
+    EXPECT_FALSE(frame->GetRefYuvBuffer());
+    EXPECT_FALSE(frame->GetRefRawBuffer());
+    EXPECT_FALSE(frame->GetRefBodyMaskBuffer());
+    EXPECT_TRUE(frame->HoldFrame()) << "the control flags stay the target's own";
+
+    TestBuffer::Shape deletable;
+    deletable.deletable = 1;
+    frame->addBuffer(MakeBuffer(deletable));
+    frame->deleteBuffer(frame, 2);
+    EXPECT_EQ(frame->getBufferCount(), 2);
+    EXPECT_TRUE(frame->ReleaseFrame());
+    frame.reset();
+    EXPECT_EQ(callbacks, 0) << "neither callback travels with the attributes";
+    EXPECT_TRUE(source->ReleaseFrame());
 }
 
 TEST_F(AttachBuffersTest, OisAreaTravelsOnlyWhenAsked)

@@ -452,3 +452,156 @@ TEST_F(FrameMetadataTest, TimestampsComeFromTheSensorTagOnTheBootClock)
 }
 
 } // namespace
+
+// What the host receives, field by field: a node interface whose functions
+// keep a copy of every record they are handed and answer a data pointer.
+struct SeenQuery {
+    std::string function;
+    ChiMetadataInfo info{};
+    ChiPSMetadataInfo psInfo{};
+    ChiTagData tagData{};
+    uint32_t tagId    = 0;
+    bool hasExtra     = false;
+    uint32_t extra    = 0;
+    uint32_t cameraId = 0;
+};
+std::vector<SeenQuery>& SeenQueries()
+{
+    static std::vector<SeenQuery> seen;
+    return seen;
+}
+int g_answer = 0;
+
+CDKResult SeeInfo(const char* function, ChiMetadataInfo* info, uint32_t cameraId)
+{
+    SeenQuery query;
+    query.function = function;
+    query.info     = *info;
+    query.tagId    = *info->pTagList;
+    query.tagData  = *info->pTagData;
+    query.hasExtra = info->pPrivData != nullptr;
+    query.extra    = query.hasExtra ? *static_cast<const uint32_t*>(info->pPrivData) : 0;
+    query.cameraId = cameraId;
+    SeenQueries().push_back(query);
+    info->pTagData->pData = &g_answer;
+    return CDKResultSuccess;
+}
+CDKResult SeeGetMetadata(ChiMetadataInfo* info)
+{
+    return SeeInfo("get", info, 0);
+}
+CDKResult SeeDataList(ChiMetadataInfo* info)
+{
+    return SeeInfo("list", info, 0);
+}
+CDKResult SeeByCamera(ChiMetadataInfo* info, uint32_t cameraId)
+{
+    return SeeInfo("camera", info, cameraId);
+}
+CDKResult SeeSetMetadata(ChiMetadataInfo* info)
+{
+    SeeInfo("set", info, 0);
+    return 17; // passed through unchanged
+}
+CDKResult SeePortSpecific(ChiPSMetadataInfo* info)
+{
+    SeenQuery query;
+    query.function = "port";
+    query.psInfo   = *info;
+    query.tagId    = *info->pTagList;
+    query.tagData  = *info->pTagData;
+    SeenQueries().push_back(query);
+    info->pTagData->pData = &g_answer;
+    return CDKResultSuccess;
+}
+CDKResult SeeCameraId(CHIHANDLE, uint32_t* cameraId)
+{
+    SeenQuery query;
+    query.function = "cameraId";
+    query.extra    = *cameraId; // the preset
+    SeenQueries().push_back(query);
+    *cameraId = 12;
+    return CDKResultSuccess;
+}
+
+TEST(FrameQueryRecordTest, EveryHostQueryCarriesItsRecordFields)
+{
+    SeenQueries().clear();
+    ChiNodeInterface seeing{};
+    seeing.size                   = sizeof(seeing);
+    seeing.pGetMetadata           = SeeGetMetadata;
+    seeing.pGetDataList           = SeeDataList;
+    seeing.pGetMetadataByCameraId = SeeByCamera;
+    seeing.pSetMetadata           = SeeSetMetadata;
+    seeing.pGetPSMetadata         = SeePortSpecific;
+    seeing.pQueryCameraId         = SeeCameraId;
+    int sessionToken              = 0;
+    auto meta                     = std::make_shared<KivFrameMetadata>();
+    meta->requestId               = 0x1234567890ull;
+    meta->pChiNodeInterface       = &seeing;
+    meta->hChiSession             = &sessionToken;
+    auto frame = std::make_shared<FrameImpl>(std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>{}, meta);
+
+    EXPECT_EQ(frame->GetMetaData(kTag, 2, 5, 0, true), &g_answer);
+    EXPECT_EQ(frame->GetRealtimeMetaData(kTag, 1, 6), &g_answer);
+    EXPECT_EQ(frame->GetDataList(kTag, 2, 7, 99), &g_answer);
+    EXPECT_EQ(frame->GetDynamicMetaByCamId(kTag, 2, 8, 3), &g_answer);
+    uint8_t value[6] = {};
+    EXPECT_EQ(frame->SetMetaData(kTag, value, 6), 17);
+    EXPECT_EQ(frame->GetPSMetaData(kTag, 4, 55), &g_answer);
+    EXPECT_EQ(frame->GetCameraID(), 12u);
+
+    const auto& seen = SeenQueries();
+    ASSERT_EQ(seen.size(), 7u);
+    struct InfoCase {
+        const char* function;
+        uint32_t tagId;
+        ChiMetadataType type;
+        bool hasExtra;
+        uint32_t extra;
+        uint32_t tagDataSize;
+        const void* data;
+        uint64_t dataSize;
+        uint32_t cameraId;
+    };
+    const InfoCase cases[] = {
+        {"get", kTag | kInput, 2, true, 5, 0, nullptr, 0, 0}, {"get", kTag, 1, true, 6, 0, nullptr, 0, 0},
+        {"list", kTag, 2, true, 7, 0, nullptr, 0, 0},         {"camera", kTag, 2, true, 8, 0, nullptr, 0, 3},
+        {"set", kTag, 0, false, 0, 48, value, 6, 0},
+    };
+    for (size_t i = 0; i < 5; ++i) {
+        const InfoCase& c   = cases[i];
+        const SeenQuery& q  = seen[i];
+        const std::string n = std::to_string(i) + " " + c.function;
+        EXPECT_EQ(q.function, c.function) << n;
+        EXPECT_EQ(q.info.size, 56u) << n;
+        EXPECT_EQ(q.info.hChiSession, &sessionToken) << n;
+        EXPECT_EQ(q.info.tagNum, 1u) << n;
+        EXPECT_EQ(q.tagId, c.tagId) << n;
+        EXPECT_EQ(q.info.metadataType, c.type) << n;
+        EXPECT_EQ(q.hasExtra, c.hasExtra) << n;
+        EXPECT_EQ(q.extra, c.extra) << n;
+        EXPECT_EQ(q.tagData.size, c.tagDataSize) << n;
+        EXPECT_EQ(q.tagData.requestId, 0x1234567890ull) << n;
+        EXPECT_EQ(q.tagData.pData, c.data) << n;
+        EXPECT_EQ(q.tagData.dataSize, c.dataSize) << n;
+        EXPECT_EQ(q.tagData.reserved[0], 0u) << n;
+        EXPECT_EQ(q.tagData.reserved[1], 0u) << n;
+        EXPECT_EQ(q.cameraId, c.cameraId) << n;
+    }
+
+    const SeenQuery& port = seen[5];
+    EXPECT_EQ(port.function, "port");
+    EXPECT_EQ(port.psInfo.size, 40u);
+    EXPECT_EQ(port.psInfo.hChiSession, &sessionToken);
+    EXPECT_EQ(port.psInfo.portId, 4u);
+    EXPECT_EQ(port.psInfo.tagNum, 1u);
+    EXPECT_EQ(port.tagId, kTag);
+    EXPECT_EQ(port.tagData.size, 0u);
+    EXPECT_EQ(port.tagData.requestId, 0x1234567890ull);
+    EXPECT_EQ(port.tagData.pData, nullptr);
+    EXPECT_EQ(port.tagData.dataSize, 0u);
+
+    EXPECT_EQ(seen[6].function, "cameraId");
+    EXPECT_EQ(seen[6].extra, 0u) << "the output is preset to 0";
+}

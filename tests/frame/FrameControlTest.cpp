@@ -86,25 +86,36 @@ TEST_F(FrameControlTest, DestroyingAHeldFrameRunsTheCallbackOnAnIntactFrameFirst
     std::vector<std::string> events;
     std::weak_ptr<FrameTest::TestBuffer> watched;
     {
-        auto buffer     = MakeBuffer({}, [&events] { events.push_back("buffer released"); });
-        watched         = buffer;
-        auto meta       = std::make_shared<ZqCamera::KivFrameMetadata>();
+        auto buffer = MakeBuffer({}, [&events] { events.push_back("buffer released"); });
+        watched     = buffer;
+        // The frame holds the only share of the record; its deleter marks
+        // when the frame drops it.
+        std::shared_ptr<ZqCamera::KivFrameMetadata> meta(new ZqCamera::KivFrameMetadata{},
+                                                         [&events](ZqCamera::KivFrameMetadata* record) {
+                                                             events.push_back("record released");
+                                                             delete record;
+                                                         });
         meta->requestId = 31;
-        auto held =
-            std::make_shared<FrameImpl>(std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>{buffer}, meta);
+        auto held = std::make_shared<FrameImpl>(std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>{buffer},
+                                                std::move(meta));
         buffer.reset();
         held->SetFrameNumber(5);
+        held->SetCaptureExifs({new unsigned char[8], 8});
         held->SetDeleteCallback([&](ZqCamera::Frame& f) {
             events.push_back("callback");
             EXPECT_EQ(f.getBufferCount(), 1);
             EXPECT_FALSE(watched.expired());
             EXPECT_EQ(f.getFrameNum(0), 5);
             EXPECT_EQ(f.GetRequestID(), 31u) << "the record is dropped only after the callback";
+            unsigned char* exif = reinterpret_cast<unsigned char*>(&f);
+            unsigned int size   = 0;
+            f.GetCaptureExifs(&exif, size);
+            EXPECT_EQ(exif, nullptr) << "the EXIF block is freed before the callback";
         });
         ASSERT_TRUE(held->HoldFrame());
         log.Clear();
     }
-    EXPECT_EQ(events, (std::vector<std::string>{"callback", "buffer released"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"callback", "record released", "buffer released"}));
     for (const auto& line : log.FrameLines()) {
         EXPECT_EQ(line.body.find("busy frame wait"), std::string::npos) << "destruction must not wait";
     }

@@ -14,6 +14,7 @@
 
 #include "feature/frame/FrameImpl.h"
 #include "platform/android/Android.h"
+#include "tests/support/LogCapture.h"
 
 namespace FrameTest {
 
@@ -27,12 +28,12 @@ struct LogLine {
     std::string raw;
 };
 
-inline LogLine SplitFrameLine(int priority, const char* tag, const char* message)
+inline LogLine SplitFrameLine(int priority, const std::string& tag, const std::string& message)
 {
     LogLine out;
     out.priority       = priority;
-    out.tag            = tag != nullptr ? tag : "";
-    out.raw            = message != nullptr ? message : "";
+    out.tag            = tag;
+    out.raw            = message;
     const size_t open  = out.raw.find('<');
     const size_t close = out.raw.find(">: ", open == std::string::npos ? 0 : open);
     if (open != std::string::npos && close != std::string::npos) {
@@ -45,32 +46,15 @@ inline LogLine SplitFrameLine(int priority, const char* tag, const char* message
     return out;
 }
 
-// Installs itself as the process's Android logger for its lifetime and keeps
-// every line. Thread-safe: m_mutex guards m_lines.
+// The frame's view of the captured Android log: its "KivFrame" lines, parsed.
+// Installs the shared capture for its lifetime. Thread-safe, as the capture.
 class LogCapture {
 public:
-    LogCapture()
-    {
-        __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
-        Active().store(this);
-        __android_log_set_logger(&LogCapture::Logger);
-    }
-    ~LogCapture()
-    {
-        __android_log_set_logger(__android_log_stderr_logger);
-        Active().store(nullptr);
-    }
-    LogCapture(const LogCapture&)            = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
     std::vector<LogLine> FrameLines() const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
         std::vector<LogLine> lines;
-        for (const LogLine& line : m_lines) {
-            if (line.tag == "KivFrame") {
-                lines.push_back(line);
-            }
+        for (const KivTest::LogLine& line : m_capture.WithTag("KivFrame")) {
+            lines.push_back(SplitFrameLine(line.priority, line.tag, line.message));
         }
         return lines;
     }
@@ -94,48 +78,20 @@ public:
     }
 
     // Waits until a frame line with this body arrives; false after `timeout`.
-    bool WaitForBody(const std::string& body, std::chrono::milliseconds timeout)
+    bool WaitForBody(const std::string& body, std::chrono::milliseconds timeout) const
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cv.wait_for(lock, timeout, [&] {
-            for (const LogLine& line : m_lines) {
-                if (line.tag == "KivFrame" && line.body == body) {
-                    return true;
-                }
-            }
-            return false;
-        });
+        return m_capture.WaitFor(
+            [&](const KivTest::LogLine& line) {
+                return line.tag == "KivFrame" &&
+                       SplitFrameLine(line.priority, line.tag, line.message).body == body;
+            },
+            timeout);
     }
 
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.clear();
-    }
+    void Clear() { m_capture.Clear(); }
 
 private:
-    static std::atomic<LogCapture*>& Active()
-    {
-        static std::atomic<LogCapture*> active{nullptr};
-        return active;
-    }
-
-    static void Logger(const __android_logger_data* data, const char* message)
-    {
-        LogCapture* self = Active().load();
-        if (self == nullptr) {
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(self->m_mutex);
-            self->m_lines.push_back(SplitFrameLine(data->priority, data->tag, message));
-        }
-        self->m_cv.notify_all();
-    }
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::vector<LogLine> m_lines;
+    KivTest::LogCapture m_capture;
 };
 
 // A camera buffer in heap memory with a shape the test chooses. Calls

@@ -1,8 +1,14 @@
 #pragma once
-// Records every Android log line written while an instance is alive. Only one
-// capture may be active at a time; the logger is process-wide.
+// The test boundary of the Android log: records every line written while an
+// instance is alive. Only one capture may be active at a time; the logger is
+// process-wide. Suites that need a parsed view (node lines, frame lines)
+// build it on top of this one.
 //
-// Thread-safe: lines may arrive from any thread; s_mutex guards s_lines.
+// Thread-safe: lines may arrive from any thread; Mutex() guards Lines() and
+// Arrived() is signalled after every line.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,10 +27,7 @@ class LogCapture {
 public:
     LogCapture()
     {
-        {
-            std::lock_guard<std::mutex> lock(Mutex());
-            Lines().clear();
-        }
+        Clear();
         m_previousMinimum = __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
         __android_log_set_logger(&LogCapture::Record);
     }
@@ -56,16 +59,44 @@ public:
         return found;
     }
 
+    // Waits until some line satisfies `match`; false after `timeout`.
+    bool WaitFor(const std::function<bool(const LogLine&)>& match, std::chrono::milliseconds timeout) const
+    {
+        std::unique_lock<std::mutex> lock(Mutex());
+        return Arrived().wait_for(lock, timeout, [&] {
+            for (const LogLine& line : Lines()) {
+                if (match(line)) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Lines().clear();
+    }
+
 private:
     static void Record(const struct __android_logger_data* data, const char* message)
     {
-        std::lock_guard<std::mutex> lock(Mutex());
-        Lines().push_back({data->priority, data->tag != nullptr ? data->tag : "", message});
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            Lines().push_back({data->priority, data->tag != nullptr ? data->tag : "", message});
+        }
+        Arrived().notify_all();
     }
     static std::mutex& Mutex()
     {
         static std::mutex mutex;
         return mutex;
+    }
+    static std::condition_variable& Arrived()
+    {
+        static std::condition_variable arrived;
+        return arrived;
     }
     // Guarded by Mutex().
     static std::vector<LogLine>& Lines()

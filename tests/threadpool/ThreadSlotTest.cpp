@@ -15,20 +15,12 @@
 #include "feature/threadpool/StableThread.h"
 #include "feature/threadpool/VariableThread.h"
 
+#include "tests/support/VtableSlot.h"
+
 namespace {
 
-constexpr long kNotVirtual = -1;
-
-template <typename MemberFunction> long SlotOf(MemberFunction member)
-{
-    static_assert(sizeof(member) == 2 * sizeof(uintptr_t), "Itanium member-function pointer");
-    uintptr_t words[2];
-    std::memcpy(words, &member, sizeof(words));
-    if ((words[0] & 1u) == 0) {
-        return kNotVirtual;
-    }
-    return static_cast<long>((words[0] - 1) / sizeof(void*));
-}
+using KivTest::kNotVirtual;
+using KivTest::SlotOf;
 
 struct SlotCase {
     long slot;

@@ -11,6 +11,7 @@
 
 #include "feature/frame/FrameImpl.h"
 #include "feature/frame/KivFrameLog.h"
+#include "platform/chi/ChiRecord.h"
 
 namespace ZqCamera {
 
@@ -288,9 +289,7 @@ long FrameImpl::getTimestamp(int cameraIndex)
         KIV_FRAME_LOGE("%s error !", __func__);
         return 0;
     }
-    int64_t timestamp = 0;
-    std::memcpy(&timestamp, data, sizeof(timestamp));
-    return timestamp;
+    return ChiRecord::LoadAt<int64_t>(data, 0);
 }
 
 long FrameImpl::getRealTimestamp(int cameraIndex)
@@ -301,8 +300,7 @@ long FrameImpl::getRealTimestamp(int cameraIndex)
         KIV_FRAME_LOGE("%s error !", __func__);
         return 0;
     }
-    int64_t sensorTimestamp = 0;
-    std::memcpy(&sensorTimestamp, data, sizeof(sensorTimestamp));
+    const int64_t sensorTimestamp = ChiRecord::LoadAt<int64_t>(data, 0);
     // The sensor stamps on the boot-time base; move it onto the wall clock.
     const int64_t bootTime = ClockNanoseconds(CLOCK_BOOTTIME);
     const int64_t realTime = ClockNanoseconds(CLOCK_REALTIME);
@@ -327,9 +325,7 @@ unsigned long FrameImpl::GetTimeIndex(int)
         KIV_FRAME_LOGE("%s error !", __func__);
         return 0;
     }
-    uint64_t timeIndex = 0;
-    std::memcpy(&timeIndex, data, sizeof(timeIndex));
-    return timeIndex;
+    return ChiRecord::LoadAt<uint64_t>(data, 0);
 }
 
 int FrameImpl::getBufferLogicalId(int* logicalId, int)

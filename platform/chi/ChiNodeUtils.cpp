@@ -177,3 +177,21 @@ CDKResult ChiNodeUtils::DefaultBufferNegotiation(ChiNodeQueryBufferInfo* pQueryB
     }
     return result;
 }
+
+CDKResult ChiNodeUtils::GetVendorTagBase(const ChiNodeInterface* pChiNodeInterface, const char* section,
+                                         const char* tag, uint32_t* pTagId)
+{
+    ChiVendorTagBaseInfo info{};
+    info.size           = sizeof(ChiVendorTagBaseInfo);
+    info.vendorTagBase  = 0;
+    info.pComponentName = section;
+    info.pTagName       = tag;
+    CDKResult result    = CDKResultEInvalidPointer;
+    if (pChiNodeInterface != nullptr && pChiNodeInterface->pGetVendorTagBase != nullptr) {
+        result = pChiNodeInterface->pGetVendorTagBase(&info);
+    }
+    if (pTagId != nullptr) {
+        *pTagId = info.vendorTagBase;
+    }
+    return result;
+}

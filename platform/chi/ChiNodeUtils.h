@@ -29,6 +29,14 @@ public:
     // the host reads and keeps after the call.
     static CDKResult QueryVendorTag(ChiQueryVendorTag* pQueryVendorTag, ChiVendorTagInfo* pVendorTagInfo);
 
+    // Host id of (section, tag) through the table's vendor-tag-base operation,
+    // with the 24-byte record {24, 0, section, tag}; a null tag asks for the
+    // base of the component named `section`. *pTagId receives what the host
+    // answered (0 when it found nothing). A table without the operation
+    // answers CDKResultEInvalidPointer and leaves *pTagId at 0.
+    static CDKResult GetVendorTagBase(const ChiNodeInterface* pChiNodeInterface, const char* section,
+                                      const char* tag, uint32_t* pTagId);
+
     // Fills the buffer requirements of every port the way a node without
     // preferences of its own would: each output port produces what all its
     // downstream inputs accept, and each input port asks for what all the

@@ -46,10 +46,12 @@ TEST_F(NodeStreamTest, BadStreamRecordsAreRefusedWith5)
     EXPECT_EQ(cb.pOnStreamOn(&on), CDKResultEInvalidPointer);
     EXPECT_EQ(cb.pOnStreamOn(nullptr), CDKResultEInvalidPointer);
     EXPECT_EQ(cb.pOnStreamOff(&off), CDKResultEInvalidPointer);
-    EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Error, "KIVNodeStream.cpp",
-                                    "LogInvalidStreamArgument", "Invalid argument")
+    EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Error, "KIVNodeStream.cpp", "OnStreamOn",
+                                    "Invalid argument")
                   .android,
-              3);
+              2);
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "KIVNodeStream.cpp", "OnStreamOff",
+                                      "Invalid argument"));
     EXPECT_EQ(CountOps(258, BridgeCall::Op::Start), 0u);
 }
 

@@ -4,8 +4,8 @@
 // the entry is kept as bytes and read at the positions the node relies on.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "platform/chi/ChiRecord.h"
 #include "platform/chi/ChiTypes.h"
 
 namespace Kiv {
@@ -39,9 +39,7 @@ struct CameraConfig {
     template <typename T> T Read(size_t at) const
     {
         static_assert(sizeof(T) <= kSize, "field larger than the entry");
-        T value;
-        std::memcpy(&value, bytes + at, sizeof(T));
-        return value;
+        return ChiRecord::LoadAt<T>(bytes, at);
     }
 };
 static_assert(sizeof(CameraConfig) == CameraConfig::kSize, "a camera entry is 984 bytes");

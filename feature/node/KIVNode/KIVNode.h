@@ -34,8 +34,6 @@ namespace Node {
 
 // Framework stream type of a node instance id; 0 for an id the node does not know.
 QvKiv::KIVStreamType StreamTypeOfInstance(uint32_t instanceId);
-// The pipeline name of a node instance id ("PostIpp" for 256, ...).
-const char* InstanceName(uint32_t instanceId);
 
 class KIVNode {
 public:
@@ -77,7 +75,8 @@ private:
     CDKResult OnStreamOff();
     void FlushAll();
     CDKResult FlushRequest(uint64_t frameNumber);
-    static CDKResult LogInvalidStreamArgument();
+    static CDKResult OnStreamOn(ChiNodeOnStreamOnInfo* info);
+    static CDKResult OnStreamOff(ChiNodeOnStreamOffInfo* info);
     CDKResult GetPerCameraConfig();
     int32_t GetSlaveCameraId(uint64_t requestId);
     void GetDisabledPortsInBackwardWalkPerRequest(uint64_t requestId, ChiNodeSetupRequestOutput* output);

@@ -1,12 +1,12 @@
 // Buffer negotiation and request set-up: sizes, the physical camera table,
 // and the inputs a request does without.
 #include <algorithm>
-#include <cstring>
 
 #include "feature/node/KIVNode/KIVNode.h"
 #include "feature/node/KIVNode/KIVNodeHostAccess.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "platform/chi/ChiNodeUtils.h"
+#include "platform/chi/ChiRecord.h"
 
 namespace Kiv {
 namespace Adapter {
@@ -74,8 +74,7 @@ CDKResult KIVNode::GetPerCameraConfig()
     if (value == nullptr) {
         return CDKResultSuccess;
     }
-    uint32_t count = 0;
-    std::memcpy(&count, value, sizeof(count));
+    const uint32_t count = ChiRecord::LoadAt<uint32_t>(value, 0);
     KIV_LOG_INFO("number of physical cameras %d", count);
     if (count > kMaxPhysicalCameras) {
         KIV_LOG_ERROR("Number of linked cameras %d, exceeds max supported linked cameras %d ", count,
@@ -129,8 +128,7 @@ int32_t KIVNode::GetSlaveCameraId(uint64_t requestId)
         KIV_LOG_VERBOSE("slaveCameraId is null");
         return -1;
     }
-    int32_t slaveId = 0;
-    std::memcpy(&slaveId, value, sizeof(slaveId));
+    const int32_t slaveId = ChiRecord::LoadAt<int32_t>(value, 0);
     KIV_LOG_VERBOSE("slaveCameraId %d", slaveId);
     return slaveId;
 }

@@ -3,6 +3,7 @@
 #include "feature/node/KIVNode/KIVNode.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "platform/KivExport.h"
+#include "platform/chi/ChiNodeUtils.h"
 
 ChiNodeInterface g_chiNodeInterface = {};
 
@@ -34,14 +35,8 @@ void KIVNode::KIVNodeSetNodeInterface(ChiNodeInterface* iface)
     }
     // The component's own base is not kept: the node names its tags by section
     // and tag name, and converts inner ids through the tag relation instead.
-    if (g_chiNodeInterface.pGetVendorTagBase != nullptr) {
-        ChiVendorTagBaseInfo base = {};
-        base.size                 = sizeof(ChiVendorTagBaseInfo);
-        base.vendorTagBase        = 0;
-        base.pComponentName       = "zid.ire.zuri.kiv";
-        base.pTagName             = nullptr;
-        (void)g_chiNodeInterface.pGetVendorTagBase(&base);
-    }
+    uint32_t componentBase = 0;
+    (void)ChiNodeUtils::GetVendorTagBase(&g_chiNodeInterface, "zid.ire.zuri.kiv", nullptr, &componentBase);
 }
 
 } // namespace Node

@@ -8,7 +8,7 @@
 // service takes no lock (see the class comment).
 #include "feature/node/KIVNode/KIVNodeFaceUtil.h"
 
-#include "feature/node/KIVNode/KIVNodeFaceUtilRecord.h"
+#include "platform/chi/ChiRecord.h"
 
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "feature/node/KIVNode/RoiMath.h"
@@ -41,7 +41,7 @@ constexpr const char* kNodeNameForMultiCamera = "KivNode";
 
 uint32_t LoadU32(const void* record, size_t byteOffset)
 {
-    return FaceUtilRecord::LoadAt<uint32_t>(record, byteOffset);
+    return ChiRecord::LoadAt<uint32_t>(record, byteOffset);
 }
 
 int CountBits(uint32_t mask)
@@ -258,18 +258,10 @@ bool KIVNodeFaceUtil::IsMasterCamera()
 CDKResult KIVNodeFaceUtil::QueryVendorTagLocation(const char* sectionName, const char* tagName,
                                                   uint32_t* pTagId) const
 {
-    ChiVendorTagBaseInfo info{};
-    info.size           = sizeof(info);
-    info.vendorTagBase  = 0;
-    info.pComponentName = sectionName;
-    info.pTagName       = tagName;
-    CDKResult result    = CDKResultEInvalidPointer;
-    if (m_chiNodeInterface.pGetVendorTagBase != nullptr) {
-        result = m_chiNodeInterface.pGetVendorTagBase(&info);
-    }
-    KIV_LOG_VERBOSE(" QueryVendorTagLocation %s %s tagId = 0x%u res = %d", sectionName, tagName,
-                    info.vendorTagBase, result);
-    *pTagId = info.vendorTagBase;
+    const CDKResult result =
+        ChiNodeUtils::GetVendorTagBase(&m_chiNodeInterface, sectionName, tagName, pTagId);
+    KIV_LOG_VERBOSE(" QueryVendorTagLocation %s %s tagId = 0x%u res = %d", sectionName, tagName, *pTagId,
+                    result);
     return result;
 }
 

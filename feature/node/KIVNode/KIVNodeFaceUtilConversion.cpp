@@ -5,9 +5,9 @@
 #include <cinttypes>
 
 #include "feature/node/KIVNode/KIVNodeFaceUtil.h"
-#include "feature/node/KIVNode/KIVNodeFaceUtilRecord.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "feature/node/KIVNode/RoiMath.h"
+#include "platform/chi/ChiRecord.h"
 
 namespace Kiv {
 namespace Adapter {
@@ -23,8 +23,8 @@ constexpr size_t kAppliedCropMapOffset   = 32;
 // the first successful location; the flag bit keeps a located id non-zero.
 std::atomic<uint32_t> g_eisEnabledTag{0};
 
-using FaceUtilRecord::LoadAt;
-using FaceUtilRecord::U32At;
+using ChiRecord::LoadAt;
+using ChiRecord::U32At;
 
 unsigned long long AsLog(uint64_t value)
 {

@@ -9,19 +9,7 @@ namespace Node {
 
 CDKResult LookupVendorTag(const char* section, const char* tag, uint32_t* tagId)
 {
-    if (g_chiNodeInterface.pGetVendorTagBase == nullptr) {
-        return CDKResultEInvalidPointer;
-    }
-    ChiVendorTagBaseInfo query = {};
-    query.size                 = sizeof(ChiVendorTagBaseInfo);
-    query.vendorTagBase        = 0;
-    query.pComponentName       = section;
-    query.pTagName             = tag;
-    const CDKResult result     = g_chiNodeInterface.pGetVendorTagBase(&query);
-    if (result == CDKResultSuccess) {
-        *tagId = query.vendorTagBase;
-    }
-    return result;
+    return ChiNodeUtils::GetVendorTagBase(&g_chiNodeInterface, section, tag, tagId);
 }
 
 const void* ReadTag(CHIHANDLE session, uint64_t number, uint32_t tagId, uint32_t mask)

@@ -23,26 +23,34 @@ template <typename StreamInfo> KIVNode* NodeOfStreamInfo(StreamInfo* info)
 
 CDKResult KIVNode::KIVNodeStreamOn(ChiNodeOnStreamOnInfo* info)
 {
-    KIVNode* node = NodeOfStreamInfo(info);
-    if (node == nullptr) {
-        return LogInvalidStreamArgument();
-    }
-    return node->OnStreamOn();
+    return OnStreamOn(info);
 }
 
 CDKResult KIVNode::KIVNodeStreamOff(ChiNodeOnStreamOffInfo* info)
 {
-    KIVNode* node = NodeOfStreamInfo(info);
-    if (node == nullptr) {
-        return LogInvalidStreamArgument();
-    }
-    return node->OnStreamOff();
+    return OnStreamOff(info);
 }
 
-CDKResult KIVNode::LogInvalidStreamArgument()
+// The record checks carry the same names as the steps they start, so that
+// every line of stream on or off is logged under one function name.
+CDKResult KIVNode::OnStreamOn(ChiNodeOnStreamOnInfo* info)
 {
-    KIV_LOG_ERROR("Invalid argument");
-    return CDKResultEInvalidPointer;
+    KIVNode* node = NodeOfStreamInfo(info);
+    if (node == nullptr) {
+        KIV_LOG_ERROR("Invalid argument");
+        return CDKResultEInvalidPointer;
+    }
+    return node->OnStreamOn();
+}
+
+CDKResult KIVNode::OnStreamOff(ChiNodeOnStreamOffInfo* info)
+{
+    KIVNode* node = NodeOfStreamInfo(info);
+    if (node == nullptr) {
+        KIV_LOG_ERROR("Invalid argument");
+        return CDKResultEInvalidPointer;
+    }
+    return node->OnStreamOff();
 }
 
 CDKResult KIVNode::OnStreamOn()

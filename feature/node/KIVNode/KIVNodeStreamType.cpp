@@ -33,34 +33,6 @@ QvKiv::KIVStreamType StreamTypeOfInstance(uint32_t instanceId)
     return found != g_streamTypeMap.end() ? found->second : QvKiv::KIV_STREAM_TYPE_0;
 }
 
-const char* InstanceName(uint32_t instanceId)
-{
-    switch (instanceId) {
-    case 256:
-        return "PostIpp";
-    case 257:
-        return "StatIpp";
-    case 258:
-        return "PostPp";
-    case 259:
-        return "ForePp";
-    case 260:
-        return "PreviewVideoIpp";
-    case 261:
-        return "RecordVideoIpp";
-    case 262:
-        return "PreviewSat";
-    case 263:
-        return "StreamingForeIpp";
-    case 264:
-        return "StreamingPreviewIpp";
-    case 265:
-        return "StreamingRecordVideo";
-    default:
-        return "Unknown";
-    }
-}
-
 } // namespace Node
 } // namespace Adapter
 } // namespace Kiv

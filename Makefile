@@ -3,17 +3,21 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: setup build demo test bench clean
+.PHONY: setup configure build demo test bench fuzz clean
 
 setup:
 	@bash scripts/setup.sh
 
-build: setup
+configure: setup
 	cmake --preset $(PRESET)
+
+build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-demo: build
-	$(BUILD)/out/kivnode-sim
+# The tool pulls in what it runs: the node and the stand-in framework.
+demo: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target kivnode-sim
+	$(BUILD)/out/kivnode-sim run
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
@@ -22,6 +26,13 @@ bench: setup
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	build/bench/out/threadpool_bench
+
+# Every fuzz target for FUZZ_SECONDS each, JOBS at a time; findings fail it.
+FUZZ_SECONDS ?= 600
+fuzz: setup
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	bash scripts/fuzz.sh -t $(FUZZ_SECONDS) -j $(JOBS)
 
 clean:
 	rm -rf build

@@ -1,239 +1,69 @@
-// The pool against its peers, three workloads, one program run:
-//   RoundTrip   the node's use: one stable thread, submit one job, wait on its
-//               future, repeated; per-round-trip latency (p50, p99).
-//   Throughput  100 000 empty tasks spread over N threads, waiting for all.
-//   FlushReturn stop the pool while one 1 ms task runs; time from the task's
-//               end to the return of the stop call.
-// Peers: oneTBB (task_arena / task_group), Boost.Asio thread_pool, and a
-// minimal mutex + condition-variable hand-off as the floor. At the end the
-// program prints kiv / peer for every workload (below 1: the pool is faster).
+// The pool against its peers, one program run, every figure repeated
+// (median and spread in the summary at the end, then the ratios kiv / peer):
+//   RoundTrip       the node's use, back to back: one worker, submit one job,
+//                   wait on its future, repeat. Latency p50 and p99, and the
+//                   process CPU time per round trip.
+//   PacedRoundTrip  the same at the node's real pace, one job every 16 ms, 200
+//                   jobs: latency, and the process CPU time per job (which
+//                   shows a pool that spins through the 16 ms).
+//   Throughput      100 000 empty tasks over N workers, waiting for all: wall
+//                   time per batch and process CPU time per task (a pool that
+//                   burns every core to win shows it here).
+//   FlushReturn     stop the threads while one 1 ms task runs; time from the
+//                   task's end to the return of the stop call.
+//   Allocations     heap allocations per submitted job and per posted task,
+//                   one at a time, and per posted task in batches of 100 000
+//                   (where growing queues add theirs), counted at operator new.
+// Peers: oneTBB, Boost.Asio thread_pool and the mutex + condition-variable
+// floor (ThreadPoolBenchPeers.h). Rows with one or two workers are pinned,
+// caller and workers on CPUs of their own, so that they do not flip between
+// the scheduler's placements; FlushReturn is not, as every peer starts new
+// threads for each stop.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <deque>
+#include <ctime>
 #include <functional>
 #include <future>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
+#include <type_traits>
 #include <vector>
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <tbb/global_control.h>
-#include <tbb/task_arena.h>
-#include <tbb/task_group.h>
 #include <unistd.h>
 
-#include "feature/threadpool/ThreadPool.h"
+#include "bench/CountingAllocator.h"
+#include "bench/ThreadPinning.h"
+#include "bench/ThreadPoolBenchPeers.h"
+#include "bench/ThreadPoolBenchReport.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace Bench;
 
-constexpr int kThroughputTasks = 100000;
+constexpr int kRepetitions       = 5;
+constexpr int kThroughputTasks   = 100000;
+constexpr int kPacedJobs         = 200;
+constexpr int kPacedRepetitions  = 3;
+constexpr int kFlushIterations   = 200;
+constexpr int kAllocationJobs    = 2000;
+constexpr int kAllocationRuns    = 3;
+constexpr int kMostPinnedWorkers = 2;
+constexpr auto kPacedPeriod      = std::chrono::milliseconds(16);
 
-// ---- peers ---------------------------------------------------------------
-
-class KivPeer {
-public:
-    explicit KivPeer(unsigned int threads) : m_pool(threads, threads, false) {}
-    void Post(std::function<void()> fn) { m_pool.enqueueTask(std::move(fn)); }
-    void StartRunning(std::function<void()> fn) { Post(std::move(fn)); }
-    std::future<void> Submit(std::function<void()> fn) { return m_pool.SubmitJob(std::move(fn)); }
-    void StopWhileRunning() { m_pool.Flush(); }
-
-private:
-    ThreadPool m_pool;
-};
-
-class TbbPeer {
-public:
-    // No slot is reserved for the caller: every task is handed to a worker,
-    // as in the pool.
-    explicit TbbPeer(unsigned int threads) : m_arena(static_cast<int>(threads), 0) {}
-    void Post(std::function<void()> fn) { m_arena.enqueue(std::move(fn)); }
-    // Tracked by the group, so that StopWhileRunning can cancel and wait for it.
-    void StartRunning(std::function<void()> fn)
-    {
-        m_arena.execute([&] { m_group.run(std::move(fn)); });
-    }
-    std::future<void> Submit(std::function<void()> fn)
-    {
-        auto promise        = std::make_shared<std::promise<void>>();
-        std::future<void> f = promise->get_future();
-        m_arena.enqueue([promise, fn = std::move(fn)] {
-            fn();
-            promise->set_value();
-        });
-        return f;
-    }
-    void StopWhileRunning()
-    {
-        m_arena.execute([&] {
-            m_group.cancel();
-            m_group.wait();
-        });
-    }
-
-private:
-    tbb::task_arena m_arena;
-    tbb::task_group m_group;
-};
-
-class AsioPeer {
-public:
-    explicit AsioPeer(unsigned int threads) : m_pool(threads) {}
-    void Post(std::function<void()> fn) { boost::asio::post(m_pool, std::move(fn)); }
-    void StartRunning(std::function<void()> fn) { Post(std::move(fn)); }
-    std::future<void> Submit(std::function<void()> fn)
-    {
-        auto promise        = std::make_shared<std::promise<void>>();
-        std::future<void> f = promise->get_future();
-        boost::asio::post(m_pool, [promise, fn = std::move(fn)] {
-            fn();
-            promise->set_value();
-        });
-        return f;
-    }
-    void StopWhileRunning()
-    {
-        m_pool.stop();
-        m_pool.join();
-    }
-
-private:
-    boost::asio::thread_pool m_pool;
-};
-
-// The floor: one queue under one mutex, workers waiting on one condition variable.
-class FloorPeer {
-public:
-    explicit FloorPeer(unsigned int threads)
-    {
-        for (unsigned int i = 0; i < threads; ++i) {
-            m_workers.emplace_back([this] { Work(); });
-        }
-    }
-    ~FloorPeer() { StopWhileRunning(); }
-    void Post(std::function<void()> fn)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_queue.push_back(std::move(fn));
-        }
-        m_cond.notify_one();
-    }
-    void StartRunning(std::function<void()> fn) { Post(std::move(fn)); }
-    std::future<void> Submit(std::function<void()> fn)
-    {
-        auto promise        = std::make_shared<std::promise<void>>();
-        std::future<void> f = promise->get_future();
-        Post([promise, fn = std::move(fn)] {
-            fn();
-            promise->set_value();
-        });
-        return f;
-    }
-    void StopWhileRunning()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-            m_queue.clear();
-        }
-        m_cond.notify_all();
-        for (std::thread& t : m_workers) {
-            if (t.joinable()) {
-                t.join();
-            }
-        }
-    }
-
-private:
-    void Work()
-    {
-        for (;;) {
-            std::function<void()> fn;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_cond.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-                if (m_stop) {
-                    return;
-                }
-                fn = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            fn();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    std::deque<std::function<void()>> m_queue;
-    bool m_stop = false;
-    std::vector<std::thread> m_workers;
-};
-
-// The floor's round trip is the bare hand-off: no future, one mutex, two
-// condition variables, a worker that is already waiting.
-class FloorHandOff {
-public:
-    FloorHandOff() : m_worker([this] { Work(); }) {}
-    ~FloorHandOff()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_jobCond.notify_one();
-        m_worker.join();
-    }
-    void RoundTrip(const std::function<void()>& fn)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_job  = &fn;
-        m_done = false;
-        m_jobCond.notify_one();
-        m_doneCond.wait(lock, [this] { return m_done; });
-    }
-
-private:
-    void Work()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_jobCond.wait(lock, [this] { return m_stop || m_job != nullptr; });
-            if (m_stop) {
-                return;
-            }
-            const std::function<void()>* job = m_job;
-            m_job                            = nullptr;
-            lock.unlock();
-            (*job)();
-            lock.lock();
-            m_done = true;
-            m_doneCond.notify_one();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_jobCond;
-    std::condition_variable m_doneCond;
-    const std::function<void()>* m_job = nullptr;
-    bool m_done                        = false;
-    bool m_stop                        = false;
-    std::thread m_worker;
-};
-
-// ---- helpers -------------------------------------------------------------
+int64_t ProcessCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 double Percentile(std::vector<double>& samples, double p)
 {
@@ -251,6 +81,45 @@ void ReportLatency(benchmark::State& state, std::vector<double>& samplesUs)
     state.counters["p50_us"] = Percentile(samplesUs, 0.50);
     state.counters["p99_us"] = Percentile(samplesUs, 0.99);
 }
+
+double Microseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// Pins the caller and the peer's workers for a row of one or two workers;
+// lets the caller go again when the row ends.
+class RowPinning {
+public:
+    template <typename Peer> RowPinning(Peer& peer, int workers)
+    {
+        if (workers > kMostPinnedWorkers) {
+            return;
+        }
+        const std::vector<int> cpus = PinnedCpus(workers + 1);
+        if (cpus.empty()) {
+            return;
+        }
+        PinCurrentThread(cpus[0]);
+        m_pinned = true;
+        if constexpr (std::is_same_v<Peer, FloorHandOff>) {
+            peer.PinWorker(cpus[1]);
+        } else {
+            peer.PinWorkers(std::vector<int>(cpus.begin() + 1, cpus.end()));
+        }
+    }
+    ~RowPinning()
+    {
+        if (m_pinned) {
+            UnpinCurrentThread();
+        }
+    }
+    RowPinning(const RowPinning&)            = delete;
+    RowPinning& operator=(const RowPinning&) = delete;
+
+private:
+    bool m_pinned = false;
+};
 
 // Counts completions; the last one wakes the waiter.
 class Countdown {
@@ -275,41 +144,80 @@ private:
     std::condition_variable m_cond;
 };
 
+// One round trip through a peer, or through the floor's bare hand-off.
+template <typename Peer> void RoundTripOnce(Peer& peer, const std::function<void()>& fn)
+{
+    if constexpr (std::is_same_v<Peer, FloorHandOff>) {
+        peer.RoundTrip(fn);
+    } else {
+        peer.Submit(fn).wait();
+    }
+}
+
+template <typename Peer> std::unique_ptr<Peer> MakeOneWorker()
+{
+    if constexpr (std::is_same_v<Peer, FloorHandOff>) {
+        return std::make_unique<Peer>();
+    } else {
+        return std::make_unique<Peer>(1);
+    }
+}
+
 // ---- workloads -----------------------------------------------------------
 
 template <typename Peer> void RoundTrip(benchmark::State& state)
 {
-    Peer peer(1);
-    std::vector<double> samples;
-    samples.reserve(1 << 16);
-    int sink = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        peer.Submit([&sink] { benchmark::DoNotOptimize(++sink); }).wait();
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    ReportLatency(state, samples);
-}
-
-void RoundTripFloor(benchmark::State& state)
-{
-    FloorHandOff handOff;
+    std::unique_ptr<Peer> peer = MakeOneWorker<Peer>();
+    RowPinning pinning(*peer, 1);
     std::vector<double> samples;
     samples.reserve(1 << 16);
     int sink                       = 0;
     const std::function<void()> fn = [&sink] { benchmark::DoNotOptimize(++sink); };
+    const int64_t cpuStart         = ProcessCpuNs();
     for (auto _ : state) {
         const auto start = Clock::now();
-        handOff.RoundTrip(fn);
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        RoundTripOnce(*peer, fn);
+        samples.push_back(Microseconds(Clock::now() - start));
     }
+    const int64_t cpuNs = ProcessCpuNs() - cpuStart;
+    state.counters["cpu_us_per_job"] =
+        static_cast<double>(cpuNs) / 1000.0 / static_cast<double>(samples.size());
+    ReportLatency(state, samples);
+}
+
+template <typename Peer> void PacedRoundTrip(benchmark::State& state)
+{
+    std::unique_ptr<Peer> peer = MakeOneWorker<Peer>();
+    RowPinning pinning(*peer, 1);
+    std::vector<double> samples;
+    samples.reserve(kPacedJobs);
+    int sink                       = 0;
+    const std::function<void()> fn = [&sink] { benchmark::DoNotOptimize(++sink); };
+    auto next                      = Clock::now();
+    const int64_t cpuStart         = ProcessCpuNs();
+    for (auto _ : state) {
+        next += kPacedPeriod;
+        std::this_thread::sleep_until(next);
+        const auto start = Clock::now();
+        RoundTripOnce(*peer, fn);
+        const double us = Microseconds(Clock::now() - start);
+        state.SetIterationTime(us / 1e6);
+        samples.push_back(us);
+    }
+    const int64_t cpuNs = ProcessCpuNs() - cpuStart;
+    state.counters["cpu_us_per_job"] =
+        static_cast<double>(cpuNs) / 1000.0 / static_cast<double>(samples.size());
     ReportLatency(state, samples);
 }
 
 template <typename Peer> void Throughput(benchmark::State& state)
 {
-    Peer peer(static_cast<unsigned int>(state.range(0)));
+    const int workers = static_cast<int>(state.range(0));
+    Peer peer(static_cast<unsigned int>(workers));
+    RowPinning pinning(peer, workers);
     Countdown countdown;
+    const int64_t cpuStart = ProcessCpuNs();
+    const auto wallStart   = Clock::now();
     for (auto _ : state) {
         countdown.Reset(kThroughputTasks);
         for (int i = 0; i < kThroughputTasks; ++i) {
@@ -317,7 +225,11 @@ template <typename Peer> void Throughput(benchmark::State& state)
         }
         countdown.Wait();
     }
-    state.SetItemsProcessed(state.iterations() * kThroughputTasks);
+    const double batches              = static_cast<double>(state.iterations());
+    const double wallMs               = Microseconds(Clock::now() - wallStart) / 1000.0;
+    const int64_t cpuNs               = ProcessCpuNs() - cpuStart;
+    state.counters["ms_per_batch"]    = wallMs / batches;
+    state.counters["cpu_ns_per_task"] = static_cast<double>(cpuNs) / (batches * kThroughputTasks);
 }
 
 // Spins rather than sleeps so that the task takes its 1 ms on the CPU and
@@ -334,9 +246,11 @@ void RunForOneMillisecond(std::atomic<int64_t>& endNs, std::promise<void>& start
 template <typename Peer> void FlushReturn(benchmark::State& state)
 {
     std::vector<double> samples;
-    std::unique_ptr<Peer> peer = std::make_unique<Peer>(1);
+    std::unique_ptr<Peer> peer;
     for (auto _ : state) {
         state.PauseTiming();
+        // Only the pool starts its threads again after a stop; the peers are
+        // built anew for every stop.
         if (!peer) {
             peer = std::make_unique<Peer>(1);
         }
@@ -346,20 +260,86 @@ template <typename Peer> void FlushReturn(benchmark::State& state)
         peer->StartRunning([&endNs, &started] { RunForOneMillisecond(endNs, started); });
         running.wait();
         state.ResumeTiming();
-        peer->StopWhileRunning();
+        const bool stopped       = peer->StopWhileRunning();
         const int64_t returnedNs = Clock::now().time_since_epoch().count();
+        if (!stopped) {
+            state.SkipWithError("the peer refused to stop its threads");
+            break;
+        }
         const double afterEndUs =
             static_cast<double>(returnedNs - endNs.load(std::memory_order_acquire)) / 1000.0;
         state.SetIterationTime(afterEndUs / 1e6);
         samples.push_back(afterEndUs);
         state.PauseTiming();
-        // Asio and the floor cannot be restarted after a stop; the pool can.
         if (!std::is_same_v<Peer, KivPeer>) {
             peer.reset();
         }
         state.ResumeTiming();
     }
     ReportLatency(state, samples);
+}
+
+template <typename Peer> void Allocations(benchmark::State& state)
+{
+    Peer peer(1);
+    Countdown countdown;
+    int sink                       = 0;
+    const std::function<void()> fn = [&sink] { benchmark::DoNotOptimize(++sink); };
+    // Warm: the queues have grown to their working size before counting.
+    for (int i = 0; i < kAllocationJobs; ++i) {
+        peer.Submit(fn).wait();
+    }
+    uint64_t submitted     = 0;
+    uint64_t posted        = 0;
+    uint64_t postedInBatch = 0;
+    for (auto _ : state) {
+        CountingAllocator::Open();
+        for (int i = 0; i < kAllocationJobs; ++i) {
+            peer.Submit(fn).wait();
+        }
+        submitted = CountingAllocator::Close();
+
+        CountingAllocator::Open();
+        for (int i = 0; i < kAllocationJobs; ++i) {
+            countdown.Reset(1);
+            peer.Post([&countdown] { countdown.Arrive(); });
+            countdown.Wait();
+        }
+        posted = CountingAllocator::Close();
+
+        countdown.Reset(kThroughputTasks);
+        CountingAllocator::Open();
+        for (int i = 0; i < kThroughputTasks; ++i) {
+            peer.Post([&countdown] { countdown.Arrive(); });
+        }
+        countdown.Wait();
+        postedInBatch = CountingAllocator::Close();
+    }
+    state.counters["per_submit"]        = static_cast<double>(submitted) / kAllocationJobs;
+    state.counters["per_post"]          = static_cast<double>(posted) / kAllocationJobs;
+    state.counters["per_post_in_batch"] = static_cast<double>(postedInBatch) / kThroughputTasks;
+}
+
+// ---- registration --------------------------------------------------------
+
+using Workload  = void (*)(benchmark::State&);
+using Configure = std::function<void(benchmark::internal::Benchmark*)>;
+
+struct PeerRows {
+    Workload kiv;
+    Workload tbb;
+    Workload asio;
+    Workload floor;
+};
+
+void RegisterPeers(const std::string& workload, const PeerRows& rows, const Configure& configure)
+{
+    for (const auto& [peer, fn] : {std::pair<const char*, Workload>{"kiv", rows.kiv},
+                                   {"tbb", rows.tbb},
+                                   {"asio", rows.asio},
+                                   {"floor", rows.floor}}) {
+        configure(benchmark::RegisterBenchmark((workload + "/" + peer).c_str(), fn));
+    }
 }
 
 void RegisterAll()
@@ -370,106 +350,33 @@ void RegisterAll()
         counts.push_back(cores);
     }
 
-    benchmark::RegisterBenchmark("RoundTrip/kiv", RoundTrip<KivPeer>)->UseRealTime();
-    benchmark::RegisterBenchmark("RoundTrip/tbb", RoundTrip<TbbPeer>)->UseRealTime();
-    benchmark::RegisterBenchmark("RoundTrip/asio", RoundTrip<AsioPeer>)->UseRealTime();
-    benchmark::RegisterBenchmark("RoundTrip/floor", RoundTripFloor)->UseRealTime();
-
-    for (const char* name : {"kiv", "tbb", "asio", "floor"}) {
-        auto* b = benchmark::RegisterBenchmark((std::string("Throughput/") + name).c_str(),
-                                               std::string(name) == "kiv"    ? Throughput<KivPeer>
-                                               : std::string(name) == "tbb"  ? Throughput<TbbPeer>
-                                               : std::string(name) == "asio" ? Throughput<AsioPeer>
-                                                                             : Throughput<FloorPeer>);
-        for (int64_t n : counts) {
-            b->Arg(n);
-        }
-        b->UseRealTime()->Unit(benchmark::kMillisecond);
-    }
-
-    benchmark::RegisterBenchmark("FlushReturn/kiv", FlushReturn<KivPeer>)->UseManualTime()->Iterations(300);
-    benchmark::RegisterBenchmark("FlushReturn/tbb", FlushReturn<TbbPeer>)->UseManualTime()->Iterations(300);
-    benchmark::RegisterBenchmark("FlushReturn/asio", FlushReturn<AsioPeer>)->UseManualTime()->Iterations(300);
-    benchmark::RegisterBenchmark("FlushReturn/floor", FlushReturn<FloorPeer>)
-        ->UseManualTime()
-        ->Iterations(300);
+    // The floor's round trips use its bare hand-off rather than a queue.
+    RegisterPeers("RoundTrip",
+                  {RoundTrip<KivPeer>, RoundTrip<TbbPeer>, RoundTrip<AsioPeer>, RoundTrip<FloorHandOff>},
+                  [](benchmark::internal::Benchmark* b) { b->UseRealTime()->Repetitions(kRepetitions); });
+    RegisterPeers("PacedRoundTrip",
+                  {PacedRoundTrip<KivPeer>, PacedRoundTrip<TbbPeer>, PacedRoundTrip<AsioPeer>,
+                   PacedRoundTrip<FloorHandOff>},
+                  [](benchmark::internal::Benchmark* b) {
+                      b->Iterations(kPacedJobs)->UseManualTime()->Repetitions(kPacedRepetitions);
+                  });
+    RegisterPeers("Throughput",
+                  {Throughput<KivPeer>, Throughput<TbbPeer>, Throughput<AsioPeer>, Throughput<FloorPeer>},
+                  [&counts](benchmark::internal::Benchmark* b) {
+                      for (int64_t n : counts) {
+                          b->Arg(n);
+                      }
+                      b->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+                  });
+    RegisterPeers("FlushReturn",
+                  {FlushReturn<KivPeer>, FlushReturn<TbbPeer>, FlushReturn<AsioPeer>, FlushReturn<FloorPeer>},
+                  [](benchmark::internal::Benchmark* b) {
+                      b->UseManualTime()->Iterations(kFlushIterations)->Repetitions(kRepetitions);
+                  });
+    RegisterPeers("Allocations",
+                  {Allocations<KivPeer>, Allocations<TbbPeer>, Allocations<AsioPeer>, Allocations<FloorPeer>},
+                  [](benchmark::internal::Benchmark* b) { b->Iterations(1)->Repetitions(kAllocationRuns); });
 }
-
-// ---- ratios --------------------------------------------------------------
-
-// Keeps what the console shows and prints kiv / peer per workload at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
-            // "Workload/peer[/arg][/manual_time|/real_time]"
-            const size_t first         = name.find('/');
-            const size_t second        = name.find('/', first + 1);
-            const std::string workload = name.substr(0, first);
-            const std::string peer =
-                name.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-            std::string arg;
-            if (second != std::string::npos) {
-                const std::string rest = name.substr(second + 1);
-                if (!rest.empty() && rest[0] >= '0' && rest[0] <= '9') {
-                    arg = rest.substr(0, rest.find('/'));
-                }
-            }
-            if (workload == "Throughput") {
-                Row("Throughput N=" + arg + " (time for 100000 tasks)")[peer] = run.GetAdjustedRealTime();
-            } else {
-                for (const char* counter : {"p50_us", "p99_us"}) {
-                    auto it = run.counters.find(counter);
-                    if (it != run.counters.end()) {
-                        Row(workload + " " + counter)[peer] = it->second.value;
-                    }
-                }
-            }
-        }
-    }
-
-    void PrintRatios() const
-    {
-        std::printf("\nRatios kiv / peer (below 1: the pool is faster)\n");
-        std::printf("%-44s %10s %10s %10s\n", "workload", "tbb", "asio", "floor");
-        for (const auto& [workload, byPeer] : m_values) {
-            auto kiv = byPeer.find("kiv");
-            if (kiv == byPeer.end()) {
-                continue;
-            }
-            std::printf("%-44s", workload.c_str());
-            for (const char* peer : {"tbb", "asio", "floor"}) {
-                auto it = byPeer.find(peer);
-                if (it == byPeer.end() || it->second <= 0.0) {
-                    std::printf(" %10s", "-");
-                } else {
-                    std::printf(" %10.2f", kiv->second / it->second);
-                }
-            }
-            std::printf("\n");
-        }
-    }
-
-private:
-    // Rows in the order the workloads ran.
-    std::map<std::string, double>& Row(const std::string& workload)
-    {
-        for (auto& [name, byPeer] : m_values) {
-            if (name == workload) {
-                return byPeer;
-            }
-        }
-        m_values.emplace_back(workload, std::map<std::string, double>());
-        return m_values.back().second;
-    }
-
-    std::vector<std::pair<std::string, std::map<std::string, double>>> m_values;
-};
 
 } // namespace
 
@@ -479,15 +386,16 @@ int main(int argc, char** argv)
     // to hand every task to a worker, like the other peers.
     tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism,
                                     std::max(1U, std::thread::hardware_concurrency()) + 1);
+    RememberAllowedCpus();
     RegisterAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Defaults
-                                                      : benchmark::ConsoleReporter::OO_Tabular);
+    SummaryReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Defaults
+                                                        : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    reporter.PrintSummary();
     benchmark::Shutdown();
     return 0;
 }

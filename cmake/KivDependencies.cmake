@@ -5,8 +5,12 @@ pkg_check_modules(SAFEC REQUIRED IMPORTED_TARGET libsafec)
 
 # android-liblog-dev has no pkg-config file.
 find_path(ANDROID_LOG_INCLUDE android/log.h PATHS /usr/include/android REQUIRED NO_DEFAULT_PATH)
-find_library(ANDROID_LOG_LIBRARY log PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android
-             /usr/lib/x86_64-linux-gnu/android REQUIRED NO_DEFAULT_PATH)
+# A cross build must find the target's liblog, never fall back to the build machine's.
+set(kiv_log_dirs /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android)
+if(NOT CMAKE_CROSSCOMPILING)
+  list(APPEND kiv_log_dirs /usr/lib/x86_64-linux-gnu/android)
+endif()
+find_library(ANDROID_LOG_LIBRARY log PATHS ${kiv_log_dirs} REQUIRED NO_DEFAULT_PATH)
 get_filename_component(ANDROID_LOG_DIR ${ANDROID_LOG_LIBRARY} DIRECTORY)
 add_library(kiv_android_log INTERFACE)
 target_include_directories(kiv_android_log SYSTEM INTERFACE ${ANDROID_LOG_INCLUDE})
@@ -24,6 +28,11 @@ elseif(KIV_SANITIZE STREQUAL "tsan")
   add_link_options(-fsanitize=thread)
 elseif(NOT KIV_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KIV_SANITIZE must be asan, tsan or empty")
+endif()
+if(NOT KIV_SANITIZE STREQUAL "")
+  # libsafec is not instrumented: memcpy_s and memset_s go through
+  # platform/android/SafeMemShim.h, where the sanitizers see them.
+  add_compile_definitions(KIV_INSTRUMENTED_SAFE_MEM)
 endif()
 
 if(KIV_BUILD_FUZZ)

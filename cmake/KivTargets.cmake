@@ -1,3 +1,11 @@
+# Sources of a folder that builds one target: all its .cpp files, so that a
+# new file needs no list to be kept. Folders with several programs (tests)
+# name each program's files instead.
+function(kiv_folder_sources out)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 # Flags of everything that ends up inside zid.ire.zuri.kiv.so. Coordinate code
 # must round exactly where it says, so no implicit contraction into FMA.
 function(kiv_node_code target)
@@ -11,7 +19,11 @@ function(kiv_node_code target)
 endfunction()
 
 function(kiv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Werror)
+  # Fields name their mutex (platform/KivThreadSafety.h); clang checks every access.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -Wthread-safety)
+  endif()
 endfunction()
 
 # A piece of the node: a static archive that the .so takes whole and that unit
@@ -39,7 +51,7 @@ function(kiv_add_node_library)
   endforeach()
   target_link_options(kivnode PRIVATE "LINKER:--whole-archive" ${whole} "LINKER:--no-whole-archive")
   target_link_libraries(kivnode PRIVATE ${parts})
-  target_link_libraries(kivnode PRIVATE kivfw-sim kiv_android_log PkgConfig::SAFEC Threads::Threads)
+  target_link_libraries(kivnode PRIVATE kiv_framework kiv_chi_host kiv_android_log PkgConfig::SAFEC Threads::Threads)
   target_link_options(kivnode PRIVATE "LINKER:--version-script=${CMAKE_SOURCE_DIR}/platform/kivnode.map")
   # A sanitizer runtime is linked into the executable, not into the library,
   # so only plain builds can insist on a library without undefined symbols.
@@ -47,6 +59,12 @@ function(kiv_add_node_library)
     target_link_options(kivnode PRIVATE "LINKER:--no-undefined")
   endif()
   set_property(TARGET kivnode APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/kivnode.map)
+  # Every preset checks what its own link exports: sanitizer and fuzz builds
+  # keep out-of-line standard-library instances that a release build inlines.
+  add_custom_command(TARGET kivnode POST_BUILD
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/node/CheckExports.sh $<TARGET_FILE:kivnode>
+            ${CMAKE_SOURCE_DIR}/platform/kivnode.map
+    COMMENT "Checking the exports of zid.ire.zuri.kiv.so against platform/kivnode.map" VERBATIM)
 endfunction()
 
 # kiv_add_test(NAME name LABELS unit|e2e|concurrency... SOURCES ... LIBS ...)
@@ -63,4 +81,9 @@ function(kiv_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "KIV_BUILD_DIR=${CMAKE_BINARY_DIR}/out")
+  # A cross-built test that starts a built program must start it emulated too.
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "KIV_EMULATOR=${emulator}")
+  endif()
 endfunction()

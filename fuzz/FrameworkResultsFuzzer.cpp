@@ -19,9 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return made;
     }();
 
+    // A face service keeps one record per object id it ever saw, for as long
+    // as its node lives; each input starts from none, so that the records of
+    // hundreds of thousands of inputs' ids do not pile up.
+    util->m_faceRectRecords.clear();
     KivFuzz::Input input(data, size);
     const uint8_t which = input.Take<uint8_t>();
-    util->m_requestId   = input.Take<uint16_t>();
+    // Never 0: that number holds the session's usecase-wide values.
+    util->m_requestId = 1u + input.Take<uint16_t>();
     switch (which % 5) {
     case 0:
         (void)util->PublishAutoTrackInfo(input.Rest<int64_t>(), 0);
@@ -39,7 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)util->PublishHumanBodyInfo(input.Rest<int32_t>());
         break;
     }
-    // Published values are copied by the host during the call; forget them.
-    fuzz.host.Metadata().ClearRecords();
+    // Published values are copied by the host during the call; forget them,
+    // and the values they replaced, so that memory stays flat.
+    // Usecase-wide publications replace values of number 0, which holds
+    // the camera configuration too.
+    fuzz.host.Metadata().ReleaseNumber(util->m_requestId);
+    fuzz.host.Metadata().ReleaseReplaced();
+    fuzz.host.ClearRecords(); // the store's reads and calls, and every vendor-tag query
     return 0;
 }

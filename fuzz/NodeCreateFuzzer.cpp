@@ -1,15 +1,16 @@
 // Create infos as a host might send them: any size field, instance id, flags
 // and property strings (not necessarily numbers, possibly huge); then, for a
-// node that came to be, the stream and flush records and destruction.
+// node that came to be, the stream and flush records and destruction, all
+// through the loaded library's callback table.
 #include <string>
 
 #include "fuzz/FuzzHost.h"
-
-using Kiv::Adapter::Node::KIVNode;
+#include "fuzz/FuzzOracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    KivFuzz::FuzzHost& fuzz = KivFuzz::FuzzHost::Get();
+    KivFuzz::LibraryHost& fuzz = KivFuzz::LibraryHost::Get();
+    fuzz.BeginInput();
     KivFuzz::Input input(data, size);
 
     ChiNodeCreateInfo info = {};
@@ -42,17 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     info.nodePropertyCount = static_cast<uint32_t>(properties.size());
     info.pNodeProperties   = properties.data();
 
-    if (KIVNode::CreateKIVNode(&info) != CDKResultSuccess) {
+    const ChiNodeCallbacks& cb = fuzz.Callbacks();
+    KivFuzz::GuardedRecord<ChiNodeCreateInfo> record(info, info.size);
+    KivFuzz::NodeWarnings::Get().Clear();
+    if (cb.pCreate(record.get()) != CDKResultSuccess) {
+        KIV_FUZZ_CHECK(KivFuzz::NodeWarnings::Get().Count() != 0, "create refused without a log line");
+        fuzz.EndInput();
         return 0;
     }
+    info                       = record.Value(info);
     ChiNodeOnStreamOnInfo on   = {static_cast<uint32_t>(sizeof(on)), 0, info.hNodeSession};
     ChiNodeOnStreamOffInfo off = {static_cast<uint32_t>(sizeof(off)), 0, info.hNodeSession};
-    (void)KIVNode::KIVNodeStreamOn(&on);
+    (void)cb.pOnStreamOn(&on);
     ChiNodeFlushRequestInfo flush = {static_cast<uint32_t>(sizeof(flush)), 0, info.hNodeSession,
                                      info.requestIdOffset};
-    (void)KIVNode::KIVNodeFlushRequest(&flush);
-    (void)KIVNode::KIVNodeStreamOff(&off);
+    KIV_FUZZ_CHECK(cb.pFlushRequest(&flush) == CDKResultSuccess, "flush request");
+    KIV_FUZZ_CHECK(cb.pOnStreamOff(&off) == CDKResultSuccess, "stream off");
     ChiNodeDestroyInfo destroy = {static_cast<uint32_t>(sizeof(destroy)), 0, info.hNodeSession};
-    (void)KIVNode::DestroyKIVNode(&destroy);
+    KIV_FUZZ_CHECK(cb.pDestroy(&destroy) == CDKResultSuccess, "destroy");
+    fuzz.EndInput();
     return 0;
 }

@@ -288,9 +288,17 @@ void FrameImpl::attachBuffers(zq::ZqaIppFrame* source, bool copyOis)
     m_magicCaptureTime      = src->m_magicCaptureTime;
     m_magicMomentTime       = src->m_magicMomentTime;
 
-    std::lock_guard<std::mutex> lock(m_customBufferMutex);
+    // The source's map is read under the source's own mutex, then this
+    // frame's is written under its own; never both at once, so that two
+    // frames copying from each other cannot deadlock.
+    std::map<std::string, std::shared_ptr<ICameraBuffer>> sourceBuffers;
     if (other) {
-        m_customBuffers = src->m_customBuffers;
+        KivLock sourceLock(src->m_customBufferMutex);
+        sourceBuffers = src->m_customBuffers;
+    }
+    KivLock lock(m_customBufferMutex);
+    if (other) {
+        m_customBuffers = std::move(sourceBuffers);
     }
     m_colorFilterArrayType  = src->m_colorFilterArrayType;
     m_bpp                   = src->m_bpp;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "feature/frame/KivFrameMetadata.h"
+#include "platform/KivThreadSafety.h"
 #include "platform/chi/Chi.h"
 #include "platform/kiv/ChiContextOps.h"
 #include "platform/kiv/ZqaIppFrame.h"
@@ -32,7 +33,7 @@ class FrameImpl final : public Frame, public std::enable_shared_from_this<FrameI
 public:
     static constexpr int kMaxOisRecords         = 256;
     static constexpr int kOisRecordBytes        = 96;
-    static constexpr size_t kOisAreaBytes       = kMaxOisRecords * kOisRecordBytes;
+    static constexpr size_t kOisAreaBytes       = static_cast<size_t>(kMaxOisRecords) * kOisRecordBytes;
     static constexpr size_t kJitterBytes        = 32;
     static constexpr uint32_t kSideBufferFormat = 0x101;
     static constexpr uint64_t kSideBufferUsage  = 0x1000000000ull;
@@ -341,10 +342,10 @@ private:
     std::shared_ptr<ICameraBuffer> m_refYuvBuffer;
     std::shared_ptr<ICameraBuffer> m_refBodyMaskBuffer;
     std::shared_ptr<ICameraBuffer> m_refRawBuffer;
-    std::mutex m_customBufferMutex;
-    // Guarded by m_customBufferMutex. Shares of the named buffers, kept until
-    // detached, replaced or the frame is destroyed.
-    std::map<std::string, std::shared_ptr<ICameraBuffer>> m_customBuffers;
+    KivMutex m_customBufferMutex;
+    // Shares of the named buffers, kept until detached, replaced or the frame
+    // is destroyed.
+    std::map<std::string, std::shared_ptr<ICameraBuffer>> m_customBuffers KIV_GUARDED_BY(m_customBufferMutex);
     zq::HardwareModulesWorkMode m_eisWorkModes{};
     float m_zoomRatio = 0.0f;
     HMatrixBetweenFrames m_tnrMatrix;
@@ -365,10 +366,10 @@ private:
     uint32_t m_bpp                  = 0;
     bool m_videoInsensorZoomType    = false;
     uint32_t m_bshutterCapintent    = 0;
-    std::mutex m_frameCtrlMutex;
+    KivMutex m_frameCtrlMutex;
     std::condition_variable m_frameCtrlCond;
-    bool m_validFlag = true;  // guarded by m_frameCtrlMutex
-    bool m_busyFlag  = false; // guarded by m_frameCtrlMutex
+    bool m_validFlag KIV_GUARDED_BY(m_frameCtrlMutex) = true;
+    bool m_busyFlag KIV_GUARDED_BY(m_frameCtrlMutex)  = false;
     Kiv::Adapter::Common::ChiMetadataOps m_metadataOps{};
     ORBDataPack* m_orbData        = nullptr;            // borrowed
     void* m_exParams[2]           = {nullptr, nullptr}; // slot 1, then slot 0

@@ -17,7 +17,7 @@ constexpr std::chrono::milliseconds kInvalidateWait{500};
 bool FrameImpl::HoldFrame()
 {
     KIV_FRAME_CTRL_LOG("enter, obj %p", static_cast<void*>(this));
-    std::lock_guard<std::mutex> lock(m_frameCtrlMutex);
+    KivLock lock(m_frameCtrlMutex);
     if (m_validFlag && !m_busyFlag) {
         m_busyFlag = true;
         KIV_FRAME_CTRL_LOG("valid idle frame set to busy");
@@ -30,7 +30,7 @@ bool FrameImpl::HoldFrame()
 bool FrameImpl::ReleaseFrame()
 {
     KIV_FRAME_CTRL_LOG("enter, obj %p", static_cast<void*>(this));
-    std::lock_guard<std::mutex> lock(m_frameCtrlMutex);
+    KivLock lock(m_frameCtrlMutex);
     if (m_validFlag && m_busyFlag) {
         m_busyFlag = false;
         KIV_FRAME_CTRL_LOG("valid busy frame set to idle");
@@ -43,7 +43,7 @@ bool FrameImpl::ReleaseFrame()
 
 bool FrameImpl::InvalidateFrame()
 {
-    std::unique_lock<std::mutex> lock(m_frameCtrlMutex);
+    KivLock lock(m_frameCtrlMutex);
     if (!m_validFlag) {
         return true;
     }
@@ -55,7 +55,7 @@ bool FrameImpl::InvalidateFrame()
         KIV_FRAME_CTRL_LOG("busy frame wait for idle, retry count %u", retry);
         // One bounded wait per retry; an early wake-up without a release
         // simply uses up a retry.
-        m_frameCtrlCond.wait_for(lock, kInvalidateWait);
+        m_frameCtrlCond.wait_for(lock.Native(), kInvalidateWait);
         if (!m_busyFlag) {
             KIV_FRAME_CTRL_LOG("busy frame wait for idle done, retry count %u, set to invalid", retry);
             m_validFlag = false;
@@ -71,7 +71,7 @@ bool FrameImpl::InvalidateFrame()
 bool FrameImpl::ValidateFrame()
 {
     KIV_FRAME_CTRL_LOG("enter, obj %p", static_cast<void*>(this));
-    std::lock_guard<std::mutex> lock(m_frameCtrlMutex);
+    KivLock lock(m_frameCtrlMutex);
     if (m_validFlag) {
         KIV_FRAME_CTRL_LOG("frame already valid, just return");
     } else if (m_busyFlag) {

@@ -11,6 +11,7 @@
 
 #include "feature/frame/FrameImpl.h"
 #include "feature/frame/KivFrameLog.h"
+#include "platform/chi/ChiNodeUtils.h"
 #include "platform/chi/ChiRecord.h"
 
 namespace ZqCamera {
@@ -21,28 +22,11 @@ constexpr uint32_t kSensorTimestampTag        = 0x000E0010;
 constexpr uint32_t kAnyMetadataPool           = 0xFFFFFFFFu;
 constexpr const char* kCaptureMetadataSection = "com.zentavo.capture.metadata";
 
-ChiTagData ReadTagData(uint64_t requestId)
+// What the frame hands the framework for a read: the host's value, or null
+// when the host reported a failure or gave none.
+void* Answer(const ChiOneTagQuery& query, CDKResult result)
 {
-    ChiTagData tagData{};
-    tagData.size      = 0;
-    tagData.requestId = requestId;
-    tagData.pData     = nullptr;
-    tagData.dataSize  = 0;
-    return tagData;
-}
-
-ChiMetadataInfo MetadataInfo(CHIHANDLE session, uint32_t* tagId, ChiTagData* tagData, ChiMetadataType type,
-                             uint32_t* extra)
-{
-    ChiMetadataInfo info{};
-    info.size         = sizeof(ChiMetadataInfo);
-    info.hChiSession  = session;
-    info.tagNum       = 1;
-    info.pTagList     = tagId;
-    info.pTagData     = tagData;
-    info.metadataType = type;
-    info.pPrivData    = extra;
-    return info;
+    return const_cast<void*>(query.Answer(result).pData);
 }
 
 int64_t ClockNanoseconds(clockid_t clock)
@@ -66,25 +50,24 @@ void* FrameImpl::GetMetaData(unsigned int tag, ChiMetadataType type, unsigned in
         KIV_FRAME_LOGE("%s m_halMeta is null", __func__);
         return nullptr;
     }
-    uint32_t tagId       = (input && m_halMeta->skipInputMask == 0) ? (tag | ChiTagInputPoolFlag) : tag;
-    ChiTagData tagData   = ReadTagData(m_halMeta->requestId);
-    ChiMetadataInfo info = MetadataInfo(m_halMeta->hChiSession, &tagId, &tagData, type, &extra);
+    const uint32_t tagId = (input && m_halMeta->skipInputMask == 0) ? (tag | ChiTagInputPoolFlag) : tag;
+    ChiOneTagQuery query =
+        ChiOneTagQuery::Read(m_halMeta->hChiSession, m_halMeta->requestId, tagId, type, extra);
 
     const std::vector<std::shared_ptr<KivMetadataHandle>>& handles = m_halMeta->metadataHandles;
     if (!handles.empty() && cameraIndex < handles.size()) {
         const std::shared_ptr<KivMetadataHandle>& entry = handles[cameraIndex];
-        if (entry && entry->hMetadata != nullptr && m_metadataOps.pGetMetadata != nullptr) {
-            m_metadataOps.pGetMetadata(entry->hMetadata, &info, kAnyMetadataPool);
+        if (!entry || entry->hMetadata == nullptr || m_metadataOps.pGetMetadata == nullptr) {
+            return nullptr;
         }
-        return tagData.pData;
+        return Answer(query, m_metadataOps.pGetMetadata(entry->hMetadata, query.Record(), kAnyMetadataPool));
     }
     const ChiNodeInterface* nodeInterface = m_halMeta->pChiNodeInterface;
     if (nodeInterface == nullptr || nodeInterface->pGetMetadata == nullptr) {
         KIV_FRAME_LOGE("%s pChiNodeInterface is null %p", __func__, static_cast<void*>(nullptr));
         return nullptr;
     }
-    nodeInterface->pGetMetadata(&info);
-    return tagData.pData;
+    return Answer(query, nodeInterface->pGetMetadata(query.Record()));
 }
 
 void* FrameImpl::GetRealtimeMetaData(unsigned int tag, ChiMetadataType type, unsigned int extra)
@@ -94,11 +77,9 @@ void* FrameImpl::GetRealtimeMetaData(unsigned int tag, ChiMetadataType type, uns
         KIV_FRAME_LOGE("%s m_halMeta is null", __func__);
         return nullptr;
     }
-    uint32_t tagId       = tag;
-    ChiTagData tagData   = ReadTagData(m_halMeta->requestId);
-    ChiMetadataInfo info = MetadataInfo(m_halMeta->hChiSession, &tagId, &tagData, type, &extra);
-    nodeInterface->pGetMetadata(&info);
-    return tagData.pData;
+    ChiOneTagQuery query =
+        ChiOneTagQuery::Read(m_halMeta->hChiSession, m_halMeta->requestId, tag, type, extra);
+    return Answer(query, nodeInterface->pGetMetadata(query.Record()));
 }
 
 void* FrameImpl::GetDataList(unsigned int tag, ChiMetadataType type, unsigned int extra, unsigned int)
@@ -112,11 +93,9 @@ void* FrameImpl::GetDataList(unsigned int tag, ChiMetadataType type, unsigned in
         KIV_FRAME_LOGE("%s pChiNodeInterface is null %p", __func__, static_cast<void*>(nullptr));
         return nullptr;
     }
-    uint32_t tagId       = tag;
-    ChiTagData tagData   = ReadTagData(m_halMeta->requestId);
-    ChiMetadataInfo info = MetadataInfo(m_halMeta->hChiSession, &tagId, &tagData, type, &extra);
-    nodeInterface->pGetDataList(&info);
-    return tagData.pData;
+    ChiOneTagQuery query =
+        ChiOneTagQuery::Read(m_halMeta->hChiSession, m_halMeta->requestId, tag, type, extra);
+    return Answer(query, nodeInterface->pGetDataList(query.Record()));
 }
 
 void* FrameImpl::GetDynamicMetaByCamId(unsigned int tag, ChiMetadataType type, unsigned int extra,
@@ -131,11 +110,9 @@ void* FrameImpl::GetDynamicMetaByCamId(unsigned int tag, ChiMetadataType type, u
         KIV_FRAME_LOGE("%s pChiNodeInterface is null %p", __func__, static_cast<void*>(nullptr));
         return nullptr;
     }
-    uint32_t tagId       = tag;
-    ChiTagData tagData   = ReadTagData(m_halMeta->requestId);
-    ChiMetadataInfo info = MetadataInfo(m_halMeta->hChiSession, &tagId, &tagData, type, &extra);
-    nodeInterface->pGetMetadataByCameraId(&info, cameraId);
-    return tagData.pData;
+    ChiOneTagQuery query =
+        ChiOneTagQuery::Read(m_halMeta->hChiSession, m_halMeta->requestId, tag, type, extra);
+    return Answer(query, nodeInterface->pGetMetadataByCameraId(query.Record(), cameraId));
 }
 
 void* FrameImpl::GetPSMetaData(unsigned int tag, unsigned int value, unsigned int)
@@ -149,17 +126,8 @@ void* FrameImpl::GetPSMetaData(unsigned int tag, unsigned int value, unsigned in
         KIV_FRAME_LOGE("%s pChiNodeInterface is null %p", __func__, static_cast<void*>(nullptr));
         return nullptr;
     }
-    uint32_t tagId     = tag;
-    ChiTagData tagData = ReadTagData(m_halMeta->requestId);
-    ChiPSMetadataInfo info{};
-    info.size        = sizeof(ChiPSMetadataInfo);
-    info.hChiSession = m_halMeta->hChiSession;
-    info.portId      = value;
-    info.tagNum      = 1;
-    info.pTagList    = &tagId;
-    info.pTagData    = &tagData;
-    nodeInterface->pGetPSMetadata(&info);
-    return tagData.pData;
+    ChiOneTagQuery query = ChiOneTagQuery::Read(m_halMeta->hChiSession, m_halMeta->requestId, tag, 0, 0);
+    return Answer(query, nodeInterface->pGetPSMetadata(query.PortRecord(value)));
 }
 
 int FrameImpl::SetMetaData(unsigned int tag, void* data, unsigned int size)
@@ -173,14 +141,9 @@ int FrameImpl::SetMetaData(unsigned int tag, void* data, unsigned int size)
         KIV_FRAME_LOGE("%s pChiNodeInterface is null %p", __func__, static_cast<void*>(nullptr));
         return CDKResultEInvalidPointer;
     }
-    uint32_t tagId = tag;
-    ChiTagData tagData{};
-    tagData.size         = sizeof(ChiTagData);
-    tagData.requestId    = m_halMeta->requestId;
-    tagData.pData        = data;
-    tagData.dataSize     = size;
-    ChiMetadataInfo info = MetadataInfo(m_halMeta->hChiSession, &tagId, &tagData, 0, nullptr);
-    return nodeInterface->pSetMetadata(&info);
+    ChiOneTagQuery query =
+        ChiOneTagQuery::Write(m_halMeta->hChiSession, m_halMeta->requestId, tag, data, size);
+    return nodeInterface->pSetMetadata(query.Record());
 }
 
 void FrameImpl::SetMetaTagValue(unsigned int tag, void const* value, unsigned int count, unsigned int typeId,

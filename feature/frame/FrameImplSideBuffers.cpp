@@ -210,13 +210,13 @@ void FrameImpl::attachCustomBuffer(void* data, int length, const char* name)
     if (!buffer) {
         return;
     }
-    std::lock_guard<std::mutex> lock(m_customBufferMutex);
+    KivLock lock(m_customBufferMutex);
     m_customBuffers[name] = std::move(buffer);
 }
 
 void FrameImpl::insertCustomBuffer(std::map<std::string, std::shared_ptr<ICameraBuffer>> buffers)
 {
-    std::lock_guard<std::mutex> lock(m_customBufferMutex);
+    KivLock lock(m_customBufferMutex);
     m_customBuffers.insert(buffers.begin(), buffers.end());
 }
 
@@ -224,19 +224,19 @@ std::map<std::string, std::shared_ptr<ICameraBuffer>> FrameImpl::GetCustomBuffer
 {
     // Copying the map while another thread attaches would read a tree in
     // mid-rebalance, so the copy takes the map's mutex like every other user.
-    std::lock_guard<std::mutex> lock(m_customBufferMutex);
+    KivLock lock(m_customBufferMutex);
     return m_customBuffers;
 }
 
 void FrameImpl::detachCustomBuffer()
 {
-    std::lock_guard<std::mutex> lock(m_customBufferMutex);
+    KivLock lock(m_customBufferMutex);
     m_customBuffers.clear();
 }
 
 std::vector<std::string> FrameImpl::GetCustomBufferNames()
 {
-    std::lock_guard<std::mutex> lock(m_customBufferMutex);
+    KivLock lock(m_customBufferMutex);
     std::vector<std::string> names;
     names.reserve(m_customBuffers.size());
     for (const auto& entry : m_customBuffers) {
@@ -251,7 +251,7 @@ void FrameImpl::GetCustomBufferByName(const char* name, void** address, int& len
         KIV_FRAME_LOGE("%s() paras error!", __func__);
         return;
     }
-    std::lock_guard<std::mutex> lock(m_customBufferMutex);
+    KivLock lock(m_customBufferMutex);
     for (const auto& entry : m_customBuffers) {
         if (entry.first == name) {
             if (entry.second) {
@@ -269,7 +269,7 @@ void FrameImpl::GetCustomBufferByName(const char* name, void** address, int& len
 
 int FrameImpl::GetCustomBufferSize()
 {
-    std::lock_guard<std::mutex> lock(m_customBufferMutex);
+    KivLock lock(m_customBufferMutex);
     return static_cast<int>(m_customBuffers.size());
 }
 

@@ -20,6 +20,12 @@ public:
     // F is what the wrapper is built from, Stored what it keeps.
     template <typename F, typename Stored = F> struct ImplType final : ImplBase {
         explicit ImplType(F&& func) : m_func(std::move(func)) {}
+        // Builds the callable inside the holder, for one that cannot or
+        // should not be moved there.
+        template <typename... A>
+        explicit ImplType(std::in_place_t, A&&... args) : m_func(std::forward<A>(args)...)
+        {
+        }
         void Call() override
         {
             // A call of nothing cannot be reported without exceptions; it ends
@@ -39,6 +45,9 @@ public:
         : m_impl(std::make_unique<ImplType<std::function<void()>, std::function<void()>>>(std::move(func)))
     {
     }
+    // Takes a holder built elsewhere, so that a caller can keep a hold on what
+    // it put inside (a job's future) and still pay for one allocation only.
+    explicit FunctionWrapper(std::unique_ptr<ImplBase> impl) : m_impl(std::move(impl)) {}
     FunctionWrapper(FunctionWrapper&&) noexcept            = default;
     FunctionWrapper& operator=(FunctionWrapper&&) noexcept = default;
     FunctionWrapper(const FunctionWrapper&)                = delete;

@@ -10,10 +10,30 @@
 // stop request, one taken per sleep that ends. A worker that drained several
 // tasks in one round afterwards runs rounds without sleeping until the credit
 // is used up; those rounds only try to steal.
+//
+// Before it sleeps, an idle worker spins for a while on its pending count
+// (IdleSpin): a sleep costs the committer a kernel wake and the worker a
+// context switch, which a task that arrives within the spin saves. The spin
+// only delays the wait for a credit; the credit is still taken under
+// m_wakeMutex, so a commit that comes as the spin gives up is never missed.
 #include "feature/threadpool/StableThread.h"
 
 #include <algorithm>
 #include <utility>
+
+#include "feature/threadpool/AdaptiveLock.h"
+#include "feature/threadpool/IdleSpin.h"
+
+namespace {
+
+// Per worker thread: each learns the pace of its own feed.
+IdleSpin& WorkerIdleSpin()
+{
+    thread_local IdleSpin idleSpin;
+    return idleSpin;
+}
+
+} // namespace
 
 StableThread::StableThread() : m_pendingCount(0) {}
 
@@ -70,7 +90,7 @@ void StableThread::Finalize()
 void StableThread::Wake()
 {
     {
-        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        AdaptiveKivLock lock(m_wakeMutex);
         ++m_wakeCount;
     }
     m_wakeCond.notify_one();
@@ -79,7 +99,7 @@ void StableThread::Wake()
 void StableThread::CommitTask(MyTask&& task)
 {
     {
-        std::lock_guard<std::mutex> lock(m_tasksMutex);
+        AdaptiveKivLock lock(m_tasksMutex);
         m_tasks.push_back(std::move(task));
     }
     m_pendingCount.fetch_add(1, std::memory_order_relaxed);
@@ -88,16 +108,26 @@ void StableThread::CommitTask(MyTask&& task)
 
 bool StableThread::TakeTask(MyTask& task, QueueEnd end, bool waitForLock)
 {
-    std::unique_lock<std::mutex> lock(m_tasksMutex, std::defer_lock);
     if (waitForLock) {
-        lock.lock();
-    } else if (!lock.try_lock()) {
+        AdaptiveKivLock lock(m_tasksMutex);
+        return TakeTaskLocked(task, end);
+    }
+    if (!m_tasksMutex.try_lock()) {
         return false;
     }
+    KivLock lock(m_tasksMutex, std::adopt_lock);
+    return TakeTaskLocked(task, end);
+}
+
+bool StableThread::TakeTaskLocked(MyTask& task, QueueEnd end)
+{
     if (m_tasks.empty()) {
         return false;
     }
-    if (end == QueueEnd::kOldest) {
+    // The last task is both the oldest and the newest; taking it from the back
+    // leaves the deque where it is, where taking it from the front would move
+    // it on through memory and allocate a new block every few dozen tasks.
+    if (end == QueueEnd::kOldest && m_tasks.size() > 1) {
         task = std::move(m_tasks.front());
         m_tasks.pop_front();
     } else {
@@ -111,19 +141,26 @@ void StableThread::ProcessTask()
 {
     bool empty = false;
     {
-        std::lock_guard<std::mutex> lock(m_tasksMutex);
+        AdaptiveKivLock lock(m_tasksMutex);
         empty = m_tasks.empty();
     }
     if (empty) {
-        std::unique_lock<std::mutex> lock(m_wakeMutex);
-        m_wakeCond.wait(lock, [this] { return m_wakeCount > 0; });
-        --m_wakeCount;
+        WaitForWake();
     }
 
     MyTask task;
+    int64_t drained = 0;
     while (TakeTask(task, QueueEnd::kOldest, false)) {
         m_pendingCount.fetch_sub(1, std::memory_order_release);
         RunTask(std::move(task));
+        ++drained;
+    }
+    // Alone in its group, a worker gets every task; when they queue up behind
+    // the one it took, a sleep gathers them into one batch for one wake, where
+    // spinning would meet them one by one, each meeting a handful of contended
+    // locks with the committer.
+    if (drained > 1 && m_group.m_groupSize == 1) {
+        WorkerIdleSpin().QueuedUp();
     }
 
     if (m_group.m_threads != nullptr &&
@@ -133,6 +170,38 @@ void StableThread::ProcessTask()
             m_group.m_threadOrder->MoveToFront(static_cast<unsigned long>(m_group.m_index));
         }
     }
+}
+
+void StableThread::WaitForWake()
+{
+    IdleSpin& idleSpin = WorkerIdleSpin();
+
+    AdaptiveKivLock lock(m_wakeMutex);
+    if (m_wakeCount == 0) {
+        lock.Unlock();
+        const bool arrived = idleSpin.Spin([this] {
+            return m_pendingCount.load(std::memory_order_acquire) > 0 ||
+                   m_stopRequested.load(std::memory_order_acquire);
+        });
+
+        lock.Lock();
+        // A committer raises the pending count just before the wake count, and
+        // a stop request comes with a wake: give it those few instructions
+        // rather than sleep on a signal that is already on its way.
+        for (int i = 0; arrived && m_wakeCount == 0 && i < kWakeCreditTries; ++i) {
+            lock.Unlock();
+            CpuRelax();
+            lock.Lock();
+        }
+        if (m_wakeCount == 0) {
+            const int64_t asleepSince = IdleSpin::NowNs();
+            while (m_wakeCount == 0) {
+                m_wakeCond.wait(lock.Native());
+            }
+            idleSpin.Slept(IdleSpin::NowNs() - asleepSince);
+        }
+    }
+    --m_wakeCount;
 }
 
 void StableThread::StealTask()
@@ -165,12 +234,12 @@ void StableThread::DiscardTask()
     for (;;) {
         MyTask discarded;
         {
-            std::unique_lock<std::mutex> lock(m_tasksMutex, std::try_to_lock);
-            if (!lock.owns_lock()) {
+            if (!m_tasksMutex.try_lock()) {
                 // A thief holds the queue for a moment only.
                 std::this_thread::yield();
                 continue;
             }
+            KivLock lock(m_tasksMutex, std::adopt_lock);
             if (m_tasks.empty()) {
                 return;
             }

@@ -19,6 +19,7 @@
 #include "feature/threadpool/GroupOverview.h"
 #include "feature/threadpool/LivedThreadBase.h"
 #include "platform/KivExport.h"
+#include "platform/KivThreadSafety.h"
 
 class KIV_EXPORT StableThread : public LivedThreadBase {
 public:
@@ -47,20 +48,28 @@ public:
     int64_t GetPendingCount() const { return m_pendingCount.load(std::memory_order_acquire); }
 
 private:
+    // Times the waiting worker looks again for a wake that its pending count
+    // says is on its way, before it sleeps after all.
+    static constexpr int kWakeCreditTries = 64;
+
     void Wake();
+    // Takes one wake credit: at once if one is left, after a short spin if a
+    // task arrives meanwhile, otherwise after sleeping until one is given.
+    void WaitForWake();
     enum class QueueEnd { kOldest, kNewest };
     // Takes a task from one end: the owner the oldest, a thief the newest.
     // Without waitForLock a held queue counts as empty, so that neither the
     // draining owner nor a thief ever blocks on it.
     bool TakeTask(MyTask& task, QueueEnd end, bool waitForLock);
+    bool TakeTaskLocked(MyTask& task, QueueEnd end) KIV_REQUIRES(m_tasksMutex);
 
     // Written before the worker starts; read-only while it runs.
     GroupOverview m_group;
     int32_t m_stealRange = 0;
-    std::deque<MyTask> m_tasks;
-    std::mutex m_tasksMutex;
-    std::mutex m_wakeMutex;
+    std::deque<MyTask> m_tasks KIV_GUARDED_BY(m_tasksMutex);
+    KivMutex m_tasksMutex;
+    KivMutex m_wakeMutex;
     std::condition_variable m_wakeCond;
-    int32_t m_wakeCount = 0;
+    int32_t m_wakeCount KIV_GUARDED_BY(m_wakeMutex) = 0;
     std::atomic<int64_t> m_pendingCount;
 };

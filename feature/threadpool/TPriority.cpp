@@ -1,7 +1,9 @@
 #include "feature/threadpool/TPriority.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 TPriority::TPriority() : m_priorityNum(0) {}
@@ -23,13 +25,24 @@ bool TPriority::AddPriorityDependency(TPriority* dep)
 
 bool TPriority::CheckIsCircle(const TPriority* target) const
 {
-    if (target == nullptr) {
+    if (target == nullptr || m_dependencies.empty()) {
         return false;
     }
-    for (const TPriority* dep : m_dependencies) {
-        if (dep == target || dep->CheckIsCircle(target)) {
+    // Reachability alone decides, so the walk order is free: an explicit stack
+    // keeps a long chain off the call stack, and the visited set keeps a
+    // lattice whose paths multiply at every level from being walked once per path.
+    std::vector<const TPriority*> pending(m_dependencies.rbegin(), m_dependencies.rend());
+    std::unordered_set<const TPriority*> visited;
+    while (!pending.empty()) {
+        const TPriority* next = pending.back();
+        pending.pop_back();
+        if (next == target) {
             return true;
         }
+        if (!visited.insert(next).second) {
+            continue;
+        }
+        pending.insert(pending.end(), next->m_dependencies.rbegin(), next->m_dependencies.rend());
     }
     return false;
 }
@@ -39,14 +52,38 @@ uint32_t TPriority::CheckPriorityNum()
     if (m_priorityNum != 0 || m_dependencies.empty()) {
         return m_priorityNum;
     }
-    uint32_t greatest = 0;
-    for (TPriority* dep : m_dependencies) {
-        greatest = std::max(greatest, dep->CheckPriorityNum());
+    // Depth first in list order on an explicit stack. A priority's number is
+    // cached once its dependencies are done, and that cache is what marks it
+    // visited: a dependency shared by many dependents is computed once.
+    struct Frame {
+        TPriority* priority;
+        size_t next;
+        uint32_t greatest;
+    };
+    std::vector<Frame> stack;
+    stack.push_back(Frame{this, 0, 0});
+    for (;;) {
+        Frame& top = stack.back();
+        if (top.next < top.priority->m_dependencies.size()) {
+            TPriority* dep = top.priority->m_dependencies[top.next++];
+            if (dep->m_priorityNum != 0 || dep->m_dependencies.empty()) {
+                top.greatest = std::max(top.greatest, dep->m_priorityNum);
+            } else {
+                stack.push_back(Frame{dep, 0, 0});
+            }
+            continue;
+        }
+        // Saturate: wrapping to 0 would read as "not computed" and sort the
+        // dependent before everything it depends on.
+        const uint32_t greatest = top.greatest;
+        TPriority* done         = top.priority;
+        done->m_priorityNum     = greatest == std::numeric_limits<uint32_t>::max() ? greatest : greatest + 1;
+        stack.pop_back();
+        if (stack.empty()) {
+            return done->m_priorityNum;
+        }
+        stack.back().greatest = std::max(stack.back().greatest, done->m_priorityNum);
     }
-    // Saturate: wrapping to 0 would read as "not computed" and sort the
-    // dependent before everything it depends on.
-    m_priorityNum = greatest == std::numeric_limits<uint32_t>::max() ? greatest : greatest + 1;
-    return m_priorityNum;
 }
 
 uint32_t TPriority::GetPriorityNum()

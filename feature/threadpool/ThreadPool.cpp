@@ -31,6 +31,11 @@ void ThreadPool::enqueueTask(std::function<void()>&& fn, std::unique_ptr<TPriori
     m_impl->EnqueueTask(MyTask(FunctionWrapper(std::move(fn))));
 }
 
+void ThreadPool::EnqueueJob(FunctionWrapper&& job)
+{
+    m_impl->EnqueueTask(MyTask(std::move(job)));
+}
+
 bool ThreadPool::Flush()
 {
     return m_impl->Flush();

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "feature/threadpool/FunctionWrapper.h"
 #include "feature/threadpool/IThreadVisitor.h"
 #include "feature/threadpool/TPriority.h"
 #include "feature/threadpool/ThreadPoolJob.h"
@@ -44,11 +45,13 @@ public:
     {
         using Result  = std::invoke_result_t<std::decay_t<F>, std::decay_t<Args>...>;
         using JobType = ThreadPoolJob::Job<kBuildMode, Result, std::decay_t<F>, std::decay_t<Args>...>;
-        // Owned by the queued task alone once this call returns; dropping the
-        // task unrun destroys the job, which abandons the future.
-        auto job              = std::make_shared<JobType>(std::forward<F>(fn), std::forward<Args>(args)...);
-        std::future<Result> f = job->GetFuture();
-        enqueueTask([job]() { job->Run(); }, nullptr);
+        // The job lives in the task's own holder: one allocation for both, and
+        // the promise's shared state is the only other. Dropping the task
+        // unrun destroys the job, which abandons the future.
+        auto holder = std::make_unique<FunctionWrapper::ImplType<JobType>>(std::in_place, std::forward<F>(fn),
+                                                                           std::forward<Args>(args)...);
+        std::future<Result> f = holder->m_func.GetFuture();
+        EnqueueJob(FunctionWrapper(std::move(holder)));
         return f;
     }
 
@@ -65,6 +68,9 @@ public:
     bool TryRecycle();
 
 private:
+    // enqueueTask for a task whose holder SubmitJob has built.
+    void EnqueueJob(FunctionWrapper&& job);
+
     // Owned: the pool is a handle to its implementation.
     std::unique_ptr<Impl> m_impl;
 };

@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+#include "feature/threadpool/AdaptiveLock.h"
+
 ThreadPoolSizing ComputeThreadPoolSizing(unsigned int stableThreadNum, unsigned int maxThreadNum,
                                          unsigned int hardwareThreadNum)
 {
@@ -28,8 +30,8 @@ ThreadPoolSizing ComputeThreadPoolSizing(unsigned int stableThreadNum, unsigned 
 }
 
 ThreadPool::Impl::Impl(const ThreadPoolSizing& sizing, const WatcherTiming& timing)
-    : m_initialized(false), m_watching(false), m_maxThreadNum(sizing.m_maxThreadNum),
-      m_stableThreadNum(sizing.m_stableThreadNum), m_taskQueue(std::make_unique<SharedQueue>()),
+    : m_initialized(false), m_watching(false), m_maxThreadNum(sizing.maxThreadNum),
+      m_stableThreadNum(sizing.stableThreadNum), m_taskQueue(std::make_unique<SharedQueue>()),
       m_timing(timing)
 {
     m_stableThreads.reserve(static_cast<size_t>(std::max(m_stableThreadNum, 0)));
@@ -43,7 +45,7 @@ ThreadPool::Impl::~Impl()
 
 void ThreadPool::Impl::Initialize()
 {
-    std::lock_guard<std::mutex> lifecycle(m_lifecycleMutex);
+    KivLock lifecycle(m_lifecycleMutex);
     if (m_initialized.load(std::memory_order_acquire)) {
         return;
     }
@@ -59,7 +61,7 @@ void ThreadPool::Impl::Initialize()
         created.push_back(thread);
     }
     {
-        std::lock_guard<std::mutex> lock(m_stableMutex);
+        KivLock lock(m_stableMutex);
         for (size_t i = 0; i < created.size(); ++i) {
             m_stableThreads.push_back(created[i]);
             m_threadOrder.PushBack(static_cast<unsigned long>(i));
@@ -73,7 +75,7 @@ void ThreadPool::Impl::Initialize()
 
 void ThreadPool::Impl::Finalize()
 {
-    std::lock_guard<std::mutex> lifecycle(m_lifecycleMutex);
+    KivLock lifecycle(m_lifecycleMutex);
     if (!m_initialized.load(std::memory_order_acquire)) {
         return;
     }
@@ -81,7 +83,7 @@ void ThreadPool::Impl::Finalize()
 
     std::vector<StableThread*> stable;
     {
-        std::lock_guard<std::mutex> lock(m_stableMutex);
+        KivLock lock(m_stableMutex);
         stable = m_stableThreads;
     }
     // Each join returns once its worker has finished its round, which runs
@@ -90,7 +92,7 @@ void ThreadPool::Impl::Finalize()
         thread->Finalize();
     }
     {
-        std::lock_guard<std::mutex> lock(m_stableMutex);
+        KivLock lock(m_stableMutex);
         for (StableThread* thread : m_stableThreads) {
             delete thread;
         }
@@ -98,7 +100,7 @@ void ThreadPool::Impl::Finalize()
     }
 
     {
-        std::lock_guard<std::mutex> lock(m_variableMutex);
+        KivLock lock(m_variableMutex);
         for (VariableThread* thread : m_variableThreads) {
             thread->Finalize();
         }
@@ -116,19 +118,18 @@ void ThreadPool::Impl::Finalize()
 
 void ThreadPool::Impl::EnqueueTask(MyTask&& task)
 {
-    bool empty = false;
-    {
-        std::lock_guard<std::mutex> lock(m_stableMutex);
-        empty = m_stableThreads.empty();
-    }
-    if (empty) {
+    // One hold of the stable mutex covers the emptiness test, the choice of
+    // thread and the commit; it is let go only to start the group after a flush.
+    AdaptiveKivLock lock(m_stableMutex);
+    if (m_stableThreads.empty()) {
+        lock.Unlock();
         Initialize();
+        lock.Lock();
     }
     const std::optional<unsigned long> index = m_threadOrder.GetFrontMoveToBack();
     if (!index) {
         return;
     }
-    std::lock_guard<std::mutex> lock(m_stableMutex);
     if (*index < m_stableThreads.size() && m_stableThreads[*index] != nullptr) {
         m_stableThreads[*index]->CommitTask(std::move(task));
     }
@@ -137,13 +138,13 @@ void ThreadPool::Impl::EnqueueTask(MyTask&& task)
 bool ThreadPool::Impl::Flush()
 {
     {
-        std::lock_guard<std::mutex> lock(m_stableMutex);
+        KivLock lock(m_stableMutex);
         for (StableThread* thread : m_stableThreads) {
             thread->DiscardTask();
         }
     }
     {
-        std::lock_guard<std::mutex> lock(m_variableMutex);
+        KivLock lock(m_variableMutex);
         for (VariableThread* thread : m_variableThreads) {
             thread->DiscardTask();
         }
@@ -154,7 +155,7 @@ bool ThreadPool::Impl::Flush()
 
 void ThreadPool::Impl::ForeachThread(IThreadVisitor& visitor)
 {
-    std::lock_guard<std::mutex> lock(m_stableMutex);
+    KivLock lock(m_stableMutex);
     for (StableThread* thread : m_stableThreads) {
         thread->RunThreadVisitor(visitor);
     }
@@ -162,12 +163,12 @@ void ThreadPool::Impl::ForeachThread(IThreadVisitor& visitor)
 
 size_t ThreadPool::Impl::StableThreadCount()
 {
-    std::lock_guard<std::mutex> lock(m_stableMutex);
+    KivLock lock(m_stableMutex);
     return m_stableThreads.size();
 }
 
 size_t ThreadPool::Impl::VariableThreadCount()
 {
-    std::lock_guard<std::mutex> lock(m_variableMutex);
+    KivLock lock(m_variableMutex);
     return m_variableThreads.size();
 }

@@ -28,10 +28,11 @@
 #include "feature/threadpool/ThreadPool.h"
 #include "feature/threadpool/ThreadSafeDeQueue.h"
 #include "feature/threadpool/VariableThread.h"
+#include "platform/KivThreadSafety.h"
 
 struct ThreadPoolSizing {
-    int32_t m_maxThreadNum;
-    int32_t m_stableThreadNum;
+    int32_t maxThreadNum;
+    int32_t stableThreadNum;
 };
 
 // A maximum above the hardware thread count becomes that count minus the
@@ -42,8 +43,8 @@ ThreadPoolSizing ComputeThreadPoolSizing(unsigned int stableThreadNum, unsigned 
                                          unsigned int hardwareThreadNum);
 
 struct WatcherTiming {
-    long m_stepMs   = 33;
-    long m_periodMs = 5000;
+    long stepMs   = 33;
+    long periodMs = 5000;
 };
 
 class ThreadPool::Impl {
@@ -59,8 +60,8 @@ public:
     Impl(const Impl&)            = delete;
     Impl& operator=(const Impl&) = delete;
 
-    void Initialize();
-    void Finalize();
+    void Initialize() KIV_EXCLUDES(m_lifecycleMutex, m_stableMutex);
+    void Finalize() KIV_EXCLUDES(m_lifecycleMutex, m_stableMutex);
     void StartWatcher();
     void StopWatcher();
     void watcher();
@@ -76,7 +77,7 @@ public:
     // The recycling step of a watcher round.
     void RecycleIdleThreads();
     // Adds one variable thread bound to the shared queue, if there is room.
-    bool AddVariableThread();
+    bool AddVariableThread() KIV_EXCLUDES(m_lifecycleMutex);
 
     size_t VariableThreadCount();
     size_t StableThreadCount();
@@ -88,13 +89,17 @@ public:
     ThreadSafeDeQueue<unsigned long, std::mutex> m_threadOrder;
     // Owned; outlives every variable thread bound to it.
     std::unique_ptr<SharedQueue> m_taskQueue;
-    // Owned: created by Initialize, deleted by Finalize.
-    std::vector<StableThread*> m_stableThreads;
+    // Owned: created by Initialize, deleted by Finalize. The stable workers
+    // also read it through their group overview without the lock, which is
+    // sound only because it is filled before the first of them starts and
+    // emptied after the last has been joined.
+    std::vector<StableThread*> m_stableThreads KIV_GUARDED_BY(m_stableMutex);
     // Owned: created by the watcher, deleted when retired or by Finalize.
-    std::list<VariableThread*> m_variableThreads;
-    std::mutex m_stableMutex;
-    std::mutex m_variableMutex;
-    std::mutex m_lifecycleMutex;
+    std::list<VariableThread*> m_variableThreads KIV_GUARDED_BY(m_variableMutex);
+    KivMutex m_stableMutex;
+    KivMutex m_variableMutex;
+    // Guards no field: it only keeps two lifecycle changes from overlapping.
+    KivMutex m_lifecycleMutex;
     std::thread m_watcher;
     const WatcherTiming m_timing;
 
@@ -102,5 +107,6 @@ private:
     bool IsSaturated();
     // Unlinks, finalises and deletes every variable thread for which retire
     // is true; the caller holds m_variableMutex.
-    void RetireVariableThreadsIf(const std::function<bool(VariableThread&)>& retire);
+    void RetireVariableThreadsIf(const std::function<bool(VariableThread&)>& retire)
+        KIV_REQUIRES(m_variableMutex);
 };

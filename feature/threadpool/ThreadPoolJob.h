@@ -47,6 +47,9 @@ public:
 
     std::future<R> GetFuture() { return m_promise.get_future(); }
 
+    // So that the task's holder can keep the job itself.
+    void operator()() { Run(); }
+
     void Run()
     {
         m_ran = true;

@@ -32,7 +32,7 @@ void ThreadPool::Impl::StopWatcher()
 
 void ThreadPool::Impl::watcher()
 {
-    const std::chrono::milliseconds step(m_timing.m_stepMs);
+    const std::chrono::milliseconds step(m_timing.stepMs);
     while (m_watching.load(std::memory_order_acquire)) {
         while (!m_initialized.load(std::memory_order_acquire) && m_watching.load(std::memory_order_acquire)) {
             std::this_thread::sleep_for(step);
@@ -41,9 +41,9 @@ void ThreadPool::Impl::watcher()
             break;
         }
         GrowIfSaturated();
-        for (long budget = m_timing.m_periodMs; budget >= 1 && m_watching.load(std::memory_order_acquire) &&
-                                                m_initialized.load(std::memory_order_acquire);
-             budget -= m_timing.m_stepMs) {
+        for (long budget = m_timing.periodMs; budget >= 1 && m_watching.load(std::memory_order_acquire) &&
+                                              m_initialized.load(std::memory_order_acquire);
+             budget -= m_timing.stepMs) {
             std::this_thread::sleep_for(step);
         }
         RecycleIdleThreads();
@@ -52,7 +52,7 @@ void ThreadPool::Impl::watcher()
 
 bool ThreadPool::Impl::IsSaturated()
 {
-    std::lock_guard<std::mutex> lock(m_stableMutex);
+    KivLock lock(m_stableMutex);
     if (m_stableThreads.size() < static_cast<size_t>(m_stableThreadNum) || m_stableThreads.empty()) {
         return true;
     }
@@ -77,11 +77,11 @@ bool ThreadPool::Impl::AddVariableThread()
 {
     // Under the lifecycle lock, so that no elastic thread is added behind the
     // back of a finalisation that has already collected them.
-    std::lock_guard<std::mutex> lifecycle(m_lifecycleMutex);
+    KivLock lifecycle(m_lifecycleMutex);
     if (!m_initialized.load(std::memory_order_acquire)) {
         return false;
     }
-    std::lock_guard<std::mutex> lock(m_variableMutex);
+    KivLock lock(m_variableMutex);
     if (static_cast<int64_t>(m_variableThreads.size()) >=
         static_cast<int64_t>(m_maxThreadNum) - static_cast<int64_t>(m_stableThreadNum)) {
         return false;
@@ -109,13 +109,13 @@ void ThreadPool::Impl::RetireVariableThreadsIf(const std::function<bool(Variable
 
 void ThreadPool::Impl::RecycleIdleThreads()
 {
-    std::lock_guard<std::mutex> lock(m_variableMutex);
+    KivLock lock(m_variableMutex);
     RetireVariableThreadsIf([](VariableThread& thread) { return thread.CanBeFree(); });
 }
 
 bool ThreadPool::Impl::TryRecycle()
 {
-    std::lock_guard<std::mutex> lock(m_variableMutex);
+    KivLock lock(m_variableMutex);
     const size_t before = m_variableThreads.size();
     RetireVariableThreadsIf([](VariableThread& thread) { return thread.IsStopped(); });
     int asked = 0;

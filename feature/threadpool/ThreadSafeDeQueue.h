@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "feature/threadpool/AdaptiveLock.h"
+
 template <typename T, typename Mutex> class ThreadSafeDeQueue {
 public:
     ThreadSafeDeQueue()                                    = default;
@@ -20,13 +22,14 @@ public:
     // The front element, which also moves to the back: round-robin.
     std::optional<T> GetFrontMoveToBack()
     {
-        std::lock_guard<Mutex> lock(m_mutex);
+        std::unique_lock<Mutex> lock = AdaptiveLock(m_mutex);
         if (m_items.empty()) {
             return std::nullopt;
         }
-        T value = std::move(m_items.front());
-        m_items.pop_front();
-        m_items.push_back(value);
+        // Rotated in place: taking the front out and appending it would walk
+        // the deque through memory, allocating a block every few dozen moves.
+        T value = m_items.front();
+        std::rotate(m_items.begin(), m_items.begin() + 1, m_items.end());
         return value;
     }
 
@@ -39,10 +42,16 @@ public:
     // Takes the first element equal to value out, if any, and puts value first.
     void MoveToFront(const T& value)
     {
-        std::lock_guard<Mutex> lock(m_mutex);
+        std::unique_lock<Mutex> lock = AdaptiveLock(m_mutex);
+        // Already first: taking it out and putting it back would change nothing.
+        if (!m_items.empty() && m_items.front() == value) {
+            return;
+        }
         auto it = std::find(m_items.begin(), m_items.end(), value);
         if (it != m_items.end()) {
-            m_items.erase(it);
+            // In place, for the same reason as above.
+            std::rotate(m_items.begin(), it, it + 1);
+            return;
         }
         m_items.push_front(value);
     }

@@ -34,7 +34,8 @@ void ChiLog::LogSystem(ChiLogLevel level, const char* letter, const char* tag, c
     char message[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(message, sizeof(message), format, args);
+    // A longer message is cut at the buffer, as the host log cuts it.
+    (void)vsnprintf(message, sizeof(message), format, args);
     va_end(args);
     __android_log_print(AndroidPriorityOf(level), "ChiHost", "%s %s %s:%d %s() %s", letter, tag, file, line,
                         function, message);

@@ -167,10 +167,8 @@ static_assert(offsetof(ChiNodeSetupRequestOutput, disabledInputPortIds) == 140, 
 
 // ---- stream on and off, flush --------------------------------------------
 
-constexpr uint32_t ChiNodeStreamInfoMinSize = 8;
-
 struct ChiNodeOnStreamOnInfo {
-    uint32_t size; // at least 8
+    uint32_t size; // must reach past hNodeSession
     uint32_t reserved;
     CHIHANDLE hNodeSession;
 };
@@ -178,7 +176,7 @@ static_assert(sizeof(ChiNodeOnStreamOnInfo) == 16, "stream-on record layout");
 static_assert(offsetof(ChiNodeOnStreamOnInfo, hNodeSession) == 8, "node session at 8");
 
 struct ChiNodeOnStreamOffInfo {
-    uint32_t size; // at least 8
+    uint32_t size; // must reach past hNodeSession
     uint32_t reserved;
     CHIHANDLE hNodeSession;
 };

@@ -5,30 +5,14 @@
 namespace {
 
 template <typename Operation>
-void* ReadOneTag(Operation operation, uint64_t number, uint32_t tag, ChiMetadataType type,
-                 CHIHANDLE hChiSession, uint32_t extra)
+ChiTagValue ReadOneTag(Operation operation, uint64_t number, uint32_t tag, ChiMetadataType type,
+                       CHIHANDLE hChiSession, uint32_t extra)
 {
     if (operation == nullptr) {
-        return nullptr;
+        return {};
     }
-    uint32_t tagId    = tag;
-    uint32_t extraArg = extra;
-    ChiTagData tagData{};
-    tagData.requestId = number;
-
-    ChiMetadataInfo info{};
-    info.size         = sizeof(info);
-    info.hChiSession  = hChiSession;
-    info.tagNum       = 1;
-    info.pTagList     = &tagId;
-    info.pTagData     = &tagData;
-    info.metadataType = type;
-    info.pPrivData    = &extraArg;
-    // A host that reports a failure gives no value, whatever it left behind.
-    if (operation(&info) != CDKResultSuccess) {
-        return nullptr;
-    }
-    return tagData.pData;
+    ChiOneTagQuery query = ChiOneTagQuery::Read(hChiSession, number, tag, type, extra);
+    return query.Answer(operation(query.Record()));
 }
 
 // Requirement that satisfies every one of `options`; false when they
@@ -73,47 +57,34 @@ bool Combine(const ChiNodeBufferRequirement* options, uint32_t count, ChiNodeBuf
 
 } // namespace
 
-void* ChiNodeUtils::GetMetaData(uint64_t number, uint32_t tag, ChiMetadataType type,
-                                const ChiNodeInterface* pChiNodeInterface, CHIHANDLE hChiSession,
-                                uint32_t extra)
+ChiTagValue ChiNodeUtils::GetMetaData(uint64_t number, uint32_t tag, ChiMetadataType type,
+                                      const ChiNodeInterface* pChiNodeInterface, CHIHANDLE hChiSession,
+                                      uint32_t extra)
 {
     if (pChiNodeInterface == nullptr) {
-        return nullptr;
+        return {};
     }
     return ReadOneTag(pChiNodeInterface->pGetMetadata, number, tag, type, hChiSession, extra);
 }
 
-void* ChiNodeUtils::GetDataList(uint64_t number, uint32_t tag, ChiMetadataType type,
-                                const ChiNodeInterface* pChiNodeInterface, CHIHANDLE hChiSession,
-                                uint32_t extra)
+ChiTagValue ChiNodeUtils::GetDataList(uint64_t number, uint32_t tag, ChiMetadataType type,
+                                      const ChiNodeInterface* pChiNodeInterface, CHIHANDLE hChiSession,
+                                      uint32_t extra)
 {
     if (pChiNodeInterface == nullptr) {
-        return nullptr;
+        return {};
     }
     return ReadOneTag(pChiNodeInterface->pGetDataList, number, tag, type, hChiSession, extra);
 }
 
-void* ChiNodeUtils::GetPSMetaData(uint64_t number, uint32_t tag, uint32_t portId,
-                                  const ChiNodeInterface* pChiNodeInterface, CHIHANDLE hChiSession)
+ChiTagValue ChiNodeUtils::GetPSMetaData(uint64_t number, uint32_t tag, uint32_t portId,
+                                        const ChiNodeInterface* pChiNodeInterface, CHIHANDLE hChiSession)
 {
     if (pChiNodeInterface == nullptr || pChiNodeInterface->pGetPSMetadata == nullptr) {
-        return nullptr;
+        return {};
     }
-    uint32_t tagId = tag;
-    ChiTagData tagData{};
-    tagData.requestId = number;
-
-    ChiPSMetadataInfo info{};
-    info.size        = sizeof(info);
-    info.hChiSession = hChiSession;
-    info.portId      = portId;
-    info.tagNum      = 1;
-    info.pTagList    = &tagId;
-    info.pTagData    = &tagData;
-    if (pChiNodeInterface->pGetPSMetadata(&info) != CDKResultSuccess) {
-        return nullptr;
-    }
-    return tagData.pData;
+    ChiOneTagQuery query = ChiOneTagQuery::Read(hChiSession, number, tag, 0, 0);
+    return query.Answer(pChiNodeInterface->pGetPSMetadata(query.PortRecord(portId)));
 }
 
 CDKResult ChiNodeUtils::QueryVendorTag(ChiQueryVendorTag* pQueryVendorTag, ChiVendorTagInfo* pVendorTagInfo)
@@ -122,9 +93,10 @@ CDKResult ChiNodeUtils::QueryVendorTag(ChiQueryVendorTag* pQueryVendorTag, ChiVe
         return CDKResultEInvalidPointer;
     }
     // The answer goes into the host's record only where the host says the
-    // record reaches.
-    if (pQueryVendorTag->size <
-        offsetof(ChiQueryVendorTag, pVendorTagInfo) + sizeof(pQueryVendorTag->pVendorTagInfo)) {
+    // record reaches; the answer is the pointer itself, so its size is meant.
+    const size_t answerEnd = offsetof(ChiQueryVendorTag, pVendorTagInfo) +
+                             sizeof(pQueryVendorTag->pVendorTagInfo); // NOLINT(bugprone-sizeof-expression)
+    if (pQueryVendorTag->size < answerEnd) {
         return CDKResultEInvalidArg;
     }
     pQueryVendorTag->pVendorTagInfo = pVendorTagInfo;
@@ -146,13 +118,17 @@ CDKResult ChiNodeUtils::DefaultBufferNegotiation(ChiNodeQueryBufferInfo* pQueryB
         return CDKResultEInvalidPointer;
     }
 
+    // Every count is checked before anything is written: a refused record
+    // leaves the host's record as it came.
+    for (uint32_t i = 0; i < query.numOutputPorts; ++i) {
+        if (query.pOutputPortQueryInfo[i].numConnectedInputPorts > ChiNodeMaxPorts) {
+            return CDKResultEInvalidArg;
+        }
+    }
+
     CDKResult result = CDKResultSuccess;
     for (uint32_t i = 0; i < query.numOutputPorts; ++i) {
         ChiOutputPortQueryBufferInfo& port = query.pOutputPortQueryInfo[i];
-        if (port.numConnectedInputPorts > ChiNodeMaxPorts) {
-            result = CDKResultEInvalidArg;
-            continue;
-        }
         if (port.numConnectedInputPorts == 0 || port.pDownstreamInputOptions == nullptr) {
             continue; // nothing downstream asks for anything: the host's option stands
         }

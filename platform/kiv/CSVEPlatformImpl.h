@@ -3,7 +3,9 @@
 
 #include "platform/kiv/KivApi.h"
 
-namespace Kiv::Adapter::CSVE {
+namespace Kiv {
+namespace Adapter {
+namespace CSVE {
 
 // The framework's platform layer, told which frame is current.
 // Process-wide singleton; thread-safe.
@@ -16,4 +18,6 @@ private:
     CSVEPlatformImpl() = default;
 };
 
-} // namespace Kiv::Adapter::CSVE
+} // namespace CSVE
+} // namespace Adapter
+} // namespace Kiv

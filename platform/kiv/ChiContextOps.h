@@ -8,7 +8,9 @@
 
 #include "platform/chi/ChiMetadata.h"
 
-namespace Kiv::Adapter::Common {
+namespace Kiv {
+namespace Adapter {
+namespace Common {
 
 using ChiReservedOp = void (*)();
 
@@ -57,4 +59,6 @@ static_assert(sizeof(ChiMetadataOps) == 16 * sizeof(void*), "sixteen entries");
 // Fills the caller's metadata-operations table.
 using PFNKIVMETADATAOPSPROVIDER = void (*)(ChiMetadataOps* metadataOps);
 
-} // namespace Kiv::Adapter::Common
+} // namespace Common
+} // namespace Adapter
+} // namespace Kiv

@@ -3,7 +3,9 @@
 
 #include "platform/kiv/KivApi.h"
 
-namespace Kiv::Adapter::Common {
+namespace Kiv {
+namespace Adapter {
+namespace Common {
 
 // Which cameras the imaging framework handles. Process-wide singleton; thread-safe.
 class KIVFW_API KIVCapability {
@@ -15,4 +17,6 @@ private:
     KIVCapability() = default;
 };
 
-} // namespace Kiv::Adapter::Common
+} // namespace Common
+} // namespace Adapter
+} // namespace Kiv

@@ -9,7 +9,9 @@
 #include "platform/kiv/Event.h"
 #include "platform/kiv/KivApi.h"
 
-namespace Kiv::Adapter::Common {
+namespace Kiv {
+namespace Adapter {
+namespace Common {
 
 // Process-wide singleton; thread-safe.
 class KIVFW_API KIVProxy {
@@ -31,4 +33,6 @@ private:
     KIVProxy() = default;
 };
 
-} // namespace Kiv::Adapter::Common
+} // namespace Common
+} // namespace Adapter
+} // namespace Kiv

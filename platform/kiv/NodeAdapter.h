@@ -28,7 +28,9 @@ enum KIVStreamType : uint32_t {
 
 } // namespace QvKiv
 
-namespace Kiv::Adapter::Node {
+namespace Kiv {
+namespace Adapter {
+namespace Node {
 
 struct FrameInfo {
     uint32_t frameNumber;
@@ -81,4 +83,6 @@ private:
     std::shared_ptr<NodeAdapterImpl> m_impl;
 };
 
-} // namespace Kiv::Adapter::Node
+} // namespace Node
+} // namespace Adapter
+} // namespace Kiv

@@ -6,7 +6,8 @@
 
 #include "platform/kiv/KivApi.h"
 
-namespace QvKiv::ChiFramework {
+namespace QvKiv {
+namespace ChiFramework {
 
 // Extension stream information of a camera.
 struct ExtStreamInfo {
@@ -98,4 +99,5 @@ private:
     QvExtensionModule() = default;
 };
 
-} // namespace QvKiv::ChiFramework
+} // namespace ChiFramework
+} // namespace QvKiv

@@ -7,8 +7,11 @@
 
 #include "platform/kiv/ZqaIppFrame.h"
 #include "sim/framework/SimState.h"
+#include "sim/framework/SimTimeline.h"
 
-namespace Kiv::Adapter::Node {
+namespace Kiv {
+namespace Adapter {
+namespace Node {
 namespace {
 
 using KivSim::BridgeCall;
@@ -16,10 +19,12 @@ using KivSim::BridgeRecord;
 
 // Every bridge and every record ever made; mutex guards all records' fields.
 struct BridgeRegistry {
-    std::mutex mutex;
-    uint64_t nextId = 1;
-    std::vector<std::weak_ptr<NodeAdapterImpl>> bridges;
-    std::vector<std::shared_ptr<BridgeRecord>> records;
+    KivMutex mutex;
+    uint64_t nextId KIV_GUARDED_BY(mutex) = 1;
+    std::vector<std::weak_ptr<NodeAdapterImpl>> bridges KIV_GUARDED_BY(mutex);
+    // The records' own fields are guarded by mutex too; their type is the
+    // framework's public snapshot, so the analysis cannot be told.
+    std::vector<std::shared_ptr<BridgeRecord>> records KIV_GUARDED_BY(mutex);
 };
 
 BridgeRegistry& Registry()
@@ -31,7 +36,7 @@ BridgeRegistry& Registry()
 // What the test scripted for the instance; true when it scripted nothing.
 bool ScriptedResult(std::map<uint32_t, bool> KivSim::SimState::*results, uint32_t instanceId)
 {
-    std::lock_guard<std::mutex> lock(KivSim::State().mutex);
+    KivLock lock(KivSim::State().mutex);
     const std::map<uint32_t, bool>& scripted = KivSim::State().*results;
     auto it                                  = scripted.find(instanceId);
     return it == scripted.end() || it->second;
@@ -42,7 +47,9 @@ bool ScriptedResult(std::map<uint32_t, bool> KivSim::SimState::*results, uint32_
 std::shared_ptr<NodeAdapterImpl> MakeNodeAdapterImpl()
 {
     BridgeRegistry& registry = Registry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
+    KivLock lock(registry.mutex);
+    KivSim::PruneExpired(registry.bridges);
+    KivSim::TrimDeadRecords(registry.records);
     auto impl = std::make_shared<NodeAdapterImpl>(registry.nextId++);
     registry.bridges.push_back(impl);
     return impl;
@@ -50,7 +57,7 @@ std::shared_ptr<NodeAdapterImpl> MakeNodeAdapterImpl()
 
 NodeAdapterImpl::Instance& NodeAdapterImpl::Get(uint32_t instanceId)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     std::unique_ptr<Instance>& entry = m_instances[instanceId];
     if (!entry) {
         entry                     = std::make_unique<Instance>();
@@ -59,7 +66,7 @@ NodeAdapterImpl::Instance& NodeAdapterImpl::Get(uint32_t instanceId)
         entry->record->bridgeId   = m_bridgeId;
         entry->record->instanceId = instanceId;
         entry->record->alive      = !m_shutDown;
-        std::lock_guard<std::mutex> registryLock(Registry().mutex);
+        KivLock registryLock(Registry().mutex);
         Registry().records.push_back(entry->record);
     }
     return *entry;
@@ -67,7 +74,7 @@ NodeAdapterImpl::Instance& NodeAdapterImpl::Get(uint32_t instanceId)
 
 bool NodeAdapterImpl::Serves(uint32_t instanceId)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     return !m_shutDown && m_instances.count(instanceId) != 0;
 }
 
@@ -75,7 +82,7 @@ void NodeAdapterImpl::Shutdown()
 {
     std::vector<Instance*> instances;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         if (m_shutDown) {
             return;
         }
@@ -91,7 +98,7 @@ void NodeAdapterImpl::Shutdown()
     // Transforms already taken finish (their callers are waiting), without callbacks now.
     m_transformWorker.Stop(true);
     m_returnWorker.Stop(false);
-    std::lock_guard<std::mutex> lock(Registry().mutex);
+    KivLock lock(Registry().mutex);
     for (Instance* instance : instances) {
         instance->record->alive          = false;
         instance->record->hasGetBufferCb = false;
@@ -104,7 +111,7 @@ void NodeAdapterImpl::RegisterGetBuffer(uint32_t instanceId, GetBufferCallback s
     Instance& instance = Get(instanceId);
     const bool set     = static_cast<bool>(supplier);
     instance.getBuffer.Set(std::move(supplier));
-    std::lock_guard<std::mutex> lock(Registry().mutex);
+    KivLock lock(Registry().mutex);
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::RegisterGetBuffer, 0, 0, true});
     instance.record->hasGetBufferCb = set;
 }
@@ -114,7 +121,7 @@ void NodeAdapterImpl::RegisterProcess(uint32_t instanceId, ProcessCallback recei
     Instance& instance = Get(instanceId);
     const bool set     = static_cast<bool>(receiver);
     instance.process.Set(std::move(receiver));
-    std::lock_guard<std::mutex> lock(Registry().mutex);
+    KivLock lock(Registry().mutex);
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::RegisterProcess, 0, 0, true});
     instance.record->hasProcessCb = set;
 }
@@ -123,7 +130,7 @@ void NodeAdapterImpl::UnRegisterProcess(uint32_t instanceId)
 {
     Instance& instance = Get(instanceId);
     instance.process.Set(nullptr);
-    std::lock_guard<std::mutex> lock(Registry().mutex);
+    KivLock lock(Registry().mutex);
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::UnRegisterProcess, 0, 0, true});
     instance.record->hasProcessCb = false;
 }
@@ -132,7 +139,7 @@ void NodeAdapterImpl::UnRegisterGetBuffer(uint32_t instanceId, uint32_t streamTy
 {
     Instance& instance = Get(instanceId);
     instance.getBuffer.Set(nullptr);
-    std::lock_guard<std::mutex> lock(Registry().mutex);
+    KivLock lock(Registry().mutex);
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::UnRegisterGetBuffer, streamType, 0, true});
     instance.record->hasGetBufferCb = false;
 }
@@ -141,7 +148,7 @@ bool NodeAdapterImpl::Init(uint32_t instanceId, int32_t cameraId)
 {
     Instance& instance = Get(instanceId);
     const bool ok      = ScriptedResult(&KivSim::SimState::initBridgeResults, instanceId);
-    std::lock_guard<std::mutex> lock(Registry().mutex);
+    KivLock lock(Registry().mutex);
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::Init, cameraId, 0, ok});
     if (ok) {
         instance.record->initialised = true;
@@ -153,7 +160,7 @@ bool NodeAdapterImpl::Init(uint32_t instanceId, int32_t cameraId)
 bool NodeAdapterImpl::Uninit(uint32_t instanceId)
 {
     Instance& instance = Get(instanceId);
-    std::lock_guard<std::mutex> lock(Registry().mutex);
+    KivLock lock(Registry().mutex);
     const bool ok                = instance.record->initialised;
     instance.record->initialised = false;
     instance.record->started     = false;
@@ -165,7 +172,7 @@ bool NodeAdapterImpl::Start(uint32_t instanceId)
 {
     Instance& instance  = Get(instanceId);
     const bool scripted = ScriptedResult(&KivSim::SimState::startBridgeResults, instanceId);
-    std::lock_guard<std::mutex> lock(Registry().mutex);
+    KivLock lock(Registry().mutex);
     const bool ok = scripted && instance.record->initialised;
     if (ok) {
         instance.record->started = true;
@@ -177,7 +184,7 @@ bool NodeAdapterImpl::Start(uint32_t instanceId)
 bool NodeAdapterImpl::Stop(uint32_t instanceId)
 {
     Instance& instance = Get(instanceId);
-    std::lock_guard<std::mutex> lock(Registry().mutex);
+    KivLock lock(Registry().mutex);
     const bool ok            = instance.record->started;
     instance.record->started = false;
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::Stop, 0, 0, ok});
@@ -189,10 +196,10 @@ bool NodeAdapterImpl::Flush(uint32_t instanceId)
     Instance& instance = Get(instanceId);
     {
         // Frames waiting for their return are dropped when their turn comes.
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         ++instance.flushGeneration;
     }
-    std::lock_guard<std::mutex> lock(Registry().mutex);
+    KivLock lock(Registry().mutex);
     const bool ok = instance.record->initialised;
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::Flush, 0, 0, ok});
     return ok;
@@ -202,12 +209,12 @@ void NodeAdapterImpl::SetFrameInfo(const FrameInfo& frameInfo)
 {
     std::vector<Instance*> instances;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         for (auto& entry : m_instances) {
             instances.push_back(entry.second.get());
         }
     }
-    std::lock_guard<std::mutex> lock(Registry().mutex);
+    KivLock lock(Registry().mutex);
     for (Instance* instance : instances) {
         instance->record->calls.push_back(
             BridgeCall{BridgeCall::Op::SetFrameInfo, frameInfo.frameNumber, frameInfo.inputCount, true});
@@ -218,24 +225,29 @@ int32_t NodeAdapterImpl::Transform(uint32_t instanceId, std::shared_ptr<zq::ZqaI
 {
     Instance& instance        = Get(instanceId);
     const int64_t frameNumber = frame ? frame->getFrameNum(0) : -1;
-    bool ok                   = false;
-    {
-        std::lock_guard<std::mutex> lock(Registry().mutex);
-        // A transform from the bridge's own thread would wait for itself.
-        ok = frame && instance.record->initialised && instance.record->started &&
-             !m_transformWorker.OnWorkerThread();
-        instance.record->calls.push_back(BridgeCall{BridgeCall::Op::Transform, frameNumber, 0, ok});
-    }
-    if (!ok) {
-        return -1;
-    }
     KivSim::TransformScript script;
+    KivSim::TransformHook hook;
     {
-        std::lock_guard<std::mutex> lock(KivSim::State().mutex);
+        KivLock lock(KivSim::State().mutex);
         auto it = KivSim::State().transformScripts.find(instanceId);
         if (it != KivSim::State().transformScripts.end()) {
             script = it->second;
         }
+        auto hooked = KivSim::State().transformHooks.find(instanceId);
+        if (hooked != KivSim::State().transformHooks.end()) {
+            hook = hooked->second;
+        }
+    }
+    bool ok = false;
+    {
+        KivLock lock(Registry().mutex);
+        // A transform from the bridge's own thread would wait for itself.
+        ok = frame && instance.record->initialised && instance.record->started &&
+             !m_transformWorker.OnWorkerThread() && !script.refuse;
+        instance.record->calls.push_back(BridgeCall{BridgeCall::Op::Transform, frameNumber, 0, ok});
+    }
+    if (!ok) {
+        return -1;
     }
     KivSim::TransformContext context;
     context.instanceId   = instanceId;
@@ -244,8 +256,8 @@ int32_t NodeAdapterImpl::Transform(uint32_t instanceId, std::shared_ptr<zq::ZqaI
 
     auto taken             = std::make_shared<std::promise<void>>();
     std::future<void> done = taken->get_future();
-    const bool posted      = m_transformWorker.Post([this, &instance, &script, &context, taken] {
-        RunTransform(instance, script, context);
+    const bool posted      = m_transformWorker.Post([this, &instance, &script, &hook, &context, taken] {
+        RunTransform(instance, script, hook, context);
         taken->set_value();
     });
     if (!posted) {
@@ -254,22 +266,26 @@ int32_t NodeAdapterImpl::Transform(uint32_t instanceId, std::shared_ptr<zq::ZqaI
     // The task only borrows this frame's locals: it has finished when the wait ends.
     done.wait();
     {
-        std::lock_guard<std::mutex> lock(Registry().mutex);
+        KivLock lock(Registry().mutex);
         ++instance.record->transforms;
     }
     return 0;
 }
 
 void NodeAdapterImpl::RunTransform(Instance& instance, const KivSim::TransformScript& script,
-                                   KivSim::TransformContext& context)
+                                   const KivSim::TransformHook& hook, KivSim::TransformContext& context)
 {
     if (script.processingTime.count() > 0) {
         std::this_thread::sleep_for(script.processingTime);
     }
+    if (script.hold) {
+        script.hold->Wait();
+    }
     if (script.requestOutput) {
         std::shared_ptr<ZqCamera::Frame> output;
+        KIVSIM_NOTE_FRAMEWORK("framework.bridge.callback.GetBuffer instance=%u", instance.instanceId);
         if (instance.getBuffer.Invoke(&output) && output) {
-            std::lock_guard<std::mutex> lock(Registry().mutex);
+            KivLock lock(Registry().mutex);
             ++instance.record->outputsSupplied;
         }
         context.output = std::move(output);
@@ -279,6 +295,9 @@ void NodeAdapterImpl::RunTransform(Instance& instance, const KivSim::TransformSc
         if (!buffers.empty() && buffers[0] && buffers[0]->GetAddr() != nullptr) {
             std::memset(buffers[0]->GetAddr(), *script.outputFill, buffers[0]->GetSize());
         }
+    }
+    if (hook) {
+        hook(context);
     }
     if (script.action) {
         script.action(context);
@@ -296,32 +315,37 @@ void NodeAdapterImpl::RunTransform(Instance& instance, const KivSim::TransformSc
         break;
     }
     if (processed) {
-        ScheduleReturn(instance, std::move(processed), script.returnDelay);
+        ScheduleReturn(instance, std::move(processed), script.returnDelay, script.holdReturn);
     }
 }
 
 void NodeAdapterImpl::ScheduleReturn(Instance& instance, std::shared_ptr<ZqCamera::Frame> frame,
-                                     std::chrono::milliseconds delay)
+                                     std::chrono::milliseconds delay, std::shared_ptr<KivSim::SimLatch> hold)
 {
     uint64_t generation = 0;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         generation = instance.flushGeneration;
     }
     m_returnWorker.Post(
-        [this, &instance, generation, frame = std::move(frame)]() mutable {
+        [this, &instance, generation, hold = std::move(hold), frame = std::move(frame)]() mutable {
+            if (hold) {
+                hold->Wait();
+            }
             bool current = false;
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
+                KivLock lock(m_mutex);
                 current = generation == instance.flushGeneration;
             }
             if (!current) {
-                std::lock_guard<std::mutex> lock(Registry().mutex);
+                KivLock lock(Registry().mutex);
                 ++instance.record->framesDropped;
                 return;
             }
+            KIVSIM_NOTE_FRAMEWORK("framework.bridge.callback.Process instance=%u frame=%d",
+                                  instance.instanceId, frame ? frame->getFrameNum(0) : -1);
             if (instance.process.Invoke(std::move(frame))) {
-                std::lock_guard<std::mutex> lock(Registry().mutex);
+                KivLock lock(Registry().mutex);
                 ++instance.record->framesReturned;
             }
         },
@@ -336,7 +360,7 @@ std::shared_ptr<ZqCamera::Frame> NodeAdapterImpl::RequestOutput(uint32_t instanc
     if (!m_returnWorker.Post([&instance, answer] {
             std::shared_ptr<ZqCamera::Frame> output;
             if (instance.getBuffer.Invoke(&output) && output) {
-                std::lock_guard<std::mutex> lock(Registry().mutex);
+                KivLock lock(Registry().mutex);
                 ++instance.record->outputsSupplied;
             }
             answer->set_value(std::move(output));
@@ -359,7 +383,7 @@ bool NodeAdapterImpl::ReturnFrame(uint32_t instanceId, std::shared_ptr<ZqCamera:
     if (!m_returnWorker.Post([&instance, answer, frame = std::move(frame)]() mutable {
             const bool called = instance.process.Invoke(std::move(frame));
             if (called) {
-                std::lock_guard<std::mutex> lock(Registry().mutex);
+                KivLock lock(Registry().mutex);
                 ++instance.record->framesReturned;
             }
             answer->set_value(called);
@@ -379,7 +403,9 @@ void NodeAdapterImpl::WaitIdle()
     m_returnWorker.WaitIdle();
 }
 
-} // namespace Kiv::Adapter::Node
+} // namespace Node
+} // namespace Adapter
+} // namespace Kiv
 
 namespace KivSim {
 
@@ -391,7 +417,7 @@ std::vector<std::shared_ptr<NodeAdapterImpl>> LiveBridges()
 {
     std::vector<std::shared_ptr<NodeAdapterImpl>> live;
     auto& registry = Kiv::Adapter::Node::Registry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
+    KivLock lock(registry.mutex);
     for (const auto& weak : registry.bridges) {
         if (auto bridge = weak.lock()) {
             live.push_back(std::move(bridge));
@@ -413,10 +439,19 @@ std::shared_ptr<NodeAdapterImpl> NewestBridge(uint32_t instanceId)
 
 } // namespace
 
+void ClearBridgeCalls()
+{
+    auto& registry = Kiv::Adapter::Node::Registry();
+    KivLock lock(registry.mutex);
+    for (const auto& record : registry.records) {
+        record->calls.clear();
+    }
+}
+
 std::vector<BridgeRecord> SimFramework::Bridges()
 {
     auto& registry = Kiv::Adapter::Node::Registry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
+    KivLock lock(registry.mutex);
     std::vector<BridgeRecord> records;
     for (const auto& record : registry.records) {
         records.push_back(*record);
@@ -456,7 +491,7 @@ void SimFramework::WaitBridgesIdle()
 void ResetBridgeRecords()
 {
     auto& registry = Kiv::Adapter::Node::Registry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
+    KivLock lock(registry.mutex);
     registry.records.erase(
         std::remove_if(registry.records.begin(), registry.records.end(),
                        [](const std::shared_ptr<BridgeRecord>& record) { return !record->alive; }),

@@ -5,12 +5,15 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/KivThreadSafety.h"
 #include "platform/kiv/NodeAdapter.h"
 #include "sim/framework/SimCallbackSlot.h"
 #include "sim/framework/SimFramework.h"
 #include "sim/framework/SimWorker.h"
 
-namespace Kiv::Adapter::Node {
+namespace Kiv {
+namespace Adapter {
+namespace Node {
 
 // One per NodeAdapter. Thread-safe. m_mutex guards m_instances (entries are
 // never removed before Shutdown, so references to them stay valid) and each
@@ -55,14 +58,14 @@ public:
 private:
     Instance& Get(uint32_t instanceId);
     void RunTransform(Instance& instance, const KivSim::TransformScript& script,
-                      KivSim::TransformContext& context);
+                      const KivSim::TransformHook& hook, KivSim::TransformContext& context);
     void ScheduleReturn(Instance& instance, std::shared_ptr<ZqCamera::Frame> frame,
-                        std::chrono::milliseconds delay);
+                        std::chrono::milliseconds delay, std::shared_ptr<KivSim::SimLatch> hold);
 
     const uint64_t m_bridgeId;
-    std::mutex m_mutex;
-    std::map<uint32_t, std::unique_ptr<Instance>> m_instances;
-    bool m_shutDown = false; // guarded by m_mutex
+    KivMutex m_mutex;
+    std::map<uint32_t, std::unique_ptr<Instance>> m_instances KIV_GUARDED_BY(m_mutex);
+    bool m_shutDown KIV_GUARDED_BY(m_mutex) = false;
     KivSim::SimWorker m_transformWorker;
     KivSim::SimWorker m_returnWorker;
 };
@@ -70,4 +73,6 @@ private:
 // A new bridge, entered in the framework's registry.
 std::shared_ptr<NodeAdapterImpl> MakeNodeAdapterImpl();
 
-} // namespace Kiv::Adapter::Node
+} // namespace Node
+} // namespace Adapter
+} // namespace Kiv

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/KivThreadSafety.h"
+
 namespace KivSim {
 
 // Thread-safe. m_mutex guards m_callback and m_callers (the threads inside a
@@ -24,22 +26,22 @@ public:
     void Set(Callable callback)
     {
         Callable previous;
-        std::unique_lock<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         previous                   = std::move(m_callback);
         m_callback                 = std::move(callback);
         const std::thread::id self = std::this_thread::get_id();
-        m_idle.wait(lock, [&] {
-            return std::all_of(m_callers.begin(), m_callers.end(),
-                               [&](const std::thread::id& caller) { return caller == self; });
-        });
-        lock.unlock();
+        while (!std::all_of(m_callers.begin(), m_callers.end(),
+                            [&](const std::thread::id& caller) { return caller == self; })) {
+            m_idle.wait(lock.Native());
+        }
+        lock.Unlock();
         // The old callable may own shares of the caller's objects: destroy it unlocked.
         previous = nullptr;
     }
 
     bool IsSet() const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         return static_cast<bool>(m_callback);
     }
 
@@ -70,7 +72,7 @@ public:
 private:
     bool Enter(Callable* callable)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         if (!m_callback) {
             return false;
         }
@@ -83,7 +85,7 @@ private:
     {
         // The copy goes before the owner can be told it is free to go.
         callable = nullptr;
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         auto it = std::find(m_callers.begin(), m_callers.end(), std::this_thread::get_id());
         if (it != m_callers.end()) {
             m_callers.erase(it);
@@ -91,10 +93,10 @@ private:
         m_idle.notify_all();
     }
 
-    mutable std::mutex m_mutex;
+    mutable KivMutex m_mutex;
     std::condition_variable m_idle;
-    Callable m_callback;
-    std::vector<std::thread::id> m_callers;
+    Callable m_callback KIV_GUARDED_BY(m_mutex);
+    std::vector<std::thread::id> m_callers KIV_GUARDED_BY(m_mutex);
 };
 
 } // namespace KivSim

@@ -5,6 +5,7 @@
 
 #include "platform/android/Android.h"
 #include "platform/chi/ChiImageList.h"
+#include "sim/framework/SimTimeline.h"
 
 namespace KivSim {
 
@@ -112,6 +113,8 @@ namespace ZqCamera {
 std::shared_ptr<ICameraBuffer> CameraBufferConvert::ConvertChiImageListToCameraBuffer(ChiImageList* imageList,
                                                                                       const char* name)
 {
+    KIVSIM_NOTE_FRAMEWORK("framework.buffers.ConvertChiImageListToCameraBuffer list=%p",
+                          static_cast<void*>(imageList));
     if (!KivSim::IsDescribable(imageList) || imageList->pImageList[0].pAddr[0] == nullptr) {
         return nullptr;
     }
@@ -126,6 +129,7 @@ std::shared_ptr<ICameraBuffer> CameraBufferConvert::ConvertChiImageListToCameraB
 std::shared_ptr<ICameraBuffer> CameraBufferConvert::ChiImageToNewBuffer(ChiImageList* imageList,
                                                                         const char* name)
 {
+    KIVSIM_NOTE_FRAMEWORK("framework.buffers.ChiImageToNewBuffer list=%p", static_cast<void*>(imageList));
     if (!KivSim::IsDescribable(imageList)) {
         return nullptr;
     }
@@ -139,6 +143,7 @@ std::shared_ptr<ICameraBuffer> CameraBufferConvert::ChiImageToNewBuffer(ChiImage
 int32_t CameraBufferConvert::CopyImageToTinyBuffer(ChiImageList* imageList,
                                                    std::shared_ptr<ICameraBuffer> buffer)
 {
+    KIVSIM_NOTE_FRAMEWORK("framework.buffers.CopyImageToTinyBuffer list=%p", static_cast<void*>(imageList));
     if (!KivSim::IsDescribable(imageList) || !buffer || buffer->GetAddr() == nullptr) {
         return -1;
     }

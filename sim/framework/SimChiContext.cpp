@@ -16,7 +16,7 @@ int32_t QueryVendorTagLocation(const char* sectionName, const char* tagName, uin
 {
     SimFramework::VendorTagLocator locator;
     {
-        std::lock_guard<std::mutex> lock(State().mutex);
+        KivLock lock(State().mutex);
         State().vendorTagQueries.emplace_back(sectionName != nullptr ? sectionName : "",
                                               tagName != nullptr ? tagName : "");
         locator = State().locator;
@@ -47,7 +47,7 @@ int32_t GetMetadataByHandle(void* hMetadata, ChiMetadataInfo* info, uint32_t /*f
         return -1;
     }
     int32_t result = 0;
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     for (uint32_t i = 0; i < info->tagNum; ++i) {
         auto it = State().handleMetadata.find({hMetadata, info->pTagList[i]});
         if (it == State().handleMetadata.end()) {

@@ -2,14 +2,20 @@
 
 #include "sim/framework/SimFramework.h"
 #include "sim/framework/SimState.h"
+#include "sim/framework/SimTimeline.h"
 
 namespace KivSim {
 
 bool SimDatabase::Store(uint32_t key, Kind kind, const void* data, size_t size)
 {
+    KIVSIM_NOTE_FRAMEWORK("framework.db.%s key=0x%x",
+                          kind == Kind::Int32    ? "SetInt32"
+                          : kind == Kind::Uint32 ? "SetUint32"
+                                                 : "SetDimension",
+                          key);
     std::vector<uint8_t> bytes(size);
     std::memcpy(bytes.data(), data, size);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     m_values[key] = bytes;
     m_writes.push_back(Write{key, kind, std::move(bytes)});
     return true;
@@ -38,7 +44,8 @@ bool SimDatabase::GetByte(uint32_t key, uint8_t* value)
     if (value == nullptr) {
         return false;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KIVSIM_NOTE_FRAMEWORK("framework.db.GetByte key=0x%x", key);
+    KivLock lock(m_mutex);
     auto it = m_values.find(key);
     if (it == m_values.end() || it->second.empty()) {
         return false;
@@ -49,25 +56,25 @@ bool SimDatabase::GetByte(uint32_t key, uint8_t* value)
 
 void SimDatabase::SetBytes(uint32_t key, std::vector<uint8_t> bytes)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     m_values[key] = std::move(bytes);
 }
 
 void SimDatabase::Erase(uint32_t key)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     m_values.erase(key);
 }
 
 bool SimDatabase::Has(uint32_t key) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     return m_values.count(key) != 0;
 }
 
 std::optional<std::vector<uint8_t>> SimDatabase::Bytes(uint32_t key) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     auto it = m_values.find(key);
     if (it == m_values.end()) {
         return std::nullopt;
@@ -108,14 +115,20 @@ std::optional<std::pair<uint32_t, uint32_t>> SimDatabase::Dimension(uint32_t key
 
 std::vector<SimDatabase::Write> SimDatabase::Writes() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     return m_writes;
 }
 
 void SimDatabase::Clear()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     m_values.clear();
+    m_writes.clear();
+}
+
+void SimDatabase::ClearWrites()
+{
+    KivLock lock(m_mutex);
     m_writes.clear();
 }
 

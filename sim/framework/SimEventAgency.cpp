@@ -31,7 +31,7 @@ SimEventClient::SimEventClient(std::shared_ptr<SimEventAgency> agency,
 SimEventClient::~SimEventClient()
 {
     m_callback.Set(nullptr);
-    std::lock_guard<std::mutex> lock(m_agency->Mutex());
+    KivLock lock(m_agency->Mutex());
     m_record->alive       = false;
     m_record->hasCallback = false;
     m_record->subscribed.clear();
@@ -51,10 +51,10 @@ int32_t SimEventClient::ChangeSubscription(const std::vector<uint32_t>& eventIds
 {
     int32_t result = 0;
     {
-        std::lock_guard<std::mutex> lock(State().mutex);
+        KivLock lock(State().mutex);
         result = ScriptedResult(subscribe ? State().subscribeResults : State().unsubscribeResults, eventIds);
     }
-    std::lock_guard<std::mutex> lock(m_agency->Mutex());
+    KivLock lock(m_agency->Mutex());
     (subscribe ? m_record->subscribeCalls : m_record->unsubscribeCalls).push_back(eventIds);
     (subscribe ? m_record->subscribeResults : m_record->unsubscribeResults).push_back(result);
     if (result != 0) {
@@ -74,7 +74,7 @@ void SimEventClient::SetEventCallback(Kiv::EventCallback callback)
 {
     const bool installed = static_cast<bool>(callback);
     m_callback.Set(std::move(callback));
-    std::lock_guard<std::mutex> lock(m_agency->Mutex());
+    KivLock lock(m_agency->Mutex());
     m_record->hasCallback = installed;
 }
 
@@ -86,7 +86,7 @@ bool SimEventClient::Deliver(const std::shared_ptr<Kiv::IEvent>& event, int32_t*
 std::shared_ptr<Kiv::IEventClient> SimEventAgency::CreateEventClient(const std::string& name)
 {
     {
-        std::lock_guard<std::mutex> lock(State().mutex);
+        KivLock lock(State().mutex);
         if (State().clientCreationFails) {
             return nullptr;
         }
@@ -94,7 +94,9 @@ std::shared_ptr<Kiv::IEventClient> SimEventAgency::CreateEventClient(const std::
     auto record   = std::make_shared<EventClientRecord>();
     record->name  = name;
     record->alive = true;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
+    PruneExpired(m_clients);
+    TrimDeadRecords(m_records);
     record->clientId = m_nextId++;
     auto client      = std::make_shared<SimEventClient>(shared_from_this(), record);
     m_clients.push_back(client);
@@ -113,7 +115,7 @@ EventDelivery SimEventAgency::DeliverNow(const std::shared_ptr<Kiv::IEvent>& eve
     // Shares taken here keep each receiver alive until its call has returned.
     std::vector<std::shared_ptr<SimEventClient>> receivers;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         for (const auto& weak : m_clients) {
             std::shared_ptr<SimEventClient> client = weak.lock();
             if (client && client->Record()->subscribed.count(eventId) != 0) {
@@ -126,32 +128,40 @@ EventDelivery SimEventAgency::DeliverNow(const std::shared_ptr<Kiv::IEvent>& eve
         if (client->Deliver(event, &result)) {
             ++delivery.receivers;
             delivery.results.push_back(result);
-            std::lock_guard<std::mutex> lock(m_mutex);
+            KivLock lock(m_mutex);
             ++client->Record()->eventsDelivered;
         }
     }
     return delivery;
 }
 
-EventDelivery SimEventAgency::Deliver(std::shared_ptr<Kiv::IEvent> event)
+EventDelivery SimEventAgency::Deliver(std::shared_ptr<Kiv::IEvent> event, uint32_t thread)
 {
     auto done                         = std::make_shared<std::promise<EventDelivery>>();
     std::future<EventDelivery> result = done->get_future();
-    if (!m_worker.Post(
+    if (!m_workers[thread % SimFramework::kEventThreads].Post(
             [self = shared_from_this(), event, done] { done->set_value(self->DeliverNow(event)); })) {
         return EventDelivery{};
     }
     return result.get();
 }
 
-void SimEventAgency::Post(std::shared_ptr<Kiv::IEvent> event)
+void SimEventAgency::Post(std::shared_ptr<Kiv::IEvent> event, uint32_t thread)
 {
-    m_worker.Post([self = shared_from_this(), event] { self->DeliverNow(event); });
+    m_workers[thread % SimFramework::kEventThreads].Post(
+        [self = shared_from_this(), event] { self->DeliverNow(event); });
+}
+
+void SimEventAgency::WaitDelivered()
+{
+    for (SimWorker& worker : m_workers) {
+        worker.WaitIdle();
+    }
 }
 
 std::vector<EventClientRecord> SimEventAgency::Records()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     std::vector<EventClientRecord> records;
     for (const auto& record : m_records) {
         records.push_back(*record);
@@ -161,7 +171,7 @@ std::vector<EventClientRecord> SimEventAgency::Records()
 
 void SimEventAgency::ForgetDeadRecords()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     m_records.erase(
         std::remove_if(m_records.begin(), m_records.end(),
                        [](const std::shared_ptr<EventClientRecord>& record) { return !record->alive; }),
@@ -197,6 +207,16 @@ EventDelivery SimFramework::DeliverEvent(std::shared_ptr<Kiv::IEvent> event)
 void SimFramework::PostEvent(std::shared_ptr<Kiv::IEvent> event)
 {
     EventAgency()->Post(std::move(event));
+}
+
+EventDelivery SimFramework::DeliverEventOn(uint32_t thread, std::shared_ptr<Kiv::IEvent> event)
+{
+    return EventAgency()->Deliver(std::move(event), thread);
+}
+
+void SimFramework::PostEventOn(uint32_t thread, std::shared_ptr<Kiv::IEvent> event)
+{
+    EventAgency()->Post(std::move(event), thread);
 }
 
 void SimFramework::WaitEventsDelivered()

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/KivThreadSafety.h"
 #include "platform/kiv/Event.h"
 #include "sim/framework/SimCallbackSlot.h"
 #include "sim/framework/SimFramework.h"
@@ -41,28 +42,34 @@ private:
 };
 
 // Thread-safe. m_mutex guards m_clients, m_records, m_nextId and every
-// record's fields. Events are delivered one at a time on m_worker.
+// record's fields. Each of the agency's threads delivers its events one at a
+// time and in order; events on different threads reach the clients
+// concurrently, as the framework's analysis threads do.
 class SimEventAgency : public Kiv::IEventAgency, public std::enable_shared_from_this<SimEventAgency> {
 public:
     std::shared_ptr<Kiv::IEventClient> CreateEventClient(const std::string& name) override;
 
-    EventDelivery Deliver(std::shared_ptr<Kiv::IEvent> event);
-    void Post(std::shared_ptr<Kiv::IEvent> event);
-    void WaitDelivered() { m_worker.WaitIdle(); }
+    // On thread `thread` modulo SimFramework::kEventThreads.
+    EventDelivery Deliver(std::shared_ptr<Kiv::IEvent> event, uint32_t thread = 0);
+    void Post(std::shared_ptr<Kiv::IEvent> event, uint32_t thread = 0);
+    // Every thread idle.
+    void WaitDelivered();
     std::vector<EventClientRecord> Records();
     void ForgetDeadRecords();
 
-    std::mutex& Mutex() { return m_mutex; }
+    KivMutex& Mutex() KIV_RETURN_CAPABILITY(m_mutex) { return m_mutex; }
 
 private:
     EventDelivery DeliverNow(const std::shared_ptr<Kiv::IEvent>& event);
 
-    std::mutex m_mutex;
-    uint64_t m_nextId = 1;
-    std::vector<std::weak_ptr<SimEventClient>> m_clients;
+    KivMutex m_mutex;
+    uint64_t m_nextId KIV_GUARDED_BY(m_mutex) = 1;
+    std::vector<std::weak_ptr<SimEventClient>> m_clients KIV_GUARDED_BY(m_mutex);
     // Shared with each client; kept here after the client has gone, until Reset.
-    std::vector<std::shared_ptr<EventClientRecord>> m_records;
-    SimWorker m_worker;
+    // The records' own fields are guarded by m_mutex too, which the analysis
+    // cannot be told: the record type is the framework's public snapshot.
+    std::vector<std::shared_ptr<EventClientRecord>> m_records KIV_GUARDED_BY(m_mutex);
+    SimWorker m_workers[SimFramework::kEventThreads];
 };
 
 // The process-wide agency; never destroyed before the process ends.

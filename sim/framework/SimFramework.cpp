@@ -39,6 +39,7 @@ void SimState::ResetLocked()
     initBridgeResults.clear();
     startBridgeResults.clear();
     transformScripts.clear();
+    transformHooks.clear();
 }
 
 void SimFramework::Reset()
@@ -47,39 +48,68 @@ void SimFramework::Reset()
     SimFramework::VendorTagLocator oldLocator;
     std::shared_ptr<Kiv::PreviewFrame> oldPreview;
     std::map<uint32_t, TransformScript> oldScripts;
+    std::map<uint32_t, TransformHook> oldHooks;
     {
-        std::lock_guard<std::mutex> lock(state.mutex);
+        KivLock lock(state.mutex);
         // Scripted callables may hold shares of the test's objects; release them unlocked.
         oldLocator = std::move(state.locator);
         oldPreview = std::move(state.currentPreviewFrame);
         oldScripts = std::move(state.transformScripts);
+        oldHooks   = std::move(state.transformHooks);
         state.ResetLocked();
     }
     ResetEventRecords();
     ResetBridgeRecords();
 }
 
+void SimFramework::ClearRecords()
+{
+    SimState& state = State();
+    std::vector<std::shared_ptr<SimDatabase>> databases;
+    {
+        KivLock lock(state.mutex);
+        state.platformFrames.clear();
+        state.vendorTagQueries.clear();
+        state.previewFrames.clear();
+        NcsRecord& ncs = state.ncsLog;
+        ncs.registeredCameras.clear();
+        ncs.sensorTypes.clear();
+        ncs.windows.clear();
+        ncs.windowCounts.clear();
+        ncs.sampleReads.clear();
+        ncs.unregistered.clear();
+        for (const auto& entry : state.databases) {
+            databases.push_back(entry.second);
+        }
+    }
+    // Each database locks itself; not under the state's mutex.
+    for (const auto& database : databases) {
+        database->ClearWrites();
+    }
+    ClearBridgeCalls();
+}
+
 void SimFramework::SetKivCapabilitySupported(int32_t cameraId, bool supported)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().capability[cameraId] = supported;
 }
 
 std::vector<uint32_t> SimFramework::PlatformFrameNumbers()
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     return State().platformFrames;
 }
 
 void SimFramework::SetDatabaseAvailable(int32_t cameraId, bool available)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().databaseAvailable[cameraId] = available;
 }
 
 std::shared_ptr<SimDatabase> SimFramework::Database(int32_t cameraId)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     std::shared_ptr<SimDatabase>& database = State().databases[cameraId];
     if (!database) {
         database = std::make_shared<SimDatabase>();
@@ -89,25 +119,25 @@ std::shared_ptr<SimDatabase> SimFramework::Database(int32_t cameraId)
 
 void SimFramework::SetEventAgencyAvailable(bool available)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().agencyAvailable = available;
 }
 
 void SimFramework::SetEventClientCreationFails(bool fails)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().clientCreationFails = fails;
 }
 
 void SimFramework::SetSubscribeResult(uint32_t eventId, int32_t result)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().subscribeResults[eventId] = result;
 }
 
 void SimFramework::SetUnsubscribeResult(uint32_t eventId, int32_t result)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().unsubscribeResults[eventId] = result;
 }
 
@@ -118,75 +148,75 @@ std::shared_ptr<Kiv::IEvent> SimFramework::MakeMetaEvent(uint32_t eventId, ZqCam
 
 void SimFramework::SetExtStreamInfo(int32_t cameraId, const QvKiv::ChiFramework::ExtStreamInfo& info)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().extStreamInfo[cameraId] = info;
 }
 
 void SimFramework::ClearExtStreamInfo(int32_t cameraId)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().extStreamInfo.erase(cameraId);
 }
 
 void SimFramework::SetNcsScript(const NcsScript& script)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().ncsScript = script;
 }
 
 void SimFramework::SetNcsSamples(uint32_t cameraId, std::vector<QvKiv::ChiFramework::ChiNCSSample> samples)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().ncsSamples[cameraId] = std::move(samples);
 }
 
 NcsRecord SimFramework::NcsLog()
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     return State().ncsLog;
 }
 
 void SimFramework::SetVendorTagLocator(VendorTagLocator locator)
 {
     VendorTagLocator previous;
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     previous        = std::move(State().locator);
     State().locator = std::move(locator);
 }
 
 void SimFramework::SetChiContextEntryAvailable(bool available)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().contextEntryAvailable = available;
 }
 
 void SimFramework::SetMetadataOpsProviderAvailable(bool available)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().metadataOpsAvailable = available;
 }
 
 std::vector<std::pair<std::string, std::string>> SimFramework::VendorTagQueries()
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     return State().vendorTagQueries;
 }
 
 void SimFramework::SetHandleMetadata(void* handle, uint32_t tag, std::vector<uint8_t> value)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().handleMetadata[{handle, tag}] = std::move(value);
 }
 
 void SimFramework::ClearHandleMetadata()
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().handleMetadata.clear();
 }
 
 std::vector<Kiv::PreviewFrame> SimFramework::PreviewFrames()
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     return State().previewFrames;
 }
 
@@ -194,29 +224,45 @@ void SimFramework::ClearPreviewFrames()
 {
     std::vector<Kiv::PreviewFrame> frames;
     std::shared_ptr<Kiv::PreviewFrame> current;
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     frames.swap(State().previewFrames);
     current.swap(State().currentPreviewFrame);
 }
 
 void SimFramework::SetInitBridgeResult(uint32_t instanceId, bool ok)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().initBridgeResults[instanceId] = ok;
 }
 
 void SimFramework::SetStartBridgeResult(uint32_t instanceId, bool ok)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     State().startBridgeResults[instanceId] = ok;
 }
 
 void SimFramework::SetTransformScript(uint32_t instanceId, TransformScript script)
 {
     TransformScript previous;
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     previous                             = std::move(State().transformScripts[instanceId]);
     State().transformScripts[instanceId] = std::move(script);
+}
+
+void SimFramework::SetTransformHook(uint32_t instanceId, TransformHook hook)
+{
+    TransformHook previous;
+    KivLock lock(State().mutex);
+    if (hook) {
+        previous                           = std::move(State().transformHooks[instanceId]);
+        State().transformHooks[instanceId] = std::move(hook);
+    } else {
+        auto it = State().transformHooks.find(instanceId);
+        if (it != State().transformHooks.end()) {
+            previous = std::move(it->second);
+            State().transformHooks.erase(it);
+        }
+    }
 }
 
 } // namespace KivSim

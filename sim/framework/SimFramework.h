@@ -6,7 +6,13 @@
 //
 // Every function is static and thread-safe. Reset() restores the defaults
 // below and forgets the records of destroyed bridges and event clients
-// (live ones keep working and keep their records).
+// (live ones keep working and keep their records). Between resets only the
+// newest 16 records of destroyed bridges and of destroyed event clients are
+// kept, so that a long run does not grow.
+// ClearRecords() forgets what was recorded so far (bridge calls, database
+// writes, platform frame numbers, preview frames, vendor-tag queries, the
+// NCS log's lists) and keeps every state and script, so that a long session
+// with live nodes stays flat as well.
 //
 // Defaults: every camera is supported by the framework and has a database;
 // the event agency exists and creates clients; subscriptions answer 0; no
@@ -31,7 +37,11 @@
 //   EventClients()                   every client created (name, calls, subscriptions)
 //   DeliverEvent(event)              delivers on the framework's event thread to every client
 //                                    subscribed to the event id and waits; answers the results
-//   PostEvent(event), WaitEventsDelivered()   the same without waiting
+//   PostEvent(event), WaitEventsDelivered()   the same without waiting; waits for every thread
+//   DeliverEventOn(thread, event), PostEventOn(thread, event)
+//                                    the same on one of kEventThreads framework threads (modulo);
+//                                    thread 0 is the one DeliverEvent uses. Each thread keeps the
+//                                    order of its events; different threads deliver concurrently
 //   MakeMetaEvent(eventId, meta)     a metadata event as the framework makes them
 // Extension module and NCS OIS service
 //   SetExtStreamInfo(cameraId, info), ClearExtStreamInfo(cameraId)
@@ -48,13 +58,26 @@
 // Bridges (NodeAdapter)
 //   SetInitBridgeResult(instanceId, ok), SetStartBridgeResult(instanceId, ok)
 //   SetTransformScript(instanceId, script)  what TransformFrame does for that instance
+//   SetTransformHook(instanceId, hook)      hook(context) runs on the bridge's transform thread for
+//                                    every frame the instance's bridges take, after the scripted
+//                                    processing time, hold and buffer-supply call and before the
+//                                    script's action: the frame handed over (context.input: buffers,
+//                                    attributes, OIS samples, crop region, metadata record) and the
+//                                    output frame the node supplied (context.output, if asked for).
+//                                    The hook may read and write both frames' buffers; it must not
+//                                    call back into the bridge. An empty hook removes it.
+//   SimLatch                         a gate a scripted transform (TransformScript::hold) or frame
+//                                    return (TransformScript::holdReturn) waits at until opened
 //   Bridges(), Bridges(instanceId)          state and recorded calls, oldest bridge first
 //   RequestOutput(instanceId)        calls the buffer-supply callback of the newest live bridge
 //                                    of the instance on a framework thread and answers its frame
 //   ReturnFrame(instanceId, frame)   calls its processed-frame callback on a framework thread
 //                                    and waits; false when there is no such bridge or callback
 //   WaitBridgesIdle()                returns when every live bridge has delivered what is due
+// Timeline (SimTimeline.h)
+//   SimTimeline::Start/Stop/Entries  every host call, framework call and node log line, in order
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,6 +90,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/KivThreadSafety.h"
 #include "platform/kiv/DatabaseProxy.h"
 #include "platform/kiv/Event.h"
 #include "platform/kiv/NodeAdapter.h"
@@ -104,13 +128,14 @@ public:
     std::optional<std::pair<uint32_t, uint32_t>> Dimension(uint32_t key) const;
     std::vector<Write> Writes() const; // every write of the node, in order
     void Clear();                      // values and writes
+    void ClearWrites();                // writes only; the values stay
 
 private:
     bool Store(uint32_t key, Kind kind, const void* data, size_t size);
 
-    mutable std::mutex m_mutex;
-    std::map<uint32_t, std::vector<uint8_t>> m_values;
-    std::vector<Write> m_writes;
+    mutable KivMutex m_mutex;
+    std::map<uint32_t, std::vector<uint8_t>> m_values KIV_GUARDED_BY(m_mutex);
+    std::vector<Write> m_writes KIV_GUARDED_BY(m_mutex);
 };
 
 // Records and scripts below are plain values: copies handed out by the
@@ -137,7 +162,8 @@ struct EventDelivery {
 struct NcsScript {
     bool opsAvailable      = true;     // false: GetNcsOps fills a table of nulls
     int32_t registerResult = 0;        // non-zero: registration fails, no handle
-    bool nullWindowHandle  = false;    // the window query answers no data
+    bool nullWindowHandle  = false;    // the window query answers no data (as it always does for a
+                                       // window request whose size field is not 40)
     std::set<uint32_t> missingSamples; // sample indices the service answers with null
     int32_t unregisterResult = 0;      // non-zero: answered by unregister (service still ends)
 };
@@ -154,12 +180,68 @@ struct NcsRecord {
     uint32_t registeredServices = 0;    // services not unregistered
 };
 
+// A gate that framework threads wait at until a test opens it: lets a test
+// hold a transform or a frame return for exactly as long as it needs, with
+// no sleeps. Thread-safe; m_mutex guards m_open and m_arrivals. Once open it
+// stays open.
+class SimLatch {
+public:
+    void Open()
+    {
+        {
+            KivLock lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    bool IsOpen() const
+    {
+        KivLock lock(m_mutex);
+        return m_open;
+    }
+    // The held side: counts the arrival and waits until the latch is open.
+    void Wait()
+    {
+        KivLock lock(m_mutex);
+        ++m_arrivals;
+        m_changed.notify_all();
+        while (!m_open) {
+            m_changed.wait(lock.Native());
+        }
+    }
+    // The test side: true once `count` threads have arrived at Wait; false
+    // after `limit` (a guard against a hung test, not a timing).
+    bool WaitArrived(uint32_t count = 1, std::chrono::milliseconds limit = std::chrono::seconds(30)) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        KivLock lock(m_mutex);
+        while (m_arrivals < count) {
+            if (m_changed.wait_until(lock.Native(), deadline) == std::cv_status::timeout) {
+                return m_arrivals >= count;
+            }
+        }
+        return true;
+    }
+    uint32_t Arrivals() const
+    {
+        KivLock lock(m_mutex);
+        return m_arrivals;
+    }
+
+private:
+    mutable KivMutex m_mutex;
+    mutable std::condition_variable m_changed;
+    bool m_open KIV_GUARDED_BY(m_mutex)         = false;
+    uint32_t m_arrivals KIV_GUARDED_BY(m_mutex) = 0;
+};
+
 // What TransformFrame does for an instance. On the bridge's own thread, in
-// this order, while the caller waits: spend processingTime; call the
-// buffer-supply callback if requestOutput; fill the first buffer of the
-// supplied frame with outputFill; run action. Then TransformFrame returns
-// and, returnDelay later (on another framework thread), the chosen frame is
-// handed to the processed-frame callback, unless a Flush dropped it.
+// this order, while the caller waits: spend processingTime; wait at hold;
+// call the buffer-supply callback if requestOutput; fill the first buffer of
+// the supplied frame with outputFill; run the instance's transform hook; run
+// action. Then TransformFrame returns and, returnDelay later (on another
+// framework thread, after waiting at holdReturn), the chosen frame is handed
+// to the processed-frame callback, unless a Flush dropped it.
 struct TransformContext {
     uint32_t instanceId = 0;
     std::shared_ptr<zq::ZqaIppFrame> input;
@@ -175,7 +257,12 @@ struct TransformScript {
     std::function<void(TransformContext&)> action;
     Return returnFrame = Return::Input;
     std::chrono::milliseconds returnDelay{0};
+    std::shared_ptr<SimLatch> hold;       // shared with the test, which opens it
+    std::shared_ptr<SimLatch> holdReturn; // the same for the frame's return
+    bool refuse = false; // TransformFrame answers -1 and takes nothing, as a bridge that cannot
 };
+
+using TransformHook = std::function<void(const TransformContext&)>;
 
 struct BridgeCall {
     enum class Op {
@@ -217,6 +304,7 @@ struct BridgeRecord {
 class SimFramework {
 public:
     static void Reset();
+    static void ClearRecords();
 
     static void SetKivCapabilitySupported(int32_t cameraId, bool supported);
     static std::vector<uint32_t> PlatformFrameNumbers();
@@ -230,8 +318,11 @@ public:
     static void SetSubscribeResult(uint32_t eventId, int32_t result);
     static void SetUnsubscribeResult(uint32_t eventId, int32_t result);
     static std::vector<EventClientRecord> EventClients();
+    static constexpr uint32_t kEventThreads = 4;
     static EventDelivery DeliverEvent(std::shared_ptr<Kiv::IEvent> event);
     static void PostEvent(std::shared_ptr<Kiv::IEvent> event);
+    static EventDelivery DeliverEventOn(uint32_t thread, std::shared_ptr<Kiv::IEvent> event);
+    static void PostEventOn(uint32_t thread, std::shared_ptr<Kiv::IEvent> event);
     static void WaitEventsDelivered();
     static std::shared_ptr<Kiv::IEvent> MakeMetaEvent(uint32_t eventId, ZqCamera::EventMeta meta);
 
@@ -255,6 +346,7 @@ public:
     static void SetInitBridgeResult(uint32_t instanceId, bool ok);
     static void SetStartBridgeResult(uint32_t instanceId, bool ok);
     static void SetTransformScript(uint32_t instanceId, TransformScript script);
+    static void SetTransformHook(uint32_t instanceId, TransformHook hook);
     static std::vector<BridgeRecord> Bridges();
     static std::vector<BridgeRecord> Bridges(uint32_t instanceId);
     static std::shared_ptr<ZqCamera::Frame> RequestOutput(uint32_t instanceId);

@@ -4,6 +4,7 @@
 
 #include "sim/framework/SimChiContext.h"
 #include "sim/framework/SimState.h"
+#include "sim/framework/SimTimeline.h"
 
 namespace KivSim {
 namespace {
@@ -15,8 +16,9 @@ using QvKiv::ChiFramework::ChiNCSService;
 
 int32_t RegisterService(ChiNCSService* service, uint32_t cameraId)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KIVSIM_NOTE_FRAMEWORK("framework.ncs.Register camera=%u", cameraId);
     SimState& state = State();
+    KivLock lock(state.mutex);
     state.ncsLog.registeredCameras.push_back(cameraId);
     state.ncsLog.sensorTypes.push_back(service != nullptr ? service->sensorType : 0);
     if (service == nullptr) {
@@ -32,6 +34,7 @@ int32_t RegisterService(ChiNCSService* service, uint32_t cameraId)
 }
 
 void* QueryWindow(SimState& state, ChiNCSService* service, ChiNCSQuery* query, uint32_t* count)
+    KIV_REQUIRES(state.mutex)
 {
     if (query->pWindow == nullptr || count == nullptr) {
         return nullptr;
@@ -41,7 +44,9 @@ void* QueryWindow(SimState& state, ChiNCSService* service, ChiNCSQuery* query, u
     const uint64_t end   = query->pWindow->endTime;
     state.ncsLog.windows.emplace_back(start, end);
     auto registered = state.ncsServices.find(service->handle);
-    if (registered == state.ncsServices.end() || state.ncsScript.nullWindowHandle) {
+    // The record's size names its version; a service reads no record it does not know.
+    const bool knownRecord = query->pWindow->size == sizeof(QvKiv::ChiFramework::ChiNCSWindowRequest);
+    if (registered == state.ncsServices.end() || !knownRecord || state.ncsScript.nullWindowHandle) {
         state.ncsLog.windowCounts.push_back(0);
         return nullptr;
     }
@@ -61,11 +66,12 @@ void* QueryWindow(SimState& state, ChiNCSService* service, ChiNCSQuery* query, u
 
 void* GetData(ChiNCSService* service, ChiNCSQuery* query, uint32_t* count)
 {
+    KIVSIM_NOTE_FRAMEWORK("framework.ncs.GetData type=%u", query != nullptr ? query->type : 0u);
     if (service == nullptr || query == nullptr) {
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(State().mutex);
     SimState& state = State();
+    KivLock lock(state.mutex);
     if (query->type == ChiNCSQueryWindow) {
         return QueryWindow(state, service, query, count);
     }
@@ -73,7 +79,9 @@ void* GetData(ChiNCSService* service, ChiNCSQuery* query, uint32_t* count)
         return nullptr;
     }
     state.ncsLog.sampleReads.push_back(query->sampleIndex);
-    // The sample query names the window's data handle in the service's place.
+    // The sample query names the window's data handle in the service's place;
+    // the handle is only a key here, never dereferenced.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     auto data = state.ncsData.find(reinterpret_cast<const void*>(static_cast<uintptr_t>(service->handle)));
     if (data == state.ncsData.end() || query->sampleIndex >= data->second->samples.size() ||
         state.ncsScript.missingSamples.count(query->sampleIndex) != 0) {
@@ -85,10 +93,11 @@ void* GetData(ChiNCSService* service, ChiNCSQuery* query, uint32_t* count)
 
 int32_t PutData(ChiNCSService* /*service*/, void* dataHandle)
 {
+    KIVSIM_NOTE_FRAMEWORK("framework.ncs.PutData");
     std::unique_ptr<NcsData> released;
-    std::lock_guard<std::mutex> lock(State().mutex);
     SimState& state = State();
-    auto data       = state.ncsData.find(dataHandle);
+    KivLock lock(state.mutex);
+    auto data = state.ncsData.find(dataHandle);
     if (data == state.ncsData.end()) {
         return -1;
     }
@@ -101,8 +110,9 @@ int32_t PutData(ChiNCSService* /*service*/, void* dataHandle)
 
 int32_t UnregisterService(uint64_t serviceHandle)
 {
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KIVSIM_NOTE_FRAMEWORK("framework.ncs.Unregister");
     SimState& state = State();
+    KivLock lock(state.mutex);
     state.ncsLog.unregistered.push_back(serviceHandle);
     if (state.ncsServices.erase(serviceHandle) == 0) {
         return -1;
@@ -119,7 +129,7 @@ void SimFillNcsOps(QvKiv::ChiFramework::ChiNCSOps* ops)
         return;
     }
     std::memset(ops, 0, sizeof(*ops));
-    std::lock_guard<std::mutex> lock(State().mutex);
+    KivLock lock(State().mutex);
     if (!State().ncsScript.opsAvailable) {
         return;
     }

@@ -7,8 +7,11 @@
 #include "sim/framework/SimChiContext.h"
 #include "sim/framework/SimEventAgency.h"
 #include "sim/framework/SimState.h"
+#include "sim/framework/SimTimeline.h"
 
-namespace Kiv::Adapter::Common {
+namespace Kiv {
+namespace Adapter {
+namespace Common {
 
 KIVProxy* KIVProxy::GetInstance()
 {
@@ -19,7 +22,7 @@ KIVProxy* KIVProxy::GetInstance()
 std::shared_ptr<Kiv::IEventAgency> KIVProxy::GetEventAgency(int32_t /*scope*/)
 {
     {
-        std::lock_guard<std::mutex> lock(KivSim::State().mutex);
+        KivLock lock(KivSim::State().mutex);
         if (!KivSim::State().agencyAvailable) {
             return nullptr;
         }
@@ -29,8 +32,9 @@ std::shared_ptr<Kiv::IEventAgency> KIVProxy::GetEventAgency(int32_t /*scope*/)
 
 std::shared_ptr<QvKiv::IDatabaseProxy> KIVProxy::GetDatabaseProxy(int32_t cameraId)
 {
+    KIVSIM_NOTE_FRAMEWORK("framework.proxy.GetDatabaseProxy camera=%d", cameraId);
     {
-        std::lock_guard<std::mutex> lock(KivSim::State().mutex);
+        KivLock lock(KivSim::State().mutex);
         auto available = KivSim::State().databaseAvailable.find(cameraId);
         if (available != KivSim::State().databaseAvailable.end() && !available->second) {
             return nullptr;
@@ -41,13 +45,13 @@ std::shared_ptr<QvKiv::IDatabaseProxy> KIVProxy::GetDatabaseProxy(int32_t camera
 
 PFNCHICONTEXTENTRY KIVProxy::GetChiContextEntry()
 {
-    std::lock_guard<std::mutex> lock(KivSim::State().mutex);
+    KivLock lock(KivSim::State().mutex);
     return KivSim::State().contextEntryAvailable ? KivSim::SimChiContextEntry : nullptr;
 }
 
 PFNKIVMETADATAOPSPROVIDER KIVProxy::GetMetadataOpsProvider()
 {
-    std::lock_guard<std::mutex> lock(KivSim::State().mutex);
+    KivLock lock(KivSim::State().mutex);
     return KivSim::State().metadataOpsAvailable ? KivSim::SimMetadataOpsProvider : nullptr;
 }
 
@@ -59,14 +63,19 @@ KIVCapability* KIVCapability::GetInstance()
 
 bool KIVCapability::IsKivCapbilitySupported(int32_t cameraId)
 {
-    std::lock_guard<std::mutex> lock(KivSim::State().mutex);
+    KIVSIM_NOTE_FRAMEWORK("framework.capability.IsKivCapbilitySupported camera=%d", cameraId);
+    KivLock lock(KivSim::State().mutex);
     auto it = KivSim::State().capability.find(cameraId);
     return it == KivSim::State().capability.end() || it->second;
 }
 
-} // namespace Kiv::Adapter::Common
+} // namespace Common
+} // namespace Adapter
+} // namespace Kiv
 
-namespace Kiv::Adapter::CSVE {
+namespace Kiv {
+namespace Adapter {
+namespace CSVE {
 
 CSVEPlatformImpl* CSVEPlatformImpl::GetInstance()
 {
@@ -76,11 +85,14 @@ CSVEPlatformImpl* CSVEPlatformImpl::GetInstance()
 
 void CSVEPlatformImpl::UpdateCameraFrameInfo(uint32_t frameNumber)
 {
-    std::lock_guard<std::mutex> lock(KivSim::State().mutex);
+    KIVSIM_NOTE_FRAMEWORK("framework.platform.UpdateCameraFrameInfo frame=%u", frameNumber);
+    KivLock lock(KivSim::State().mutex);
     KivSim::State().platformFrames.push_back(frameNumber);
 }
 
-} // namespace Kiv::Adapter::CSVE
+} // namespace CSVE
+} // namespace Adapter
+} // namespace Kiv
 
 namespace Kiv {
 
@@ -92,11 +104,13 @@ PreviewFrameMgr* PreviewFrameMgr::GetPreviewFrameMgrInstance()
 
 void PreviewFrameMgr::UpdatePreviewFrameDissolve(std::shared_ptr<PreviewFrame> previewFrame)
 {
+    KIVSIM_NOTE_FRAMEWORK("framework.preview.UpdatePreviewFrameDissolve frame=%u",
+                          previewFrame ? previewFrame->frameNumber : 0u);
     if (!previewFrame) {
         return;
     }
     std::shared_ptr<PreviewFrame> replaced;
-    std::lock_guard<std::mutex> lock(KivSim::State().mutex);
+    KivLock lock(KivSim::State().mutex);
     KivSim::State().previewFrames.push_back(*previewFrame);
     replaced                            = std::move(KivSim::State().currentPreviewFrame);
     KivSim::State().currentPreviewFrame = std::move(previewFrame);
@@ -104,7 +118,8 @@ void PreviewFrameMgr::UpdatePreviewFrameDissolve(std::shared_ptr<PreviewFrame> p
 
 } // namespace Kiv
 
-namespace QvKiv::ChiFramework {
+namespace QvKiv {
+namespace ChiFramework {
 
 QvExtensionModule* QvExtensionModule::GetInstance()
 {
@@ -114,10 +129,11 @@ QvExtensionModule* QvExtensionModule::GetInstance()
 
 int32_t QvExtensionModule::GetExtStreamInfo(int32_t cameraId, ExtStreamInfo* info, uint32_t size)
 {
+    KIVSIM_NOTE_FRAMEWORK("framework.extension.GetExtStreamInfo camera=%d", cameraId);
     if (info == nullptr || size < sizeof(ExtStreamInfo)) {
         return 0;
     }
-    std::lock_guard<std::mutex> lock(KivSim::State().mutex);
+    KivLock lock(KivSim::State().mutex);
     auto it = KivSim::State().extStreamInfo.find(cameraId);
     if (it == KivSim::State().extStreamInfo.end()) {
         return 0;
@@ -128,7 +144,9 @@ int32_t QvExtensionModule::GetExtStreamInfo(int32_t cameraId, ExtStreamInfo* inf
 
 void QvExtensionModule::GetNcsOps(ChiNCSOps* ops)
 {
+    KIVSIM_NOTE_FRAMEWORK("framework.extension.GetNcsOps");
     KivSim::SimFillNcsOps(ops);
 }
 
-} // namespace QvKiv::ChiFramework
+} // namespace ChiFramework
+} // namespace QvKiv

@@ -8,7 +8,7 @@ namespace KivSim {
 SimWorker::SimWorker()
 {
     // The id is published under the mutex so that OnWorkerThread never races the start.
-    std::unique_lock<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     m_thread   = std::thread([this] { Run(); });
     m_threadId = m_thread.get_id();
 }
@@ -21,7 +21,7 @@ SimWorker::~SimWorker()
 bool SimWorker::Post(std::function<void()> task, std::chrono::milliseconds delay)
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         if (!m_stopping) {
             m_tasks.emplace(Key{Clock::now() + delay, m_nextSeq++}, std::move(task));
             m_cv.notify_all();
@@ -35,7 +35,7 @@ void SimWorker::DropPending()
 {
     std::map<Key, std::function<void()>> dropped;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         dropped.swap(m_tasks);
         m_cv.notify_all();
     }
@@ -44,8 +44,10 @@ void SimWorker::DropPending()
 
 void SimWorker::WaitIdle()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait(lock, [this] { return m_tasks.empty() && !m_running; });
+    KivLock lock(m_mutex);
+    while (!m_tasks.empty() || m_running) {
+        m_cv.wait(lock.Native());
+    }
 }
 
 void SimWorker::Stop(bool runPending)
@@ -56,7 +58,7 @@ void SimWorker::Stop(bool runPending)
     }
     std::map<Key, std::function<void()>> dropped;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         if (m_stopping && !m_thread.joinable()) {
             return;
         }
@@ -74,28 +76,28 @@ void SimWorker::Stop(bool runPending)
 
 void SimWorker::Run()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     for (;;) {
         if (m_tasks.empty()) {
             if (m_stopping) {
                 break;
             }
-            m_cv.wait(lock);
+            m_cv.wait(lock.Native());
             continue;
         }
         auto first = m_tasks.begin();
         // A stopping worker that runs its pending tasks does not wait out their delays.
         if (!(m_stopping && m_runPending) && first->first.first > Clock::now()) {
-            m_cv.wait_until(lock, first->first.first);
+            m_cv.wait_until(lock.Native(), first->first.first);
             continue;
         }
         std::function<void()> task = std::move(first->second);
         m_tasks.erase(first);
         m_running = true;
-        lock.unlock();
+        lock.Unlock();
         task();
         task = nullptr;
-        lock.lock();
+        lock.Lock();
         m_running = false;
         m_cv.notify_all();
     }

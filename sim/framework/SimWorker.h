@@ -9,11 +9,13 @@
 #include <thread>
 #include <utility>
 
+#include "platform/KivThreadSafety.h"
+
 namespace KivSim {
 
 // Thread-safe. Tasks run one at a time on the worker's own thread, in order
-// of due time and, for equal times, of posting. m_mutex guards m_tasks,
-// m_running, m_stopping and m_nextSeq.
+// of due time and, for equal times, of posting. m_mutex guards the task
+// queue and the worker's state (KIV_GUARDED_BY).
 class SimWorker {
 public:
     SimWorker();
@@ -40,13 +42,13 @@ private:
 
     void Run();
 
-    std::mutex m_mutex;
+    KivMutex m_mutex;
     std::condition_variable m_cv;
-    std::map<Key, std::function<void()>> m_tasks;
-    uint64_t m_nextSeq = 0;
-    bool m_running     = false;
-    bool m_stopping    = false;
-    bool m_runPending  = false;
+    std::map<Key, std::function<void()>> m_tasks KIV_GUARDED_BY(m_mutex);
+    uint64_t m_nextSeq KIV_GUARDED_BY(m_mutex) = 0;
+    bool m_running KIV_GUARDED_BY(m_mutex)     = false;
+    bool m_stopping KIV_GUARDED_BY(m_mutex)    = false;
+    bool m_runPending KIV_GUARDED_BY(m_mutex)  = false;
     std::thread m_thread;
     std::thread::id m_threadId; // written once before any task runs
 };

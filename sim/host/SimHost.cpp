@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/KivThreadSafety.h"
+#include "sim/framework/SimTimeline.h"
 #include "sim/host/SimHostSections.h"
 
 namespace KivSim {
@@ -14,18 +16,17 @@ std::atomic<SimHost*> SimHost::s_current{nullptr};
 
 namespace {
 
-// Hosts alive, oldest first; the newest is the current one. Guarded by
-// LiveHostsMutex(); s_current is written only under it.
-std::mutex& LiveHostsMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
+// Hosts alive, oldest first; the newest is the current one. s_current is
+// written only under mutex.
+struct LiveHostList {
+    KivMutex mutex;
+    std::vector<SimHost*> hosts KIV_GUARDED_BY(mutex);
+};
 
-std::vector<SimHost*>& LiveHosts()
+LiveHostList& LiveHosts()
 {
-    static std::vector<SimHost*> hosts;
-    return hosts;
+    static LiveHostList live;
+    return live;
 }
 
 } // namespace
@@ -79,8 +80,9 @@ SimHost::SimHost() : m_store([this](uint32_t tagId) { return ElementSize(tagId);
     for (const KnownProperty& property : kKnownProperties) {
         DefineUsecaseProperty(property.name, property.type);
     }
-    std::lock_guard<std::mutex> lock(LiveHostsMutex());
-    LiveHosts().push_back(this);
+    LiveHostList& live = LiveHosts();
+    KivLock lock(live.mutex);
+    live.hosts.push_back(this);
     s_current.store(this);
 }
 
@@ -92,8 +94,9 @@ SimHost::~SimHost()
     {
         // A host that goes away hands the function table back to the one
         // that was current before it.
-        std::lock_guard<std::mutex> lock(LiveHostsMutex());
-        std::vector<SimHost*>& hosts = LiveHosts();
+        LiveHostList& live = LiveHosts();
+        KivLock lock(live.mutex);
+        std::vector<SimHost*>& hosts = live.hosts;
         hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
         s_current.store(hosts.empty() ? nullptr : hosts.back());
     }
@@ -111,7 +114,7 @@ size_t SimHost::ElementSize(uint32_t tagId) const
         return SimTagTypeSize(tag->type);
     }
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         for (const auto& property : m_properties) {
             if (property.second.id == tagId) {
                 return SimTagTypeSize(property.second.type);
@@ -134,20 +137,20 @@ CHIHANDLE SimHost::CreateSession(uint32_t cameraId)
     auto session      = std::make_unique<Session>();
     session->cameraId = cameraId;
     CHIHANDLE handle  = session.get();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     m_sessions.emplace(handle, std::move(session));
     return handle;
 }
 
 void SimHost::DestroySession(CHIHANDLE hChiSession)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     m_sessions.erase(hChiSession);
 }
 
 bool SimHost::SetSessionCameraId(CHIHANDLE hChiSession, uint32_t cameraId)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     auto found = m_sessions.find(hChiSession);
     if (found == m_sessions.end()) {
         return false;
@@ -158,7 +161,7 @@ bool SimHost::SetSessionCameraId(CHIHANDLE hChiSession, uint32_t cameraId)
 
 bool SimHost::SetLastFlushedFrame(CHIHANDLE hChiSession, uint64_t frameNumber, uint64_t requestId)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     auto found = m_sessions.find(hChiSession);
     if (found == m_sessions.end()) {
         return false;
@@ -170,7 +173,7 @@ bool SimHost::SetLastFlushedFrame(CHIHANDLE hChiSession, uint64_t frameNumber, u
 
 bool SimHost::FindSession(CHIHANDLE hChiSession, Session* out) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     auto found = m_sessions.find(hChiSession);
     if (found == m_sessions.end()) {
         return false;
@@ -181,7 +184,7 @@ bool SimHost::FindSession(CHIHANDLE hChiSession, Session* out) const
 
 bool SimHost::KnowsSession(CHIHANDLE hChiSession) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     return m_sessions.count(hChiSession) != 0;
 }
 
@@ -211,11 +214,12 @@ SimNodeCreateResult SimHost::CreateNode(CHIHANDLE hChiSession, const SimNodeCrea
     info.pNodeProperties   = properties.empty() ? nullptr : properties.data();
     info.requestIdOffset   = params.requestIdOffset;
 
+    KIVSIM_NOTE_HOST("node.Create instance=%u", params.instanceId);
     outcome.result       = m_callbacks.pCreate(&info);
     outcome.hNodeSession = info.hNodeSession;
     outcome.nodeFlags    = info.nodeFlags;
     if (outcome.result == CDKResultSuccess && info.hNodeSession != nullptr) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         m_nodes[info.hNodeSession] = {hChiSession, params.instanceId};
     }
     return outcome;
@@ -223,9 +227,10 @@ SimNodeCreateResult SimHost::CreateNode(CHIHANDLE hChiSession, const SimNodeCrea
 
 CDKResult SimHost::DestroyNode(CHIHANDLE hNodeSession)
 {
+    KIVSIM_NOTE_HOST("node.Destroy node=%p", hNodeSession);
     const CDKResult result = SendSessionRecord<ChiNodeDestroyInfo>(m_callbacks.pDestroy, hNodeSession);
     if (result == CDKResultSuccess) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         m_nodes.erase(hNodeSession);
     }
     return result;
@@ -233,11 +238,13 @@ CDKResult SimHost::DestroyNode(CHIHANDLE hNodeSession)
 
 CDKResult SimHost::StreamOn(CHIHANDLE hNodeSession)
 {
+    KIVSIM_NOTE_HOST("node.StreamOn node=%p", hNodeSession);
     return SendSessionRecord<ChiNodeOnStreamOnInfo>(m_callbacks.pOnStreamOn, hNodeSession);
 }
 
 CDKResult SimHost::StreamOff(CHIHANDLE hNodeSession)
 {
+    KIVSIM_NOTE_HOST("node.StreamOff node=%p", hNodeSession);
     return SendSessionRecord<ChiNodeOnStreamOffInfo>(m_callbacks.pOnStreamOff, hNodeSession);
 }
 
@@ -250,19 +257,22 @@ CDKResult SimHost::FlushRequest(CHIHANDLE hNodeSession, uint64_t frameNumber)
     info.size         = sizeof(info);
     info.hNodeSession = hNodeSession;
     info.frameNum     = frameNumber;
+    KIVSIM_NOTE_HOST("node.FlushRequest node=%p frame=%llu", hNodeSession,
+                     static_cast<unsigned long long>(frameNumber));
     return m_callbacks.pFlushRequest(&info);
 }
 
 void SimHost::FlushAll(CHIHANDLE hNodeSession)
 {
     if (m_callbacks.pFlushAll != nullptr) {
+        KIVSIM_NOTE_HOST("node.FlushAll node=%p", hNodeSession);
         m_callbacks.pFlushAll(hNodeSession);
     }
 }
 
 std::vector<CHIHANDLE> SimHost::LiveNodes() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     std::vector<CHIHANDLE> nodes;
     for (const auto& node : m_nodes) {
         nodes.push_back(node.first);
@@ -296,7 +306,7 @@ bool SimHost::SetTagValue(const char* section, const char* tag, uint32_t poolFla
 
 std::optional<uint32_t> SimHost::DefineUsecaseProperty(const std::string& name, uint8_t type)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     auto found = m_properties.find(name);
     if (found != m_properties.end()) {
         found->second.type = type;
@@ -312,7 +322,7 @@ std::optional<uint32_t> SimHost::DefineUsecaseProperty(const std::string& name, 
 
 std::optional<uint32_t> SimHost::UsecasePropertyId(const std::string& name) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     auto found = m_properties.find(name);
     if (found == m_properties.end()) {
         return std::nullopt;
@@ -334,20 +344,20 @@ bool SimHost::SetUsecaseProperty(const std::string& name, const void* data, size
 
 std::vector<SimHost::CacheOp> SimHost::CacheOps() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     return m_cacheOps;
 }
 
 std::vector<SimHost::VendorTagQuery> SimHost::VendorTagQueries() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     return m_tagQueries;
 }
 
 void SimHost::ClearRecords()
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        KivLock lock(m_mutex);
         m_cacheOps.clear();
         m_tagQueries.clear();
     }

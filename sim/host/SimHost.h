@@ -17,6 +17,7 @@
 //                                  node BuildInterface() through its set-node-interface callback;
 //                                  QueryNodeVendorTags() asks for the catalogue and registers it
 //                                  under kNodeComponent.
+//     UseNodeEntry(entry)          the same steps after the first, for a node linked into the program
 //     NodeEntry()                  the library's ChiNodeEntry (tests may call it on tables of
 //                                  their own: null, size 0, two tables)
 //     Callbacks()                  the host's callback table as the node filled it
@@ -61,6 +62,8 @@
 //     CacheOps()                   every buffer cache operation (buffer, invalidate, clean)
 //     VendorTagQueries()           every vendor-tag base query the node made
 //     ClearRecords()               forgets these and the store's records
+//     The function table's calls and the host's callbacks into the node also go to the
+//     timeline shared with the stand-in framework (sim/framework/SimTimeline.h) while it records.
 //
 // The function table's entries are plain C functions; they reach the host
 // that was constructed last and still lives (SimHost::Current(); when it is
@@ -83,6 +86,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/KivThreadSafety.h"
 #include "platform/chi/Chi.h"
 #include "sim/host/SimMetadataStore.h"
 #include "sim/host/SimVendorTagRegistry.h"
@@ -139,6 +143,9 @@ public:
 
     // Loading the node.
     bool LoadNode(const std::string& path = DefaultNodePath());
+    // The same steps for a node linked into the program (benchmarks that set
+    // the node's log switches): `entry` is its ChiNodeEntry.
+    bool UseNodeEntry(PFNCHINODEENTRY entry);
     bool OpenNodeLibrary(const std::string& path = DefaultNodePath());
     PFNCHINODEENTRY NodeEntry() const { return m_entry; }
     bool CallNodeEntry();
@@ -220,6 +227,8 @@ private:
     static CDKResult HostGetPSMetadata(ChiPSMetadataInfo* info);
     static CDKResult HostGetUsecasePropertyId(CHIHANDLE hChiSession, const char* name, uint32_t* id);
     static CDKResult ReadTags(ChiMetadataInfo* info, SimMetadataStore::ReadOp op, uint32_t cameraId);
+    // Fills a read's tag data with what the store found for `tag`.
+    void Answer(ChiTagData& data, uint32_t tag, const SimMetadataStore::Found& found) const;
 
     static std::atomic<SimHost*> s_current;
 
@@ -232,13 +241,13 @@ private:
     ChiNodeInterface m_handedOver{}; // the last table given to the node, kept for its lifetime
     std::string m_lastError;
 
-    mutable std::mutex m_mutex;
-    std::map<CHIHANDLE, std::unique_ptr<Session>> m_sessions; // guarded by m_mutex
-    std::map<CHIHANDLE, NodeRecord> m_nodes;                  // guarded by m_mutex
-    std::map<std::string, Property> m_properties;             // guarded by m_mutex
-    uint32_t m_nextPropertyId = kFirstPropertyId;             // guarded by m_mutex
-    std::vector<CacheOp> m_cacheOps;                          // guarded by m_mutex
-    std::vector<VendorTagQuery> m_tagQueries;                 // guarded by m_mutex
+    mutable KivMutex m_mutex;
+    std::map<CHIHANDLE, std::unique_ptr<Session>> m_sessions KIV_GUARDED_BY(m_mutex);
+    std::map<CHIHANDLE, NodeRecord> m_nodes KIV_GUARDED_BY(m_mutex);
+    std::map<std::string, Property> m_properties KIV_GUARDED_BY(m_mutex);
+    uint32_t m_nextPropertyId KIV_GUARDED_BY(m_mutex) = kFirstPropertyId;
+    std::vector<CacheOp> m_cacheOps KIV_GUARDED_BY(m_mutex);
+    std::vector<VendorTagQuery> m_tagQueries KIV_GUARDED_BY(m_mutex);
 };
 
 } // namespace KivSim

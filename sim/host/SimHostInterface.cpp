@@ -3,6 +3,7 @@
 // its handle; nothing is touched for a handle the host does not know.
 #include <cstring>
 
+#include "sim/framework/SimTimeline.h"
 #include "sim/host/SimHost.h"
 
 namespace KivSim {
@@ -38,10 +39,26 @@ CDKResult SimHost::ReadTags(ChiMetadataInfo* info, SimMetadataStore::ReadOp op, 
     const uint32_t extra = ExtraArgument(*info);
     for (uint32_t i = 0; i < info->tagNum; ++i) {
         ChiTagData& data = info->pTagData[i];
-        data.pData = host->m_store.Read(op, info->hChiSession, cameraId, info->pTagList[i], data.requestId,
-                                        info->metadataType, extra);
+        host->Answer(data, info->pTagList[i],
+                     host->m_store.Read(op, info->hChiSession, cameraId, info->pTagList[i], data.requestId,
+                                        info->metadataType, extra));
+        KIVSIM_NOTE_HOST("host.%s tag=0x%x number=%llu found=%d",
+                         op == SimMetadataStore::ReadOp::DataList   ? "GetDataList"
+                         : op == SimMetadataStore::ReadOp::ByCamera ? "GetMetadataByCameraId"
+                                                                    : "GetMetadata",
+                         info->pTagList[i], static_cast<unsigned long long>(data.requestId),
+                         data.pData != nullptr ? 1 : 0);
     }
     return CDKResultSuccess;
+}
+
+void SimHost::Answer(ChiTagData& data, uint32_t tag, const SimMetadataStore::Found& found) const
+{
+    // As a host does: the value and how many elements of the tag's type it
+    // holds; a trailing partial element is not counted.
+    data.pData               = found.data;
+    const size_t elementSize = ElementSize(tag & ~ChiTagPoolMask);
+    data.dataSize = (found.data != nullptr) ? found.length / (elementSize == 0 ? 1 : elementSize) : 0;
 }
 
 CDKResult SimHost::HostGetMetadata(ChiMetadataInfo* info)
@@ -70,8 +87,9 @@ CDKResult SimHost::HostGetPSMetadata(ChiPSMetadataInfo* info)
     }
     for (uint32_t i = 0; i < info->tagNum; ++i) {
         ChiTagData& data = info->pTagData[i];
-        data.pData       = host->m_store.Read(SimMetadataStore::ReadOp::PortSpecific, info->hChiSession,
-                                              info->portId, info->pTagList[i], data.requestId, 0, 0);
+        host->Answer(data, info->pTagList[i],
+                     host->m_store.Read(SimMetadataStore::ReadOp::PortSpecific, info->hChiSession,
+                                        info->portId, info->pTagList[i], data.requestId, 0, 0));
     }
     return CDKResultSuccess;
 }
@@ -85,6 +103,11 @@ CDKResult SimHost::HostSetMetadata(ChiMetadataInfo* info)
     if (!host->KnowsSession(info->hChiSession)) {
         return CDKResultEInvalidArg;
     }
+    KIVSIM_NOTE_HOST("host.SetMetadata tags=%u first=0x%x number=%llu", info->tagNum,
+                     info->tagNum > 0 && info->pTagList != nullptr ? info->pTagList[0] : 0u,
+                     info->tagNum > 0 && info->pTagData != nullptr
+                         ? static_cast<unsigned long long>(info->pTagData[0].requestId)
+                         : 0ull);
     return host->m_store.Write(*info);
 }
 
@@ -113,7 +136,7 @@ CDKResult SimHost::HostGetVendorTagBase(ChiVendorTagBaseInfo* info)
         query.vendorTagBase = found;
     }
     query.result = result;
-    std::lock_guard<std::mutex> lock(host->m_mutex);
+    KivLock lock(host->m_mutex);
     host->m_tagQueries.push_back(std::move(query));
     return result;
 }
@@ -124,7 +147,9 @@ CDKResult SimHost::HostCacheOps(CHINODEBUFFERHANDLE buffer, uint32_t invalidate,
     if (host == nullptr) {
         return CDKResultEInvalidPointer;
     }
-    std::lock_guard<std::mutex> lock(host->m_mutex);
+    KIVSIM_NOTE_HOST("host.CacheOps buffer=%p invalidate=%u clean=%u", static_cast<void*>(buffer), invalidate,
+                     clean);
+    KivLock lock(host->m_mutex);
     host->m_cacheOps.push_back({buffer, invalidate, clean});
     return buffer == nullptr ? CDKResultEInvalidPointer : CDKResultSuccess;
 }
@@ -163,6 +188,8 @@ CDKResult SimHost::HostGetFlushInfo(CHIHANDLE hChiSession, ChiFlushInfo* info)
     if (!host->FindSession(hChiSession, &session)) {
         return CDKResultEInvalidArg;
     }
+    KIVSIM_NOTE_HOST("host.GetFlushInfo lastFlushedFrame=%llu",
+                     static_cast<unsigned long long>(session.lastFlushedFrameNumber));
     info->lastFlushedFrameNumber = session.lastFlushedFrameNumber;
     info->lastFlushedRequestId   = session.lastFlushedRequestId;
     return CDKResultSuccess;

@@ -10,7 +10,8 @@ namespace KivSim {
 
 std::string SimHost::DefaultNodePath()
 {
-    const char* folder = std::getenv("KIV_BUILD_DIR");
+    // Nothing in the tests or the tool sets the environment while a host runs.
+    const char* folder = std::getenv("KIV_BUILD_DIR"); // NOLINT(concurrency-mt-unsafe)
 #ifdef KIV_BUILD_DIR
     if (folder == nullptr || *folder == '\0') {
         folder = KIV_BUILD_DIR;
@@ -35,6 +36,25 @@ bool SimHost::LoadNode(const std::string& path)
     return true;
 }
 
+bool SimHost::UseNodeEntry(PFNCHINODEENTRY entry)
+{
+    CloseNodeLibrary();
+    m_entry = entry;
+    if (m_entry == nullptr) {
+        m_lastError = "no ChiNodeEntry given";
+        return false;
+    }
+    if (!CallNodeEntry() || !HandOverInterface()) {
+        return false;
+    }
+    const CDKResult result = QueryNodeVendorTags();
+    if (result != CDKResultSuccess) {
+        m_lastError = "vendor tag query failed: " + std::to_string(result);
+        return false;
+    }
+    return true;
+}
+
 bool SimHost::OpenNodeLibrary(const std::string& path)
 {
     CloseNodeLibrary();
@@ -42,7 +62,8 @@ bool SimHost::OpenNodeLibrary(const std::string& path)
     // the host lets go of it, as in a camera provider process.
     m_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (m_library == nullptr) {
-        const char* error = dlerror();
+        // glibc keeps the dlerror text per thread.
+        const char* error = dlerror(); // NOLINT(concurrency-mt-unsafe)
         m_lastError       = "dlopen " + path + ": " + (error != nullptr ? error : "unknown error");
         return false;
     }

@@ -1,5 +1,7 @@
 #include "sim/host/SimHostSections.h"
 
+#include "platform/chi/ChiCameraConfig.h"
+
 namespace KivSim {
 
 namespace {
@@ -17,7 +19,8 @@ struct HostSection {
 const std::vector<HostSection>& HostSections()
 {
     static const std::vector<HostSection> sections = {
-        {"com.qti.chi.cameraconfiguration", {{"PhysicalCameraConfigs", ChiTagTypeByte, 8 + 9 * 984}}},
+        {"com.qti.chi.cameraconfiguration",
+         {{"PhysicalCameraConfigs", ChiTagTypeByte, ChiPhysicalCameraConfigsLayout::kMaxSize}}},
         {"com.qti.chi.multicamerainfo",
          {{"MultiCameraIds", ChiTagTypeInt32, 2},
           {"MasterCamera", ChiTagTypeInt32, 1},
@@ -38,7 +41,8 @@ const std::vector<HostSection>& HostSections()
         {"org.quic.camera.qtimer", {{"timestamp", ChiTagTypeInt64, 1}}},
         {"org.quic.camera.cc13info", {{"CC13Info", ChiTagTypeByte, 256}}},
         {"org.quic.camera.ipegammapreoutput", {{"IPEGammaPreOutput", ChiTagTypeByte, 256}}},
-        {"org.codeaurora.qcamera3.sensor_meta_data", {{"sensor_mode_info", ChiTagTypeByte, 632}}},
+        {"org.codeaurora.qcamera3.sensor_meta_data",
+         {{"sensor_mode_info", ChiTagTypeByte, ChiSensorModeInfoLayout::kSize}}},
     };
     return sections;
 }

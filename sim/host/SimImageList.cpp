@@ -13,6 +13,19 @@ uint32_t PlaneRows(const SimImageShape& shape, uint32_t plane)
 
 } // namespace
 
+SimImageShape SimImageShape::Of(uint32_t format, uint32_t width, uint32_t height, uint32_t stride,
+                                uint32_t sliceHeight)
+{
+    SimImageShape shape;
+    shape.format      = format;
+    shape.width       = width;
+    shape.height      = height;
+    shape.stride      = stride;
+    shape.sliceHeight = sliceHeight;
+    shape.planes      = (format == ChiFormatYUV420NV21 || format == ChiFormatUBWCNV12) ? 2 : 1;
+    return shape;
+}
+
 SimImageList::SimImageList(const SimImageShape& shape) : m_shape(shape)
 {
     m_shape.planes      = std::clamp(m_shape.planes, 1u, ChiImageListMaxPlanes);
@@ -39,7 +52,9 @@ SimImageList::SimImageList(const SimImageShape& shape) : m_shape(shape)
         record.size      = sizeof(record);
         record.fd        = -1;
         for (uint32_t plane = 0; plane < m_shape.planes; ++plane) {
-            m_memory.push_back(std::make_unique<uint8_t[]>(PlaneSize(plane)));
+            const size_t bytes = PlaneSize(plane);
+            m_memory.push_back(std::make_unique<uint8_t[]>(bytes + kGuardBytes));
+            std::fill_n(m_memory.back().get() + bytes, kGuardBytes, kGuardByte);
             record.pAddr[plane] = m_memory.back().get();
         }
     }
@@ -47,10 +62,28 @@ SimImageList::SimImageList(const SimImageShape& shape) : m_shape(shape)
 
 uint8_t* SimImageList::Plane(uint32_t image, uint32_t plane)
 {
+    return const_cast<uint8_t*>(static_cast<const SimImageList*>(this)->Plane(image, plane));
+}
+
+const uint8_t* SimImageList::Plane(uint32_t image, uint32_t plane) const
+{
     if (image >= m_shape.images || plane >= m_shape.planes) {
         return nullptr;
     }
     return m_memory[image * m_shape.planes + plane].get();
+}
+
+bool SimImageList::GuardsIntact() const
+{
+    for (uint32_t image = 0; image < m_shape.images; ++image) {
+        for (uint32_t plane = 0; plane < m_shape.planes; ++plane) {
+            const uint8_t* guard = Plane(image, plane) + PlaneSize(plane);
+            if (!std::all_of(guard, guard + kGuardBytes, [](uint8_t byte) { return byte == kGuardByte; })) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 size_t SimImageList::PlaneSize(uint32_t plane) const

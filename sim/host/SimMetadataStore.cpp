@@ -28,27 +28,27 @@ void SimMetadataStore::Store(const Key& key, const void* data, size_t bytes)
 
 void SimMetadataStore::Set(uint32_t tag, uint64_t number, const void* data, size_t bytes)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     Store(Key{kGeneral, 0, tag, number}, data, bytes);
 }
 
 void SimMetadataStore::SetForCamera(uint32_t cameraId, uint32_t tag, uint64_t number, const void* data,
                                     size_t bytes)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     Store(Key{kCamera, cameraId, tag, number}, data, bytes);
 }
 
 void SimMetadataStore::SetForPort(uint32_t portId, uint32_t tag, uint64_t number, const void* data,
                                   size_t bytes)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     Store(Key{kPort, portId, tag, number}, data, bytes);
 }
 
 void SimMetadataStore::Erase(uint32_t tag, uint64_t number)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     auto found = m_values.find(Key{kGeneral, 0, tag, number});
     if (found != m_values.end()) {
         // Readers may still hold the pointer until the number is released.
@@ -59,23 +59,29 @@ void SimMetadataStore::Erase(uint32_t tag, uint64_t number)
 
 void SimMetadataStore::ReleaseNumber(uint64_t number)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     for (auto it = m_values.begin(); it != m_values.end();) {
         it = (std::get<3>(it->first) == number) ? m_values.erase(it) : std::next(it);
     }
     m_replaced.erase(number);
 }
 
+void SimMetadataStore::ReleaseReplaced()
+{
+    KivLock lock(m_mutex);
+    m_replaced.clear();
+}
+
 void SimMetadataStore::Clear()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     m_values.clear();
     m_replaced.clear();
 }
 
 std::optional<std::vector<uint8_t>> SimMetadataStore::Get(uint32_t tag, uint64_t number) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     auto found = m_values.find(Key{kGeneral, 0, tag, number});
     if (found == m_values.end()) {
         return std::nullopt;
@@ -84,34 +90,38 @@ std::optional<std::vector<uint8_t>> SimMetadataStore::Get(uint32_t tag, uint64_t
     return std::vector<uint8_t>(value.data.get(), value.data.get() + value.length);
 }
 
-void* SimMetadataStore::Find(uint32_t space, uint32_t scope, uint32_t tag, uint64_t number) const
+const SimMetadataStore::Value* SimMetadataStore::Find(uint32_t space, uint32_t scope, uint32_t tag,
+                                                      uint64_t number) const
 {
     auto found = m_values.find(Key{space, scope, tag, number});
     if (found == m_values.end() && number != 0) {
         found = m_values.find(Key{space, scope, tag, 0});
     }
-    return found == m_values.end() ? nullptr : found->second->data.get();
+    return found == m_values.end() ? nullptr : found->second.get();
 }
 
 bool SimMetadataStore::Contains(uint32_t tag, uint64_t number) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     return Find(kGeneral, 0, tag, number) != nullptr;
 }
 
-void* SimMetadataStore::Read(ReadOp op, CHIHANDLE session, uint32_t scope, uint32_t tag, uint64_t number,
-                             ChiMetadataType type, uint32_t extra)
+SimMetadataStore::Found SimMetadataStore::Read(ReadOp op, CHIHANDLE session, uint32_t scope, uint32_t tag,
+                                               uint64_t number, ChiMetadataType type, uint32_t extra)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     uint32_t space = kGeneral;
     if (op == ReadOp::ByCamera) {
         space = kCamera;
     } else if (op == ReadOp::PortSpecific) {
         space = kPort;
     }
-    void* data = Find(space, space == kGeneral ? 0 : scope, tag, number);
-    m_reads.push_back({op, session, tag, number, type, scope, extra, data != nullptr});
-    return data;
+    const Value* value = Find(space, space == kGeneral ? 0 : scope, tag, number);
+    m_reads.push_back({op, session, tag, number, type, scope, extra, value != nullptr});
+    if (value == nullptr) {
+        return {};
+    }
+    return {value->data.get(), value->length};
 }
 
 CDKResult SimMetadataStore::Write(const ChiMetadataInfo& info)
@@ -119,10 +129,10 @@ CDKResult SimMetadataStore::Write(const ChiMetadataInfo& info)
     if (info.tagNum != 0 && (info.pTagList == nullptr || info.pTagData == nullptr)) {
         return CDKResultEInvalidPointer;
     }
-    SetMetadataCall call{info.hChiSession, info.tagNum, {}};
+    SetMetadataCall call{info.hChiSession, info.tagNum, {}, info.size};
     for (uint32_t i = 0; i < info.tagNum; ++i) {
         const ChiTagData& data = info.pTagData[i];
-        PublishedTag tag{info.pTagList[i], data.requestId, data.dataSize, {}, false};
+        PublishedTag tag{info.pTagList[i], data.requestId, data.dataSize, {}, false, data.size};
         size_t elementSize = m_elementSize ? m_elementSize(tag.tagId & ~ChiTagPoolMask) : 1;
         elementSize        = elementSize == 0 ? 1 : elementSize;
         const bool fits    = data.dataSize <= kMaxValueBytes / elementSize;
@@ -134,7 +144,7 @@ CDKResult SimMetadataStore::Write(const ChiMetadataInfo& info)
         }
         call.tags.push_back(std::move(tag));
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     for (const PublishedTag& tag : call.tags) {
         if (tag.copied) {
             Store(Key{kGeneral, 0, tag.tagId, tag.requestId}, tag.bytes.data(), tag.bytes.size());
@@ -146,13 +156,13 @@ CDKResult SimMetadataStore::Write(const ChiMetadataInfo& info)
 
 std::vector<SimMetadataStore::SetMetadataCall> SimMetadataStore::SetMetadataCalls() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     return m_setCalls;
 }
 
 std::vector<SimMetadataStore::PublishedTag> SimMetadataStore::Published(uint32_t tagId) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     std::vector<PublishedTag> result;
     for (const SetMetadataCall& call : m_setCalls) {
         for (const PublishedTag& tag : call.tags) {
@@ -166,13 +176,13 @@ std::vector<SimMetadataStore::PublishedTag> SimMetadataStore::Published(uint32_t
 
 std::vector<SimMetadataStore::ReadRecord> SimMetadataStore::Reads() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     return m_reads;
 }
 
 void SimMetadataStore::ClearRecords()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     m_setCalls.clear();
     m_reads.clear();
 }

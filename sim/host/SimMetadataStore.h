@@ -26,6 +26,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/KivThreadSafety.h"
 #include "platform/chi/Chi.h"
 
 namespace KivSim {
@@ -51,12 +52,14 @@ public:
         uint64_t count;             // elements, as the node gave them
         std::vector<uint8_t> bytes; // count * element size, copied during the call
         bool copied;                // false when the value was missing or too large to take
+        uint32_t recordSize = 0;    // the tag-data record's size field as the node set it
     };
 
     struct SetMetadataCall {
         CHIHANDLE session;
         uint32_t tagCount;
         std::vector<PublishedTag> tags;
+        uint32_t infoSize = 0; // the metadata-info record's size field as the node set it
     };
 
     // Largest value a set-metadata call may hand over; larger ones are
@@ -80,6 +83,10 @@ public:
     void SetForPort(uint32_t portId, uint32_t tag, uint64_t number, const void* data, size_t bytes);
     void Erase(uint32_t tag, uint64_t number);
     void ReleaseNumber(uint64_t number); // every value of this number, in every space
+    // Frees the values that later ones replaced, keeping the current ones:
+    // for a caller that knows no node still holds a pointer it read before
+    // (a fuzz target between two inputs).
+    void ReleaseReplaced();
     void Clear();
 
     // The bytes kept under exactly (tag, number), without the usecase-wide fallback.
@@ -88,8 +95,14 @@ public:
     // Whether a read of (tag, number) would find a value; not recorded as a read.
     bool Contains(uint32_t tag, uint64_t number) const;
 
+    // What a read answers: the value and its length in bytes.
+    struct Found {
+        void* data    = nullptr;
+        size_t length = 0;
+    };
+
     // The host operations. `scope` is the camera id or port id.
-    void* Read(ReadOp op, CHIHANDLE session, uint32_t scope, uint32_t tag, uint64_t number,
+    Found Read(ReadOp op, CHIHANDLE session, uint32_t scope, uint32_t tag, uint64_t number,
                ChiMetadataType type, uint32_t extra);
     CDKResult Write(const ChiMetadataInfo& info);
 
@@ -107,16 +120,17 @@ private:
         size_t length = 0;
     };
 
-    void Store(const Key& key, const void* data, size_t bytes);                      // m_mutex held
-    void* Find(uint32_t space, uint32_t scope, uint32_t tag, uint64_t number) const; // m_mutex held
+    void Store(const Key& key, const void* data, size_t bytes) KIV_REQUIRES(m_mutex);
+    const Value* Find(uint32_t space, uint32_t scope, uint32_t tag, uint64_t number) const
+        KIV_REQUIRES(m_mutex);
 
     std::function<size_t(uint32_t)> m_elementSize;
 
-    mutable std::mutex m_mutex;
-    std::map<Key, std::unique_ptr<Value>> m_values;             // guarded by m_mutex
-    std::multimap<uint64_t, std::unique_ptr<Value>> m_replaced; // by number; guarded by m_mutex
-    std::vector<SetMetadataCall> m_setCalls;                    // guarded by m_mutex
-    std::vector<ReadRecord> m_reads;                            // guarded by m_mutex
+    mutable KivMutex m_mutex;
+    std::map<Key, std::unique_ptr<Value>> m_values KIV_GUARDED_BY(m_mutex);
+    std::multimap<uint64_t, std::unique_ptr<Value>> m_replaced KIV_GUARDED_BY(m_mutex); // by number
+    std::vector<SetMetadataCall> m_setCalls KIV_GUARDED_BY(m_mutex);
+    std::vector<ReadRecord> m_reads KIV_GUARDED_BY(m_mutex);
 };
 
 } // namespace KivSim

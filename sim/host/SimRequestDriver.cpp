@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/framework/SimTimeline.h"
+
 namespace KivSim {
 
 SimRequest::SimRequest(CHIHANDLE hNodeSession, uint64_t frameNumber, uint32_t requestId,
@@ -29,10 +31,40 @@ SimRequestOutcome SimRequestDriver::Submit(SimRequest& request)
 {
     request.m_nextSequence = 0;
     request.m_served       = false;
-    if (std::find(m_submitted.begin(), m_submitted.end(), &request) == m_submitted.end()) {
-        m_submitted.push_back(&request);
+    {
+        KivLock lock(m_mutex);
+        if (std::find(m_submitted.begin(), m_submitted.end(), &request) == m_submitted.end()) {
+            m_submitted.push_back(&request);
+        }
     }
     return Run(request);
+}
+
+SimRequestOutcome SimRequestDriver::Drive(SimRequest& request)
+{
+    SimRequestOutcome outcome = Submit(request);
+    while (outcome.state == SimRequestState::WaitingForPrevious) {
+        {
+            KivLock lock(m_mutex);
+            while (!EarlierServed(request)) {
+                m_served.wait(lock.Native());
+            }
+        }
+        SimRequestOutcome next = Resume(request);
+        next.calls.insert(next.calls.begin(), outcome.calls.begin(), outcome.calls.end());
+        outcome = std::move(next);
+    }
+    return outcome;
+}
+
+uint32_t SimRequestDriver::TakePendingCall()
+{
+    KivLock lock(m_mutex);
+    if (m_pendingCalls == 0) {
+        return 0;
+    }
+    --m_pendingCalls;
+    return 1;
 }
 
 SimRequestOutcome SimRequestDriver::Resume(SimRequest& request)
@@ -84,13 +116,15 @@ SimRequestOutcome SimRequestDriver::Run(SimRequest& request)
         dependency.hasDependency                = 0;
         dependency.sequentialExecutionNeeded    = 0;
         dependency.processSequenceId            = request.m_nextSequence;
-        dependency.inputBufferDependencyPending = m_pendingCalls > 0 ? 1u : 0u;
-        if (m_pendingCalls > 0) {
-            --m_pendingCalls;
-        }
+        dependency.inputBufferDependencyPending = TakePendingCall();
 
         const uint32_t pending = dependency.inputBufferDependencyPending;
+        KIVSIM_NOTE_HOST("node.ProcessRequest frame=%llu sequence=%d",
+                         static_cast<unsigned long long>(request.m_info.frameNum), request.m_nextSequence);
         const CDKResult result = process(&request.m_info);
+        KIVSIM_NOTE_HOST("node.ProcessRequest returned frame=%llu result=%d dependencies=%u sequential=%u",
+                         static_cast<unsigned long long>(request.m_info.frameNum), result,
+                         dependency.hasDependency, dependency.sequentialExecutionNeeded);
         SimProcessCall record{request.m_nextSequence,
                               pending,
                               result,
@@ -109,8 +143,12 @@ SimRequestOutcome SimRequestDriver::Run(SimRequest& request)
         if (dependency.hasDependency == 0 && dependency.sequentialExecutionNeeded == 0) {
             request.m_served = true;
             outcome.state    = SimRequestState::Served;
-            m_submitted.erase(std::remove(m_submitted.begin(), m_submitted.end(), &request),
-                              m_submitted.end());
+            {
+                KivLock lock(m_mutex);
+                m_submitted.erase(std::remove(m_submitted.begin(), m_submitted.end(), &request),
+                                  m_submitted.end());
+            }
+            m_served.notify_all();
             return outcome;
         }
         request.m_nextSequence = dependency.processSequenceId;
@@ -118,7 +156,12 @@ SimRequestOutcome SimRequestDriver::Run(SimRequest& request)
             outcome.state = SimRequestState::WaitingForProperty;
             return outcome;
         }
-        if (dependency.sequentialExecutionNeeded != 0 && !EarlierServed(request)) {
+        bool earlierServed = true;
+        if (dependency.sequentialExecutionNeeded != 0) {
+            KivLock lock(m_mutex);
+            earlierServed = EarlierServed(request);
+        }
+        if (!earlierServed) {
             outcome.state = SimRequestState::WaitingForPrevious;
             return outcome;
         }

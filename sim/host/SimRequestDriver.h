@@ -12,12 +12,21 @@
 // for the request's frame number minus its offset; a sequential run is met
 // when every request submitted earlier for the same node has been served.
 // When a dependency is not met, the request waits; Resume continues it after
-// the test or tool supplied what was missing.
+// the test or tool supplied what was missing. Drive runs the protocol to its
+// end as a host does: a request asked to run after its predecessor waits
+// until that predecessor is served, then is called again.
 //
-// Both are thread-bound: one request is driven by one thread at a time.
+// SimRequest is thread-bound: one request is driven by one thread at a time.
+// SimRequestDriver is thread-safe: host threads may submit and drive requests
+// of the same or of different nodes at once. m_mutex guards m_submitted and
+// m_pendingCalls; m_served is signalled whenever a request is served. The
+// node's callback is never called with m_mutex held.
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
+#include "platform/KivThreadSafety.h"
 #include "platform/chi/Chi.h"
 #include "sim/host/SimHost.h"
 
@@ -82,21 +91,33 @@ public:
 
     SimRequestOutcome Submit(SimRequest& request);
     SimRequestOutcome Resume(SimRequest& request);
+    // Submit, then every call the protocol needs until the request is served
+    // or fails; waits (without a limit) while an earlier request of the node is
+    // unserved. A missing property value is not waited for: the outcome then
+    // says WaitingForProperty, as Submit does.
+    SimRequestOutcome Drive(SimRequest& request);
 
     // The host reports its input buffers as not yet available on the next
     // `calls` calls (the dependency record's pending field).
-    void SetInputBuffersPending(uint32_t calls) { m_pendingCalls = calls; }
+    void SetInputBuffersPending(uint32_t calls)
+    {
+        KivLock lock(m_mutex);
+        m_pendingCalls = calls;
+    }
 
 private:
     SimRequestOutcome Run(SimRequest& request);
     bool PropertiesMet(const SimRequest& request) const;
-    bool EarlierServed(const SimRequest& request) const;
+    bool EarlierServed(const SimRequest& request) const KIV_REQUIRES(m_mutex);
+    uint32_t TakePendingCall();
 
     SimHost& m_host;
+    mutable KivMutex m_mutex;
+    std::condition_variable m_served;
     // Requests submitted and not yet served, in submission order. Borrowed: the
     // caller keeps a request alive until it is served (or the driver is gone).
-    std::vector<SimRequest*> m_submitted;
-    uint32_t m_pendingCalls = 0;
+    std::vector<SimRequest*> m_submitted KIV_GUARDED_BY(m_mutex);
+    uint32_t m_pendingCalls KIV_GUARDED_BY(m_mutex) = 0;
 };
 
 } // namespace KivSim

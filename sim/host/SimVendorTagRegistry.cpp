@@ -10,24 +10,41 @@ size_t SimTagTypeSize(uint8_t type)
     case ChiTagTypeByte:
         return 1;
     case ChiTagTypeInt32:
-        return 4;
     case ChiTagTypeFloat:
         return 4;
     case ChiTagTypeInt64:
-        return 8;
     case ChiTagTypeDouble:
-        return 8;
     case ChiTagTypeRational:
         return 8;
     }
     return 1;
 }
 
+const char* SimTagTypeName(uint8_t type)
+{
+    switch (type) {
+    case ChiTagTypeByte:
+        return "byte";
+    case ChiTagTypeInt32:
+        return "int32";
+    case ChiTagTypeFloat:
+        return "float";
+    case ChiTagTypeInt64:
+        return "int64";
+    case ChiTagTypeDouble:
+        return "double";
+    case ChiTagTypeRational:
+        return "rational";
+    default:
+        return "unknown";
+    }
+}
+
 std::optional<uint32_t> SimVendorTagRegistry::AddSection(const std::string& component,
                                                          const std::string& name,
                                                          const std::vector<TagDefinition>& tags)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     if (m_sections.size() >= kMaxSections || tags.size() > kBaseStride) {
         return std::nullopt;
     }
@@ -74,7 +91,7 @@ CDKResult SimVendorTagRegistry::RegisterCatalogue(const std::string& component, 
     if (info == nullptr || (info->numSections != 0 && info->pVendorTagDataArray == nullptr)) {
         return CDKResultEInvalidPointer;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     std::vector<size_t> earlier;
     for (size_t i = 0; i < m_sections.size(); ++i) {
         if (m_sections[i].component == component) {
@@ -96,7 +113,7 @@ CDKResult SimVendorTagRegistry::LocateVendorTag(const char* section, const char*
     if (section == nullptr || tag == nullptr || id == nullptr) {
         return CDKResultEInvalidPointer;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     for (const Section& candidate : m_sections) {
         if (candidate.name != section) {
             continue;
@@ -116,7 +133,7 @@ CDKResult SimVendorTagRegistry::ComponentBase(const char* component, uint32_t* b
     if (component == nullptr || base == nullptr) {
         return CDKResultEInvalidPointer;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     for (const Section& candidate : m_sections) {
         if (candidate.component == component) {
             *base = candidate.base;
@@ -134,7 +151,7 @@ std::optional<SimVendorTagRegistry::Tag> SimVendorTagRegistry::FindTag(uint32_t 
     }
     const size_t index = (plain - kFirstBase) / kBaseStride;
     const size_t slot  = (plain - kFirstBase) % kBaseStride;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     if (index >= m_sections.size() || slot >= m_sections[index].tags.size()) {
         return std::nullopt;
     }
@@ -143,14 +160,14 @@ std::optional<SimVendorTagRegistry::Tag> SimVendorTagRegistry::FindTag(uint32_t 
 
 std::vector<SimVendorTagRegistry::Section> SimVendorTagRegistry::Sections() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     return m_sections;
 }
 
 std::vector<SimVendorTagRegistry::Section>
 SimVendorTagRegistry::SectionsOf(const std::string& component) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    KivLock lock(m_mutex);
     std::vector<Section> result;
     for (const Section& section : m_sections) {
         if (section.component == component) {

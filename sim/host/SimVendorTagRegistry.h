@@ -9,7 +9,7 @@
 // id reaches into the pool-flag bits (ChiTagPoolMask), so a flagged id always
 // names the same tag.
 //
-// Thread-safe: m_mutex guards m_sections. Lookups answer
+// Thread-safe: m_mutex guards m_sections (KIV_GUARDED_BY). Lookups answer
 // copies, never references into the registry.
 #include <cstdint>
 #include <mutex>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/KivThreadSafety.h"
 #include "platform/chi/Chi.h"
 
 namespace KivSim {
@@ -71,13 +72,16 @@ public:
     std::vector<Section> SectionsOf(const std::string& component) const;
 
 private:
-    CDKResult PlaceSection(size_t index, const std::string& component, const ChiVendorTagSectionData& data);
+    CDKResult PlaceSection(size_t index, const std::string& component, const ChiVendorTagSectionData& data)
+        KIV_REQUIRES(m_mutex);
 
-    mutable std::mutex m_mutex;
-    std::vector<Section> m_sections; // guarded by m_mutex; index n has base kFirstBase + n * kBaseStride
+    mutable KivMutex m_mutex;
+    std::vector<Section> m_sections KIV_GUARDED_BY(m_mutex); // index n has base kFirstBase + n * kBaseStride
 };
 
 // Element size in bytes of a tag type code; 1 for codes this host does not know.
 size_t SimTagTypeSize(uint8_t type);
+// Name of a tag type as the tools print it ("byte", "int32", ..., "unknown").
+const char* SimTagTypeName(uint8_t type);
 
 } // namespace KivSim

@@ -13,8 +13,8 @@
 namespace {
 
 using Kiv::Adapter::Node::KIVNodeFaceUtil;
-using KivFaceUtilTest::FaceUtilFixture;
-using KivFaceUtilTest::kUsecaseFlag;
+using KivTest::FaceUtilFixture;
+using KivTest::kUsecaseFlag;
 
 class FaceUtilConcurrencyTest : public FaceUtilFixture {
 protected:

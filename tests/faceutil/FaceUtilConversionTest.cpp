@@ -12,11 +12,11 @@ namespace {
 
 using Kiv::Adapter::Node::KIVNodeFaceUtil;
 using Kiv::Adapter::Node::RoiRegion;
-using KivFaceUtilTest::FaceUtilFixture;
-using KivFaceUtilTest::kInputFlag;
-using KivFaceUtilTest::kUsecaseFlag;
-using KivFaceUtilTest::RectText;
-using KivFaceUtilTest::SameRect;
+using KivTest::FaceUtilFixture;
+using KivTest::kInputFlag;
+using KivTest::kUsecaseFlag;
+using KivTest::RectText;
+using KivTest::SameRect;
 
 // The host's own answer, except for the one tag a test hides.
 PFNCHIGETVENDORTAGBASE g_hostBase = nullptr;

@@ -16,11 +16,13 @@
 #include "feature/node/KIVNode/KIVNodeFaceUtil.h"
 #include "feature/node/KIVNode/TagMapRelation.h"
 #include "feature/node/KIVNode/VendorTagCatalogue.h"
+#include "platform/chi/ChiCameraConfig.h"
 #include "sim/framework/SimFramework.h"
+#include "sim/host/SimCameraConfigs.h"
 #include "sim/host/SimHost.h"
 #include "tests/support/LogCapture.h"
 
-namespace KivFaceUtilTest {
+namespace KivTest {
 
 constexpr uint32_t kInputFlag   = 0x08000000u;
 constexpr uint32_t kUsecaseFlag = 0x04000000u;
@@ -86,26 +88,20 @@ protected:
 
     void SetConfigs(uint32_t count, const std::vector<CameraConfigEntry>& entries)
     {
-        std::vector<uint8_t> record(8 + 9 * 984, 0);
-        std::memcpy(record.data(), &count, 4);
-        for (size_t i = 0; i < entries.size() && i < 9; ++i) {
-            uint8_t* config = record.data() + 8 + i * 984;
-            std::memcpy(config + 0, &entries[i].cameraId, 4);
-            std::memcpy(config + 44, &entries[i].activeW, 4);
-            std::memcpy(config + 48, &entries[i].activeH, 4);
-            std::memcpy(config + 356, &entries[i].sensorW, 4);
-            std::memcpy(config + 360, &entries[i].sensorH, 4);
+        std::vector<KivSim::SimCameraEntry> cameras;
+        for (const CameraConfigEntry& entry : entries) {
+            cameras.push_back(KivSim::PlainCamera(entry.cameraId, entry.activeW, entry.activeH, entry.sensorW,
+                                                  entry.sensorH));
         }
-        m_host.Metadata().Set(Tag("com.qti.chi.cameraconfiguration", "PhysicalCameraConfigs") | kUsecaseFlag,
-                              0, record.data(), record.size());
+        KivSim::PublishPhysicalCameraConfigs(
+            m_host,
+            KivSim::PhysicalCameraConfigsValue(count, cameras, ChiPhysicalCameraConfigsLayout::kMaxEntries),
+            {kUsecaseFlag});
     }
 
     void SetSensorMode(uint32_t modeIndex, uint32_t width, uint32_t height)
     {
-        std::vector<uint8_t> record(632, 0);
-        std::memcpy(record.data() + 4, &modeIndex, 4);
-        std::memcpy(record.data() + 20, &width, 4);
-        std::memcpy(record.data() + 24, &height, 4);
+        const std::vector<uint8_t> record = KivSim::SensorModeInfoValue(modeIndex, width, height);
         m_host.Metadata().Set(Tag("org.codeaurora.qcamera3.sensor_meta_data", "sensor_mode_info") |
                                   kInputFlag,
                               0, record.data(), record.size());
@@ -177,4 +173,4 @@ protected:
     Kiv::Adapter::Node::KIVNodeFaceUtil m_util;
 };
 
-} // namespace KivFaceUtilTest
+} // namespace KivTest

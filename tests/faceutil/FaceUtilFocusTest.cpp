@@ -11,9 +11,9 @@
 namespace {
 
 using Kiv::Adapter::Node::RoiRegion;
-using KivFaceUtilTest::AsValues;
-using KivFaceUtilTest::FaceUtilFixture;
-using KivFaceUtilTest::kInputFlag;
+using KivTest::AsValues;
+using KivTest::FaceUtilFixture;
+using KivTest::kInputFlag;
 
 constexpr size_t kFocusBytes   = 6920;
 constexpr size_t kFocusV2Bytes = 7012;

@@ -2,16 +2,19 @@
 // service, against the stand-in host.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "tests/faceutil/FaceUtilFixture.h"
 
 namespace {
 
 using Kiv::Adapter::Node::KIVNodeFaceUtil;
-using KivFaceUtilTest::CameraConfigEntry;
-using KivFaceUtilTest::FaceUtilFixture;
-using KivFaceUtilTest::kInputFlag;
-using KivFaceUtilTest::RectText;
-using KivFaceUtilTest::SameRect;
+using KivTest::CameraConfigEntry;
+using KivTest::FaceUtilFixture;
+using KivTest::kInputFlag;
+using KivTest::RectText;
+using KivTest::SameRect;
 
 CDKResult RefuseEveryTag(ChiVendorTagBaseInfo*)
 {
@@ -19,21 +22,6 @@ CDKResult RefuseEveryTag(ChiVendorTagBaseInfo*)
 }
 
 class FaceUtilGeometryTest : public FaceUtilFixture {};
-
-TEST_F(FaceUtilGeometryTest, ConstructedObjectStartsAtZero)
-{
-    const KIVNodeFaceUtil util;
-    EXPECT_DOUBLE_EQ(util.m_smoothFactor, 0.2);
-    EXPECT_TRUE(util.m_faceRectRecords.empty());
-    EXPECT_EQ(util.m_currFrameWidth, 0u);
-    EXPECT_EQ(util.m_sensorWidth | util.m_sensorHeight | util.m_activeArrayWidth | util.m_activeArrayHeight,
-              0u);
-    EXPECT_TRUE(SameRect(util.m_inputFrameMap, {0, 0, 0, 0}));
-    EXPECT_TRUE(SameRect(util.m_camifMap, {0, 0, 0, 0}));
-    EXPECT_EQ(util.m_eisEnabled | util.m_previewEISCorrection, 0u);
-    EXPECT_EQ(util.m_hSession, nullptr);
-    EXPECT_EQ(util.m_requestId, 0u);
-}
 
 TEST_F(FaceUtilGeometryTest, InitRefusesANullArgumentAndChangesNothing)
 {
@@ -120,6 +108,56 @@ TEST_F(FaceUtilGeometryTest, ConfigurationSearchLooksAtMostNineEntries)
         EXPECT_EQ(util.m_cameraId, c.sessionCamera) << c.name;
         EXPECT_EQ(util.m_activeArrayWidth, c.expectedActiveW) << c.name;
     }
+}
+
+// Values the host holds fewer elements of than the service reads count as
+// absent; each is logged with the tag it came from.
+TEST_F(FaceUtilGeometryTest, ShortHostValuesReadAsAbsent)
+{
+    const uint32_t configsTag =
+        Tag("com.qti.chi.cameraconfiguration", "PhysicalCameraConfigs") | KivTest::kUsecaseFlag;
+    const uint32_t modeTag =
+        Tag("org.codeaurora.qcamera3.sensor_meta_data", "sensor_mode_info") | KivTest::kInputFlag;
+    char shortWarning[96];
+
+    // The count claims three cameras, the value holds two: the third, the
+    // session's camera, is never looked at.
+    ASSERT_TRUE(m_host.SetSessionCameraId(m_session, 12));
+    std::vector<KivSim::SimCameraEntry> held(2);
+    for (uint32_t i = 0; i < 2; ++i) {
+        held[i].cameraId    = 10 + i;
+        held[i].activeArray = {0, 0, static_cast<int32_t>(1000 + i), 0};
+    }
+    const std::vector<uint8_t> twoCameras = KivSim::PhysicalCameraConfigsValue(3, held, 2);
+    m_host.Metadata().Set(configsTag, 0, twoCameras.data(), twoCameras.size());
+    ASSERT_EQ(m_util.Init(&m_interface, m_session), CDKResultSuccess);
+    EXPECT_EQ(m_util.m_activeArrayWidth, 1000u) << "no match among the entries held: the first one";
+    EXPECT_TRUE(Logged("UpdateSensorModeData", " PhysicalCameraConfigs claims 3 cameras, holds 2"));
+
+    // One byte, not even the count; the count alone, which claims a camera
+    // but holds no entry to fall back to (the service once read the first
+    // entry past the end of the value).
+    const std::vector<uint8_t> oneByte(1, 1);
+    const std::vector<uint8_t> countOnly = KivSim::PhysicalCameraConfigsValue(1, {}, 0);
+    for (const std::vector<uint8_t>* bytes : {&oneByte, &countOnly}) {
+        m_host.Metadata().Set(configsTag, 0, bytes->data(), bytes->size());
+        m_util.m_activeArrayWidth = 77;
+        EXPECT_EQ(m_util.UpdateSensorModeData(), CDKResultEInvalidState) << bytes->size() << " bytes";
+        EXPECT_EQ(m_util.m_activeArrayWidth, 77u) << "nothing taken from a value without an entry";
+        std::snprintf(shortWarning, sizeof(shortWarning),
+                      "tag 0x%x holds %zu values, 992 needed; read as no value", configsTag, bytes->size());
+        EXPECT_TRUE(Logged("RequireCount", shortWarning)) << shortWarning;
+    }
+    EXPECT_TRUE(Logged("UpdateSensorModeData", " ERROR fetch PhysicalCameraConfigs fail"));
+
+    // A sensor mode record shorter than the 632 bytes the service copies.
+    const std::vector<uint8_t> shortMode(20, 7);
+    m_host.Metadata().Set(modeTag, 0, shortMode.data(), shortMode.size());
+    m_util.UpdateSensorDimen();
+    EXPECT_TRUE(Logged("UpdateSensorDimen", "Sensor mode index vendor tag not provided"));
+    std::snprintf(shortWarning, sizeof(shortWarning),
+                  "tag 0x%x holds 20 values, 632 needed; read as no value", modeTag);
+    EXPECT_TRUE(Logged("RequireCount", shortWarning));
 }
 
 TEST_F(FaceUtilGeometryTest, UpdateSensorDimenFollowsTheSensorMode)

@@ -6,9 +6,9 @@
 
 namespace {
 
-using KivFaceUtilTest::AsValues;
-using KivFaceUtilTest::FaceUtilFixture;
-using KivFaceUtilTest::kSessionFlag;
+using KivTest::AsValues;
+using KivTest::FaceUtilFixture;
+using KivTest::kSessionFlag;
 
 constexpr uint32_t kTryTrackObjInner = 0xC00201BBu;
 constexpr uint32_t kSotRegionsInner  = 0xC00201BCu;
@@ -140,6 +140,21 @@ TEST_F(FaceUtilRequestTest, OnlySotPresentPublishesOnlySotAndReturnsItsResult)
     m_util.m_chiNodeInterface.pSetMetadata = RefuseToPublish;
     EXPECT_EQ(m_util.TranslateROIRequest(), CDKResultEInvalidState);
     EXPECT_TRUE(Logged("TranslateROIRequest", " SOT-ConvertBack: failed to get sotRegion"));
+}
+
+// Both records are read whole, the carried-over values too; a setting that
+// holds only up to its corners is no setting (it was once read past its end).
+TEST_F(FaceUtilRequestTest, SettingsShorterThanTheirRecordAreAbsent)
+{
+    InitWithMap();
+    SetTrack({0, 0, 400, 300, 1200, 900});
+    SetSot({400, 300, 1200, 900});
+    EXPECT_EQ(m_util.TranslateROIRequest(), CDKResultSuccess);
+    EXPECT_EQ(SetCallCount(), 0u);
+    EXPECT_TRUE(Logged("TranslateROIRequest", " AutoTrack-ConvertBack: can't get tryTrackObj"));
+    EXPECT_TRUE(Logged("TranslateROIRequest", " SOT-ConvertBack: can't get sotRegion."));
+    EXPECT_EQ(CountLogged("values, 8 needed; read as no value"), 1u);
+    EXPECT_EQ(CountLogged("values, 5 needed; read as no value"), 1u);
 }
 
 TEST_F(FaceUtilRequestTest, TrackFailureIsReturnedBeforeTheSotResult)

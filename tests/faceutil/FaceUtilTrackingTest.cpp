@@ -10,9 +10,9 @@
 namespace {
 
 using Kiv::Adapter::Node::KIVNodeFaceUtil;
-using KivFaceUtilTest::AsValues;
-using KivFaceUtilTest::FaceUtilFixture;
-using KivFaceUtilTest::kInputFlag;
+using KivTest::AsValues;
+using KivTest::FaceUtilFixture;
+using KivTest::kInputFlag;
 
 constexpr uint32_t kAutoTrackInner = 0xC00201B5u;
 constexpr uint32_t kSotInner       = 0xC00201B7u;
@@ -320,6 +320,13 @@ TEST_F(FaceUtilTrackingTest, CountsBeyondTheRecordStayInsideIt)
     ASSERT_EQ(shortOut.size(), shortRecord.size());
     EXPECT_EQ(Box(shortOut, 1, 4), (std::vector<int64_t>{400, 300, 1200, 900}));
     EXPECT_EQ(shortOut[1 + 32], shortRecord[1 + 32]);
+
+    // A longer vector publishes the record's 1443 values and no more.
+    std::vector<int64_t> longRecord = record;
+    longRecord.resize(kRecordValues + 57, 9);
+    ASSERT_EQ(m_util.PublishAutoTrackInfo(longRecord, 0), CDKResultSuccess);
+    const std::vector<int64_t> longOut = LastAutoTrack();
+    EXPECT_EQ(Box(longOut, 89, 4), (std::vector<int64_t>{400, 300, 1200, 900}));
 }
 
 TEST_F(FaceUtilTrackingTest, NonMasterPublishesNoAutoTrackAndZeroSot)
@@ -354,6 +361,7 @@ TEST_F(FaceUtilTrackingTest, SotBoxInsideTheSmallImageIsConverted)
         {"outside", {1, 0, 0, 321, 240, 5, 6}, {1, 0, 0, 321, 240, 5, 6}},
         {"negative", {1, -1, 0, 32, 24, 5, 6}, {1, -1, 0, 32, 24, 5, 6}},
         {"short", {1, 2, 3}, {0, 0, 0, 0, 0, 0, 0}},
+        {"longer than the record", {1, 32, 24, 96, 72, 5, 6, 7, 8}, {1, 400, 300, 1200, 900, 5, 6}},
     };
     for (const SotCase& c : cases) {
         EXPECT_EQ(m_util.PublishSotInfo(c.in), CDKResultSuccess) << c.name;

@@ -10,8 +10,8 @@
 namespace {
 
 namespace RoiMath = Kiv::Adapter::Node::RoiMath;
-using KivFaceUtilTest::RectText;
-using KivFaceUtilTest::SameRect;
+using KivTest::RectText;
+using KivTest::SameRect;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();

@@ -16,10 +16,10 @@
 
 namespace {
 
-using FrameTest::LogCapture;
-using FrameTest::MakeBuffer;
-using FrameTest::MakeFrame;
-using FrameTest::TestBuffer;
+using LogCapture = KivTest::FrameLogCapture;
+using KivTest::MakeBuffer;
+using KivTest::MakeFrame;
+using KivTest::TestBuffer;
 using ZqCamera::FrameImpl;
 using ZqCamera::ICameraBuffer;
 

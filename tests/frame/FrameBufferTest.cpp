@@ -14,10 +14,10 @@
 
 namespace {
 
-using FrameTest::LogCapture;
-using FrameTest::MakeBuffer;
-using FrameTest::MakeFrame;
-using FrameTest::TestBuffer;
+using LogCapture = KivTest::FrameLogCapture;
+using KivTest::MakeBuffer;
+using KivTest::MakeFrame;
+using KivTest::TestBuffer;
 using ZqCamera::FrameImpl;
 using ZqCamera::ICameraBuffer;
 
@@ -459,9 +459,11 @@ TEST_F(AttachBuffersTest, CopiesTheListedAttributesAndNothingElse)
 
 TEST_F(AttachBuffersTest, LeavesEveryUnlistedAttributeAsItWas)
 {
-    int callbacks = 0;
-    source->SetDeleteCallback([&callbacks](ZqCamera::Frame&) { ++callbacks; });
-    source->SetDeleteBuffer([&callbacks](ZqCamera::Frame&, int) { ++callbacks; });
+    // The source outlives this body (the fixture holds it) and runs its
+    // callbacks when it goes, so the counter they share lives as long.
+    auto callbacks = std::make_shared<int>(0);
+    source->SetDeleteCallback([callbacks](ZqCamera::Frame&) { ++*callbacks; });
+    source->SetDeleteBuffer([callbacks](ZqCamera::Frame&, int) { ++*callbacks; });
     source->setDualMatchFlag(true);
     source->setCaptureIntent(3);
     source->SetSensorStageMode(4);
@@ -561,7 +563,7 @@ TEST_F(AttachBuffersTest, LeavesEveryUnlistedAttributeAsItWas)
     EXPECT_EQ(frame->getBufferCount(), 2);
     EXPECT_TRUE(frame->ReleaseFrame());
     frame.reset();
-    EXPECT_EQ(callbacks, 0) << "neither callback travels with the attributes";
+    EXPECT_EQ(*callbacks, 0) << "neither callback travels with the attributes";
     EXPECT_TRUE(source->ReleaseFrame());
 }
 

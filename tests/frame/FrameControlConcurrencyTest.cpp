@@ -1,5 +1,6 @@
 // Frame control across threads: an invalidation waiting for a holder on
 // another thread, and the custom-buffer map shared between threads.
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -11,9 +12,9 @@
 
 namespace {
 
-using FrameTest::LogCapture;
-using FrameTest::MakeBuffer;
-using FrameTest::MakeFrame;
+using LogCapture = KivTest::FrameLogCapture;
+using KivTest::MakeBuffer;
+using KivTest::MakeFrame;
 
 constexpr int kDebug = ANDROID_LOG_DEBUG;
 
@@ -22,33 +23,39 @@ std::string Ctrl(const std::string& text)
     return "FRAME_CTRL: InvalidateFrame: " + text;
 }
 
-// The holder lets go 700 ms after the first wait began: the first 500 ms
-// wait runs out, the second is woken by the release.
+// The holder lets go once the invalidation has begun to wait for it: the
+// first wait line is its gate. The release wakes that wait, whichever retry
+// it is in by then, and the invalidation ends in that same retry.
 TEST(FrameControlConcurrencyTest, InvalidateWaitsForAHolderOnAnotherThread)
 {
     LogCapture log;
     auto frame = MakeFrame({MakeBuffer()});
     ASSERT_TRUE(frame->HoldFrame());
 
+    bool sawWait  = false;
     bool released = false;
     std::thread holder([&] {
-        // Measured from the first wait, so a slow start of this thread
-        // cannot shift which retry sees the release.
-        ASSERT_TRUE(
-            log.WaitForBody(Ctrl("busy frame wait for idle, retry count 0"), std::chrono::seconds(30)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        sawWait  = log.WaitForBody(Ctrl("busy frame wait for idle, retry count 0"), std::chrono::seconds(30));
         released = frame->ReleaseFrame();
     });
     const bool invalidated = frame->InvalidateFrame();
     holder.join();
 
+    EXPECT_TRUE(sawWait) << "the invalidation did not wait for the holder";
     EXPECT_TRUE(released);
     EXPECT_TRUE(invalidated);
-    EXPECT_TRUE(log.Has("InvalidateFrame", Ctrl("busy frame wait for idle, retry count 0"), kDebug));
-    EXPECT_TRUE(log.Has("InvalidateFrame", Ctrl("busy frame wait for idle, retry count 1"), kDebug));
-    EXPECT_TRUE(log.Has("InvalidateFrame",
-                        Ctrl("busy frame wait for idle done, retry count 1, set to invalid"), kDebug));
-    EXPECT_FALSE(log.Has("InvalidateFrame", Ctrl("busy frame wait for idle, retry count 2"), kDebug));
+    std::vector<std::string> lines;
+    for (const auto& line : log.FrameLines()) {
+        if (line.operation == "InvalidateFrame" && line.priority == kDebug) {
+            lines.push_back(line.body);
+        }
+    }
+    ASSERT_GE(lines.size(), 2u);
+    const std::string lastWait = lines[lines.size() - 2];
+    const std::string prefix   = Ctrl("busy frame wait for idle, retry count ");
+    ASSERT_EQ(lastWait.compare(0, prefix.size(), prefix), 0) << lastWait;
+    const std::string retry = lastWait.substr(prefix.size());
+    EXPECT_EQ(lines.back(), Ctrl("busy frame wait for idle done, retry count " + retry + ", set to invalid"));
     EXPECT_FALSE(frame->HoldFrame()) << "the frame is invalid now";
     EXPECT_TRUE(frame->ValidateFrame());
     EXPECT_TRUE(frame->HoldFrame());
@@ -95,6 +102,29 @@ TEST(FrameControlConcurrencyTest, CustomBufferMapIsSharedSafely)
             EXPECT_LT(std::stoi(name.substr(1)), threadsPerSide) << name;
         }
     }
+}
+
+// The attribute copy reads the source's named buffers while another thread
+// attaches and detaches them there; the sanitizers see the read go through
+// the source's mutex.
+TEST(FrameControlConcurrencyTest, AttributeCopyReadsTheSourceMapUnderItsMutex)
+{
+    auto source = MakeFrame();
+    auto target = MakeFrame();
+    std::thread writer([&source] {
+        uint8_t data[16] = {};
+        for (int i = 0; i < 200; ++i) {
+            source->attachCustomBuffer(data, sizeof(data), "w");
+            source->detachCustomBuffer();
+        }
+    });
+    size_t mostSeen = 0;
+    for (int i = 0; i < 200; ++i) {
+        target->attachBuffers(source.get(), false);
+        mostSeen = std::max(mostSeen, target->GetCustomBufferNames().size());
+    }
+    writer.join();
+    EXPECT_LE(mostSeen, 1u);
 }
 
 } // namespace

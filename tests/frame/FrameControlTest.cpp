@@ -12,9 +12,9 @@
 
 namespace {
 
-using FrameTest::LogCapture;
-using FrameTest::MakeBuffer;
-using FrameTest::MakeFrame;
+using LogCapture = KivTest::FrameLogCapture;
+using KivTest::MakeBuffer;
+using KivTest::MakeFrame;
 using ZqCamera::FrameImpl;
 
 constexpr int kDebug = ANDROID_LOG_DEBUG;
@@ -84,7 +84,7 @@ TEST_F(FrameControlTest, InvalidFrameRefusesHoldUntilValidatedAgain)
 TEST_F(FrameControlTest, DestroyingAHeldFrameRunsTheCallbackOnAnIntactFrameFirst)
 {
     std::vector<std::string> events;
-    std::weak_ptr<FrameTest::TestBuffer> watched;
+    std::weak_ptr<KivTest::TestBuffer> watched;
     {
         auto buffer = MakeBuffer({}, [&events] { events.push_back("buffer released"); });
         watched     = buffer;

@@ -8,9 +8,9 @@
 
 namespace {
 
-using FrameTest::LogCapture;
-using FrameTest::MakeBuffer;
-using FrameTest::MakeFrame;
+using LogCapture = KivTest::FrameLogCapture;
+using KivTest::MakeBuffer;
+using KivTest::MakeFrame;
 
 constexpr int kDebug = ANDROID_LOG_DEBUG;
 

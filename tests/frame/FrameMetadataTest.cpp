@@ -16,12 +16,12 @@
 
 namespace {
 
-using FrameTest::LogCapture;
-using FrameTest::MakeBuffer;
-using FrameTest::MakeFrame;
+using LogCapture = KivTest::FrameLogCapture;
 using KivSim::SimFramework;
 using KivSim::SimHost;
 using KivSim::SimMetadataStore;
+using KivTest::MakeBuffer;
+using KivTest::MakeFrame;
 using ZqCamera::FrameImpl;
 using ZqCamera::KivFrameMetadata;
 using ZqCamera::KivMetadataHandle;
@@ -471,6 +471,8 @@ std::vector<SeenQuery>& SeenQueries()
     return seen;
 }
 int g_answer = 0;
+// What the seeing host answers a read; it leaves its pointer behind either way.
+CDKResult g_readResult = CDKResultSuccess;
 
 CDKResult SeeInfo(const char* function, ChiMetadataInfo* info, uint32_t cameraId)
 {
@@ -484,7 +486,7 @@ CDKResult SeeInfo(const char* function, ChiMetadataInfo* info, uint32_t cameraId
     query.cameraId = cameraId;
     SeenQueries().push_back(query);
     info->pTagData->pData = &g_answer;
-    return CDKResultSuccess;
+    return g_readResult;
 }
 CDKResult SeeGetMetadata(ChiMetadataInfo* info)
 {
@@ -500,7 +502,7 @@ CDKResult SeeByCamera(ChiMetadataInfo* info, uint32_t cameraId)
 }
 CDKResult SeeSetMetadata(ChiMetadataInfo* info)
 {
-    SeeInfo("set", info, 0);
+    (void)SeeInfo("set", info, 0);
     return 17; // passed through unchanged
 }
 CDKResult SeePortSpecific(ChiPSMetadataInfo* info)
@@ -512,7 +514,7 @@ CDKResult SeePortSpecific(ChiPSMetadataInfo* info)
     query.tagData  = *info->pTagData;
     SeenQueries().push_back(query);
     info->pTagData->pData = &g_answer;
-    return CDKResultSuccess;
+    return g_readResult;
 }
 CDKResult SeeCameraId(CHIHANDLE, uint32_t* cameraId)
 {
@@ -604,4 +606,31 @@ TEST(FrameQueryRecordTest, EveryHostQueryCarriesItsRecordFields)
 
     EXPECT_EQ(seen[6].function, "cameraId");
     EXPECT_EQ(seen[6].extra, 0u) << "the output is preset to 0";
+}
+
+// A host that reports a failure gives no value, whatever pointer it left in
+// the tag data: every read path of the frame answers null then, as the
+// node's own reads do.
+TEST(FrameQueryRecordTest, AFailedHostReadAnswersNothing)
+{
+    ChiNodeInterface seeing{};
+    seeing.size                   = sizeof(seeing);
+    seeing.pGetMetadata           = SeeGetMetadata;
+    seeing.pGetDataList           = SeeDataList;
+    seeing.pGetMetadataByCameraId = SeeByCamera;
+    seeing.pGetPSMetadata         = SeePortSpecific;
+    int sessionToken              = 0;
+    auto meta                     = std::make_shared<KivFrameMetadata>();
+    meta->pChiNodeInterface       = &seeing;
+    meta->hChiSession             = &sessionToken;
+    auto frame = std::make_shared<FrameImpl>(std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>{}, meta);
+
+    g_readResult = CDKResultEFailed;
+    EXPECT_EQ(frame->GetMetaData(kTag, 2, 0, 0, true), nullptr);
+    EXPECT_EQ(frame->GetRealtimeMetaData(kTag, 2, 0), nullptr);
+    EXPECT_EQ(frame->GetDataList(kTag, 2, 0, 0), nullptr);
+    EXPECT_EQ(frame->GetDynamicMetaByCamId(kTag, 2, 0, 1), nullptr);
+    EXPECT_EQ(frame->GetPSMetaData(kTag, 4, 0), nullptr);
+    g_readResult = CDKResultSuccess;
+    EXPECT_EQ(frame->GetMetaData(kTag, 2, 0, 0, true), &g_answer) << "the same read succeeds";
 }

@@ -3,8 +3,6 @@
 // Under the Itanium C++ ABI a pointer to a virtual member function holds
 // 1 + the byte offset of its slot; that lets the test read the slot of every
 // operation and compare it with the position the framework expects.
-#include <cstdint>
-#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -15,13 +13,8 @@
 namespace {
 
 using KivTest::kNotVirtual;
+using KivTest::SlotCase;
 using KivTest::SlotOf;
-
-struct SlotCase {
-    long slot;
-    const char* name;
-    long actual;
-};
 
 TEST(FrameSlotTest, EveryOperationSitsInItsSlot)
 {
@@ -268,10 +261,10 @@ TEST(FrameSlotTest, EveryOperationSitsInItsSlot)
         {241, "GetRemosaicFlag", SlotOf(&ZqCamera::Frame::GetRemosaicFlag)},
         {242, "GetPSMetaData", SlotOf(&ZqCamera::Frame::GetPSMetaData)},
     };
+    KivTest::ExpectSlots(cases);
     long expectedNext = 2; // slots 0 and 1 are the destructor pair
     for (const SlotCase& c : cases) {
         EXPECT_EQ(c.slot, expectedNext) << "table gap before " << c.name;
-        EXPECT_EQ(c.actual, c.slot) << c.name;
         expectedNext = c.slot + 1;
     }
     EXPECT_EQ(expectedNext, 243);

@@ -16,10 +16,10 @@
 #include "platform/android/Android.h"
 #include "tests/support/LogCapture.h"
 
-namespace FrameTest {
+namespace KivTest {
 
 // One frame log line split into its parts: "<operation><<line>>: <body>".
-struct LogLine {
+struct FrameLogLine {
     int priority = 0;
     std::string tag;
     std::string operation;
@@ -28,9 +28,9 @@ struct LogLine {
     std::string raw;
 };
 
-inline LogLine SplitFrameLine(int priority, const std::string& tag, const std::string& message)
+inline FrameLogLine SplitFrameLine(int priority, const std::string& tag, const std::string& message)
 {
-    LogLine out;
+    FrameLogLine out;
     out.priority       = priority;
     out.tag            = tag;
     out.raw            = message;
@@ -48,11 +48,11 @@ inline LogLine SplitFrameLine(int priority, const std::string& tag, const std::s
 
 // The frame's view of the captured Android log: its "KivFrame" lines, parsed.
 // Installs the shared capture for its lifetime. Thread-safe, as the capture.
-class LogCapture {
+class FrameLogCapture {
 public:
-    std::vector<LogLine> FrameLines() const
+    std::vector<FrameLogLine> FrameLines() const
     {
-        std::vector<LogLine> lines;
+        std::vector<FrameLogLine> lines;
         for (const KivTest::LogLine& line : m_capture.WithTag("KivFrame")) {
             lines.push_back(SplitFrameLine(line.priority, line.tag, line.message));
         }
@@ -63,7 +63,7 @@ public:
     int Count(const std::string& operation, const std::string& body, int priority) const
     {
         int count = 0;
-        for (const LogLine& line : FrameLines()) {
+        for (const FrameLogLine& line : FrameLines()) {
             if (line.operation == operation && line.body == body && line.priority == priority &&
                 line.line > 0) {
                 ++count;
@@ -153,4 +153,4 @@ MakeFrame(std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>> buffers = {})
     return std::make_shared<ZqCamera::FrameImpl>(std::move(buffers));
 }
 
-} // namespace FrameTest
+} // namespace KivTest

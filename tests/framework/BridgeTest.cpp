@@ -150,3 +150,31 @@ TEST_F(BridgeTest, TransformIsRefusedWithoutAFrameOrAStartedBridge)
 }
 
 } // namespace
+
+// A long session forgets what was recorded and goes on as before: the bridge
+// stays open and started, the database keeps its values.
+TEST_F(BridgeTest, ClearedRecordsKeepTheStateOfBridgesAndDatabases)
+{
+    NodeAdapter adapter;
+    int returns = 0;
+    adapter.RegisterProccessCb(256, [&](std::shared_ptr<ZqCamera::Frame>) { ++returns; });
+    EXPECT_TRUE(adapter.InitBridge(256, 3));
+    EXPECT_TRUE(adapter.StartBridge(256));
+    EXPECT_TRUE(SimFramework::ReturnFrame(256, nullptr));
+    std::shared_ptr<KivSim::SimDatabase> database = SimFramework::Database(3);
+    EXPECT_TRUE(database->SetUint32(0x8431, 7u));
+
+    SimFramework::ClearRecords();
+    BridgeRecord record = Only(256);
+    EXPECT_TRUE(record.calls.empty());
+    EXPECT_TRUE(record.initialised);
+    EXPECT_TRUE(record.started);
+    EXPECT_EQ(record.framesReturned, 1u);
+    EXPECT_TRUE(database->Writes().empty());
+    EXPECT_EQ(database->Uint32(0x8431), 7u);
+
+    EXPECT_TRUE(adapter.StopBridge(256));
+    EXPECT_TRUE(SimFramework::ReturnFrame(256, nullptr));
+    EXPECT_EQ(returns, 2);
+    EXPECT_EQ(Ops(Only(256)), (std::vector<Op>{Op::Stop}));
+}

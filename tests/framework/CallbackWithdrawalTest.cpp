@@ -18,7 +18,7 @@ using Kiv::Adapter::Node::NodeAdapter;
 using KivSim::SimFramework;
 using KivSim::TransformScript;
 
-using KivSimTest::MakeFrame;
+using KivTest::MakeFrame;
 
 // What a withdrawn owner would notice: a call that starts after the
 // withdrawal returned, or one still running when it returned.

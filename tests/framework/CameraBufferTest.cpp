@@ -117,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // 640 + (2^64 - 320) wraps around to 320, which would look like a small image.
                       BrokenList{"plane sizes wrapping around",
                                  [](ChiImageList* l) { l->planeSize[1] = 0ull - 320; }}),
-    [](const ::testing::TestParamInfo<BrokenList>& info) {
-        std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<BrokenList>& testParam) {
+        std::string name = testParam.param.what;
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });

@@ -170,4 +170,23 @@ TEST_F(ExtensionModuleTest, CapabilityPlatformFramesAndPreviewFramesAreRecorded)
     EXPECT_EQ(buffer.use_count(), 1);
 }
 
+TEST_F(ExtensionModuleTest, AWindowRequestOfAnotherSizeGetsNoData)
+{
+    SimFramework::SetNcsSamples(0, {ChiNCSSample{0, 0, 0, 0, 50}});
+    ChiNCSOps ops = Ops();
+    ChiNCSService service{6, 0, 0};
+    ASSERT_EQ(ops.pNcsRegisterService(&service, 0), 0);
+    ChiNCSWindowRequest window{32, 0, 100, 0, 0, 0};
+    ChiNCSQuery query{0, 0, &window, 0, 0};
+    uint32_t count = 7;
+    EXPECT_EQ(ops.pNcsGetData(&service, &query, &count), nullptr);
+    EXPECT_EQ(count, 0u);
+    window.size = sizeof(window);
+    void* data  = ops.pNcsGetData(&service, &query, &count);
+    EXPECT_NE(data, nullptr);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(ops.pNcsPutData(&service, data), 0);
+    EXPECT_EQ(ops.pNcsUnregisterService(service.handle), 0);
+}
+
 } // namespace

@@ -6,7 +6,7 @@
 #include "feature/frame/FrameImpl.h"
 #include "platform/kiv/CameraBuffer.h"
 
-namespace KivSimTest {
+namespace KivTest {
 
 // A frame over one zero-filled blob buffer of the given size.
 inline std::shared_ptr<ZqCamera::FrameImpl> MakeFrame(int frameNumber, uint32_t bytes = 64)
@@ -18,4 +18,4 @@ inline std::shared_ptr<ZqCamera::FrameImpl> MakeFrame(int frameNumber, uint32_t 
     return frame;
 }
 
-} // namespace KivSimTest
+} // namespace KivTest

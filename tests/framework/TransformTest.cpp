@@ -16,7 +16,7 @@ using KivSim::BridgeRecord;
 using KivSim::SimFramework;
 using KivSim::TransformScript;
 
-using KivSimTest::MakeFrame;
+using KivTest::MakeFrame;
 
 // A started bridge whose callbacks note which thread called them and what
 // came back. m_mutex guards the notes.
@@ -156,6 +156,60 @@ TEST_F(TransformTest, EndOfTheBridgeDropsPendingReturnsWithoutCallingBack)
     EXPECT_TRUE(Returned().empty());
     EXPECT_EQ(pending.use_count(), 1);
     EXPECT_FALSE(SimFramework::Bridges(kInstance).back().alive);
+}
+
+TEST_F(TransformTest, AHeldTransformKeepsItsCallerWaitingUntilTheLatchOpens)
+{
+    TransformScript script;
+    script.requestOutput = true;
+    script.hold          = std::make_shared<KivSim::SimLatch>();
+    script.holdReturn    = std::make_shared<KivSim::SimLatch>();
+    SimFramework::SetTransformScript(kInstance, script);
+
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+        EXPECT_EQ(m_adapter->TransformFrame(kInstance, MakeFrame(31)), 0);
+        returned = true;
+    });
+    ASSERT_TRUE(script.hold->WaitArrived());
+    // Held before the buffer-supply call: the framework has asked for nothing yet.
+    EXPECT_FALSE(returned.load());
+    EXPECT_EQ(Record().outputsSupplied, 0u);
+    script.hold->Open();
+    caller.join();
+    EXPECT_EQ(Record().outputsSupplied, 1u);
+
+    // The processed frame waits at its own latch, on the return thread.
+    ASSERT_TRUE(script.holdReturn->WaitArrived());
+    EXPECT_TRUE(Returned().empty());
+    script.holdReturn->Open();
+    SimFramework::WaitBridgesIdle();
+    EXPECT_EQ(Returned(), std::vector<int>{31});
+}
+
+TEST_F(TransformTest, TheTransformHookSeesEveryFrameAndTheSuppliedOutputOnTheBridgeThread)
+{
+    TransformScript script;
+    script.requestOutput = true;
+    SimFramework::SetTransformScript(kInstance, script);
+    std::vector<int> seen;
+    std::vector<std::shared_ptr<ZqCamera::Frame>> outputs;
+    std::thread::id hookThread;
+    SimFramework::SetTransformHook(kInstance, [&](const KivSim::TransformContext& context) {
+        seen.push_back(context.input->getFrameNum(0));
+        outputs.push_back(context.output);
+        hookThread = std::this_thread::get_id();
+    });
+    ASSERT_EQ(m_adapter->TransformFrame(kInstance, MakeFrame(40)), 0);
+    ASSERT_EQ(m_adapter->TransformFrame(kInstance, MakeFrame(41)), 0);
+    EXPECT_EQ(seen, (std::vector<int>{40, 41}));
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0], m_output);
+    EXPECT_NE(hookThread, std::this_thread::get_id());
+
+    SimFramework::SetTransformHook(kInstance, nullptr);
+    ASSERT_EQ(m_adapter->TransformFrame(kInstance, MakeFrame(42)), 0);
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 } // namespace

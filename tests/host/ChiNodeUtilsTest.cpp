@@ -29,6 +29,7 @@ struct Seen {
 Seen g_seen;
 uint64_t g_value      = 0x1122334455667788ull;
 CDKResult g_hostReply = CDKResultSuccess;
+uint64_t g_valueCount = 1; // what the host says the value holds
 
 CDKResult RecordMetadata(Slot slot, ChiMetadataInfo* info)
 {
@@ -42,7 +43,8 @@ CDKResult RecordMetadata(Slot slot, ChiMetadataInfo* info)
     g_seen.tagDataSize = info->pTagData[0].size;
     g_seen.type        = info->metadataType;
     std::memcpy(&g_seen.extra, info->pPrivData, sizeof(uint32_t));
-    info->pTagData[0].pData = &g_value;
+    info->pTagData[0].pData    = &g_value;
+    info->pTagData[0].dataSize = g_valueCount;
     return g_hostReply;
 }
 
@@ -57,14 +59,15 @@ CDKResult HostDataList(ChiMetadataInfo* info)
 CDKResult HostPS(ChiPSMetadataInfo* info)
 {
     ++g_seen.calls;
-    g_seen.slot             = Slot::PSMetadata;
-    g_seen.size             = info->size;
-    g_seen.session          = info->hChiSession;
-    g_seen.tagNum           = info->tagNum;
-    g_seen.tag              = info->pTagList[0];
-    g_seen.requestId        = info->pTagData[0].requestId;
-    g_seen.portId           = info->portId;
-    info->pTagData[0].pData = &g_value;
+    g_seen.slot                = Slot::PSMetadata;
+    g_seen.size                = info->size;
+    g_seen.session             = info->hChiSession;
+    g_seen.tagNum              = info->tagNum;
+    g_seen.tag                 = info->pTagList[0];
+    g_seen.requestId           = info->pTagData[0].requestId;
+    g_seen.portId              = info->portId;
+    info->pTagData[0].pData    = &g_value;
+    info->pTagData[0].dataSize = g_valueCount;
     return g_hostReply;
 }
 
@@ -74,6 +77,7 @@ protected:
     {
         g_seen               = Seen{};
         g_hostReply          = CDKResultSuccess;
+        g_valueCount         = 1;
         table                = ChiNodeInterface{};
         table.size           = sizeof(table);
         table.pGetMetadata   = HostGet;
@@ -98,8 +102,8 @@ std::ostream& operator<<(std::ostream& out, const ReadCase& c)
 
 class ChiNodeUtilsReadTest : public ChiNodeUtilsTest, public ::testing::WithParamInterface<ReadCase> {
 protected:
-    void* Read(uint64_t number, uint32_t tag, ChiMetadataType type, const ChiNodeInterface* iface,
-               uint32_t extra)
+    ChiTagValue Read(uint64_t number, uint32_t tag, ChiMetadataType type, const ChiNodeInterface* iface,
+                     uint32_t extra)
     {
         return GetParam().slot == Slot::GetMetadata
                    ? ChiNodeUtils::GetMetaData(number, tag, type, iface, session, extra)
@@ -107,11 +111,15 @@ protected:
     }
 };
 
-TEST_P(ChiNodeUtilsReadTest, BuildsOneTagQueryAndAnswersTheHostsPointer)
+TEST_P(ChiNodeUtilsReadTest, BuildsOneTagQueryAndAnswersTheHostsPointerAndCount)
 {
-    void* value = Read(77, 0x08000000u | 0x80010002u, ChiMetadataStatic, &table, 9);
+    g_valueCount      = 3;
+    ChiTagValue value = Read(77, 0x08000000u | 0x80010002u, ChiMetadataStatic, &table, 9);
 
-    EXPECT_EQ(value, &g_value);
+    EXPECT_EQ(value.pData, &g_value);
+    EXPECT_EQ(value.count, 3u);
+    EXPECT_EQ(value.Holding(3), &g_value);
+    EXPECT_EQ(value.Holding(4), nullptr) << "a value shorter than the reader needs is no value";
     EXPECT_EQ(g_seen.calls, 1);
     EXPECT_EQ(g_seen.slot, GetParam().slot);
     EXPECT_EQ(g_seen.size, 56u);
@@ -128,26 +136,33 @@ TEST_P(ChiNodeUtilsReadTest, MissingOperationOrTableReadsAsNoValue)
 {
     ChiNodeInterface empty{};
     empty.size = sizeof(empty);
-    EXPECT_EQ(Read(1, 0xE0010, ChiMetadataDynamic, &empty, 0), nullptr);
-    EXPECT_EQ(Read(1, 0xE0010, ChiMetadataDynamic, nullptr, 0), nullptr);
+    EXPECT_EQ(Read(1, 0xE0010, ChiMetadataDynamic, &empty, 0).pData, nullptr);
+    EXPECT_EQ(Read(1, 0xE0010, ChiMetadataDynamic, nullptr, 0).pData, nullptr);
     EXPECT_EQ(g_seen.calls, 0);
 }
 
 TEST_P(ChiNodeUtilsReadTest, HostFailureGivesNoValueEvenWithAPointerLeftBehind)
 {
-    g_hostReply = CDKResultEFailed;
-    EXPECT_EQ(Read(1, 0xE0010, ChiMetadataDynamic, &table, 0), nullptr);
+    g_hostReply             = CDKResultEFailed;
+    const ChiTagValue value = Read(1, 0xE0010, ChiMetadataDynamic, &table, 0);
+    EXPECT_EQ(value.pData, nullptr);
+    EXPECT_EQ(value.count, 0u);
     EXPECT_EQ(g_seen.calls, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, ChiNodeUtilsReadTest,
                          ::testing::Values(ReadCase{"GetMetaData", Slot::GetMetadata},
                                            ReadCase{"GetDataList", Slot::DataList}),
-                         [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ReadCase>& testParam) {
+                             return testParam.param.name;
+                         });
 
 TEST_F(ChiNodeUtilsTest, PortSpecificReadSendsTheShortRecordWithThePort)
 {
-    EXPECT_EQ(ChiNodeUtils::GetPSMetaData(12, 0x80000005u, 3, &table, session), &g_value);
+    g_valueCount            = 2;
+    const ChiTagValue value = ChiNodeUtils::GetPSMetaData(12, 0x80000005u, 3, &table, session);
+    EXPECT_EQ(value.pData, &g_value);
+    EXPECT_EQ(value.count, 2u);
     EXPECT_EQ(g_seen.slot, Slot::PSMetadata);
     EXPECT_EQ(g_seen.size, 40u);
     EXPECT_EQ(g_seen.session, session);
@@ -157,7 +172,7 @@ TEST_F(ChiNodeUtilsTest, PortSpecificReadSendsTheShortRecordWithThePort)
     EXPECT_EQ(g_seen.requestId, 12u);
 
     table.pGetPSMetadata = nullptr;
-    EXPECT_EQ(ChiNodeUtils::GetPSMetaData(12, 0x80000005u, 3, &table, session), nullptr);
+    EXPECT_EQ(ChiNodeUtils::GetPSMetaData(12, 0x80000005u, 3, &table, session).pData, nullptr);
     EXPECT_EQ(g_seen.calls, 1);
 }
 
@@ -271,8 +286,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DefaultBufferNegotiationTest,
                                                            2,
                                                            CDKResultEFailed,
                                                            Requirement(1, 1, 8000, 6000, 640, 480)}),
-                         [](const ::testing::TestParamInfo<NegotiationCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<NegotiationCase>& testParam) {
+                             return testParam.param.name;
                          });
 
 TEST(DefaultBufferNegotiationRecordTest, RefusesRecordsItCannotReadSafely)

@@ -97,9 +97,9 @@ CDKResult ProcessRequest(ChiNodeProcessRequestInfo* request)
 {
     auto* node                    = static_cast<FakeNodeObject*>(request->hNodeSession);
     ChiDependencyInfo* dependency = request->pDependency;
-    const bool hasTimestamp =
-        ChiNodeUtils::GetMetaData(request->frameNum, 0xE0010, ChiMetadataDynamic, &g_state.interfaceCopy,
-                                  node->hChiSession, 0) != nullptr;
+    const bool hasTimestamp       = ChiNodeUtils::GetMetaData(request->frameNum, 0xE0010, ChiMetadataDynamic,
+                                                              &g_state.interfaceCopy, node->hChiSession, 0)
+                                  .Holding(1) != nullptr;
     g_state.pendingSeen = dependency->inputBufferDependencyPending;
     if (dependency->inputBufferDependencyPending != 0) {
         dependency->hNodeSession      = node->hChiSession;

@@ -36,9 +36,12 @@ TEST_P(HostConcurrencyTest, PublishersAndReadersSeeTheirOwnValues)
                 table.pSetMetadata(write.Info());
 
                 const int32_t* own = static_cast<const int32_t*>(
-                    ChiNodeUtils::GetMetaData(number, tag, ChiMetadataDynamic, &table, session, 0));
-                const int32_t* fixed = static_cast<const int32_t*>(ChiNodeUtils::GetMetaData(
-                    number, tag | ChiTagStaticPoolFlag, ChiMetadataStatic, &table, session, 0));
+                    ChiNodeUtils::GetMetaData(number, tag, ChiMetadataDynamic, &table, session, 0)
+                        .Holding(1));
+                const int32_t* fixed = static_cast<const int32_t*>(
+                    ChiNodeUtils::GetMetaData(number, tag | ChiTagStaticPoolFlag, ChiMetadataStatic, &table,
+                                              session, 0)
+                        .Holding(1));
                 ChiVendorTagBaseInfo query{24, 0, "com.qti.chi.multicamerainfo", "MasterCamera"};
                 table.pGetVendorTagBase(&query);
                 const uint32_t located = query.vendorTagBase;

@@ -67,10 +67,10 @@ TEST_F(SimHostTest, SetMetadataCopiesTheValuesDuringTheCallAndRecordsIt)
         << "unknown type: one byte per element";
 
     // What was published is what later reads of that request see.
-    const int64_t* read = static_cast<const int64_t*>(
-        ChiNodeUtils::GetMetaData(17, pairTag, ChiMetadataDynamic, &table, session, 0));
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read[0], -5);
+    const ChiTagValue value = ChiNodeUtils::GetMetaData(17, pairTag, ChiMetadataDynamic, &table, session, 0);
+    ASSERT_NE(value.pData, nullptr);
+    EXPECT_EQ(value.count, 2u) << "the host reports the elements of the tag's type it holds";
+    EXPECT_EQ(static_cast<const int64_t*>(value.pData)[0], -5);
 }
 
 TEST_F(SimHostTest, AnEmptyBatchIsACallToo)
@@ -93,7 +93,7 @@ TEST_F(SimHostTest, ReadsThroughTheTableKeepThePoolsApart)
 
     auto read = [&](uint32_t tag, uint64_t number) {
         const int32_t* value = static_cast<const int32_t*>(
-            ChiNodeUtils::GetMetaData(number, tag, ChiMetadataDynamic, &table, session, 0));
+            ChiNodeUtils::GetMetaData(number, tag, ChiMetadataDynamic, &table, session, 0).pData);
         return value == nullptr ? -1 : *value;
     };
     EXPECT_EQ(read(pairTag, 4), 1);
@@ -133,10 +133,10 @@ TEST_F(SimHostTest, CameraAndPortReadsThroughTheTable)
     EXPECT_EQ(data.pData, nullptr);
 
     const int32_t* port =
-        static_cast<const int32_t*>(ChiNodeUtils::GetPSMetaData(6, pairTag, 1, &table, session));
+        static_cast<const int32_t*>(ChiNodeUtils::GetPSMetaData(6, pairTag, 1, &table, session).pData);
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(*port, 22);
-    EXPECT_EQ(ChiNodeUtils::GetPSMetaData(6, pairTag, 0, &table, session), nullptr);
+    EXPECT_EQ(ChiNodeUtils::GetPSMetaData(6, pairTag, 0, &table, session).pData, nullptr);
 }
 
 TEST_F(SimHostTest, AHandleTheHostNeverMadeGetsNothing)
@@ -144,7 +144,7 @@ TEST_F(SimHostTest, AHandleTheHostNeverMadeGetsNothing)
     host.Metadata().SetValue<int32_t>(pairTag, 1, 1);
     int stranger      = 0;
     CHIHANDLE unknown = &stranger;
-    EXPECT_EQ(ChiNodeUtils::GetMetaData(1, pairTag, ChiMetadataDynamic, &table, unknown, 0), nullptr);
+    EXPECT_EQ(ChiNodeUtils::GetMetaData(1, pairTag, ChiMetadataDynamic, &table, unknown, 0).pData, nullptr);
 
     ChiMetadataInfo info{};
     info.size        = sizeof(info);
@@ -228,7 +228,7 @@ TEST_F(SimHostTest, UsecasePropertiesByName)
     ASSERT_EQ(table.pGetUsecasePropertyId(session, "UsecaseIFEOutputResolution", &id), CDKResultSuccess);
     EXPECT_EQ(id & ChiTagPoolMask, 0u);
     const uint32_t* read = static_cast<const uint32_t*>(
-        ChiNodeUtils::GetDataList(0, id, ChiMetadataDynamic, &table, session, 0));
+        ChiNodeUtils::GetDataList(0, id, ChiMetadataDynamic, &table, session, 0).Holding(6));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read[3], 3000u);
 

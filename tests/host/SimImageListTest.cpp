@@ -72,4 +72,32 @@ TEST(SimImageListTest, ShapesBeyondTheRecordAreClampedToIt)
     EXPECT_EQ(buffer.Shape().sliceHeight, shape.height);
 }
 
+TEST(SimImageListTest, EachFormatDescribesThePlanesACopyWalks)
+{
+    EXPECT_EQ(SimImageShape::Of(ChiFormatYUV420NV12, 8, 4, 16, 6).planes, 1u);
+    EXPECT_EQ(SimImageShape::Of(ChiFormatYUV420NV21, 8, 4, 16, 6).planes, 2u);
+    EXPECT_EQ(SimImageShape::Of(ChiFormatUBWCNV12, 8, 4, 16, 6).planes, 2u);
+    EXPECT_EQ(SimImageShape::Of(ChiFormatBlob, 8, 4, 16, 6).planes, 1u);
+    const SimImageShape shape = SimImageShape::Of(ChiFormatUBWCNV12, 8, 4, 16, 6);
+    EXPECT_EQ(shape.format, ChiFormatUBWCNV12);
+    EXPECT_EQ(shape.width, 8u);
+    EXPECT_EQ(shape.height, 4u);
+    EXPECT_EQ(shape.stride, 16u);
+    EXPECT_EQ(shape.sliceHeight, 6u);
+}
+
+TEST(SimImageListTest, AWritePastAPlaneBreaksItsGuard)
+{
+    SimImageShape shape = SimImageShape::Of(ChiFormatYUV420NV21, 8, 4, 16, 6);
+    shape.images        = 2;
+    SimImageList buffer(shape);
+    buffer.FillPattern(1);
+    EXPECT_TRUE(buffer.GuardsIntact());
+    // The last byte of every plane is still the plane's own.
+    buffer.Plane(1, 1)[buffer.PlaneSize(1) - 1] = 0;
+    EXPECT_TRUE(buffer.GuardsIntact());
+    buffer.Plane(1, 1)[buffer.PlaneSize(1)] = 0;
+    EXPECT_FALSE(buffer.GuardsIntact());
+}
+
 } // namespace

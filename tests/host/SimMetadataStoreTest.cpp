@@ -12,7 +12,7 @@ using ReadOp = SimMetadataStore::ReadOp;
 
 int32_t ReadInt(SimMetadataStore& store, ReadOp op, uint32_t scope, uint32_t tag, uint64_t number)
 {
-    void* value = store.Read(op, nullptr, scope, tag, number, ChiMetadataDynamic, 0);
+    void* value = store.Read(op, nullptr, scope, tag, number, ChiMetadataDynamic, 0).data;
     if (value == nullptr) {
         return -1;
     }
@@ -80,7 +80,7 @@ TEST_F(SimMetadataStoreTest, AReplacedValueStaysReadableUntilItsNumberIsReleased
 {
     store.SetValue<int32_t>(kTag, 9, 1);
     const int32_t* old =
-        static_cast<const int32_t*>(store.Read(ReadOp::GetMetadata, nullptr, 0, kTag, 9, 2, 0));
+        static_cast<const int32_t*>(store.Read(ReadOp::GetMetadata, nullptr, 0, kTag, 9, 2, 0).data);
     ASSERT_NE(old, nullptr);
     store.SetValue<int32_t>(kTag, 9, 2);
     EXPECT_EQ(*old, 1) << "the node may still hold the earlier pointer";
@@ -90,10 +90,22 @@ TEST_F(SimMetadataStoreTest, AReplacedValueStaysReadableUntilItsNumberIsReleased
     EXPECT_EQ(ReadInt(store, ReadOp::GetMetadata, 0, kTag, 9), -1);
 }
 
+TEST_F(SimMetadataStoreTest, ReleasingReplacedValuesKeepsEveryCurrentOne)
+{
+    store.SetValue<int32_t>(kTag, 0, 1);
+    store.SetValue<int32_t>(kTag, 0, 2);
+    store.SetValue<int32_t>(kTag, 9, 3);
+    store.ReleaseReplaced();
+    EXPECT_EQ(ReadInt(store, ReadOp::GetMetadata, 0, kTag, 0), 2);
+    EXPECT_EQ(ReadInt(store, ReadOp::GetMetadata, 0, kTag, 9), 3);
+}
+
 TEST_F(SimMetadataStoreTest, AnEmptyValueIsPresentNotNull)
 {
     store.Set(kTag, 3, nullptr, 0);
-    EXPECT_NE(store.Read(ReadOp::GetMetadata, nullptr, 0, kTag, 3, 2, 0), nullptr);
+    const SimMetadataStore::Found found = store.Read(ReadOp::GetMetadata, nullptr, 0, kTag, 3, 2, 0);
+    EXPECT_NE(found.data, nullptr);
+    EXPECT_EQ(found.length, 0u);
     ASSERT_TRUE(store.Get(kTag, 3).has_value());
     EXPECT_TRUE(store.Get(kTag, 3)->empty());
 }

@@ -1,13 +1,38 @@
 #!/bin/sh
-# Fails when the node library exports anything but its entry point and the
-# task thread pool classes.
+# CheckExports.sh LIBRARY MAP
+# Fails when the node library exports a symbol that none of the map's global
+# patterns names (matched as the linker matches them: shell patterns over
+# mangled names), or when the entry point or the pool is missing.
+set -eu
 lib="$1"
-unexpected=$(nm -D --defined-only "$lib" | awk '{print $3}' | c++filt |
-  grep -v -E '^ChiNodeEntry$' |
-  grep -v -E '^(vtable for )?(TPriority|FunctionWrapper|MyTask|TPriorityQueue|ThreadSafeDeQueue|LivedThreadBase|StableThread|VariableThread|GroupOverview|IThreadVisitor|ThreadPool)(::|<| |$)')
+map="$2"
+
+# The map's global patterns: comments dropped, then what stands between
+# "global:" and "local:", one pattern a line.
+patterns=$(tr '\n' ' ' <"$map" | sed -e 's#/\*\([^*]\|\*[^/]\)*\*/##g' -e 's#.*global:##' -e 's#local:.*##' |
+  tr ';' '\n' | tr -d ' \t')
+if [ -z "$patterns" ] || printf '%s\n' "$patterns" | grep -q -e extern -e '"'; then
+  echo "$map: expected plain mangled patterns between global: and local:"
+  exit 1
+fi
+
+set -f # the patterns are for case, not for the file system
+unexpected=""
+for symbol in $(nm -D --defined-only "$lib" | awk '{print $3}'); do
+  named=no
+  for pattern in $patterns; do
+    case "$symbol" in
+    $pattern)
+      named=yes
+      break
+      ;;
+    esac
+  done
+  [ "$named" = yes ] || unexpected="$unexpected $symbol"
+done
 if [ -n "$unexpected" ]; then
-  echo "unexpected exports:"
-  echo "$unexpected"
+  echo "exports the map does not name:"
+  printf '%s\n' $unexpected | c++filt
   exit 1
 fi
 nm -D --defined-only "$lib" | grep -q ' T ChiNodeEntry$' || { echo "ChiNodeEntry is not exported"; exit 1; }

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(KIVNodeUnitTest, CreationCopiesTheCreateInfoAndStartsFromTheInitialState)
 {
-    const KIVNode* node = Create(258, 0x0B, "2048");
+    KIVNode* node = Create(258, 0x0B, "2048");
     // Bit 7 goes only to the host's create info, never into the node's word.
     EXPECT_EQ(node->m_nodeFlags, 0x0Bu);
     EXPECT_EQ(node->m_nodeInstanceId, 258u);
@@ -67,12 +67,22 @@ TEST_F(KIVNodeUnitTest, CreationCopiesTheCreateInfoAndStartsFromTheInitialState)
     EXPECT_TRUE(node->m_timeoutMonitorEnabled);
     EXPECT_EQ(node->m_skipMonitorFrames.load(), 0);
     EXPECT_NE(node->m_threadPool, nullptr);
-    EXPECT_NE(node->m_metadataCache, nullptr);
     EXPECT_EQ(node->m_tinyBufferPool, nullptr);
-    EXPECT_EQ(node->m_faceRectsCount, 1u);
+    {
+        KivLock lock(node->m_nodeMutex);
+        EXPECT_NE(node->m_metadataCache, nullptr);
+        EXPECT_EQ(node->m_faceRectsCount, 1u);
+    }
     EXPECT_EQ(node->m_extStreamInfo.streamId, -1);
     EXPECT_FALSE(node->m_hasExtStreamInfo);
     EXPECT_FALSE(node->m_streamOn);
+}
+
+// The cache belongs to publication; the node's mutex is taken as publication takes it.
+size_t CachedEvents(KIVNode* node)
+{
+    KivLock lock(node->m_nodeMutex);
+    return node->m_metadataCache->Size();
 }
 
 TEST_F(KIVNodeUnitTest, ReceiveEventTakesMetadataEventsAndRefusesOthers)
@@ -88,32 +98,39 @@ TEST_F(KIVNodeUnitTest, ReceiveEventTakesMetadataEventsAndRefusesOthers)
     EXPECT_EQ(node->ReceiveEvent(SimFramework::MakeMetaEvent(0x1234, meta)), -22);
     EXPECT_TRUE(KivTest::LoggedOnceInBothSinks(capture, KivTest::NodeLevel::Error, "KIVNodeEvents.cpp",
                                                "ReceiveEvent", "unknow event id = 4660"));
-    EXPECT_EQ(node->m_metadataCache->Size(), 0u);
+    EXPECT_EQ(CachedEvents(node), 0u);
 
     EXPECT_EQ(node->ReceiveEvent(SimFramework::MakeMetaEvent(0x2002, meta)), 0);
     EXPECT_EQ(node->ReceiveEvent(SimFramework::MakeMetaEvent(0x2004, meta)), 0);
-    EXPECT_EQ(node->m_metadataCache->Size(), 1u);
+    EXPECT_EQ(CachedEvents(node), 1u);
 
     // Without a cache the event is dropped, and still taken.
-    node->m_metadataCache.reset();
+    {
+        KivLock lock(node->m_nodeMutex);
+        node->m_metadataCache.reset();
+    }
     EXPECT_EQ(node->ReceiveEvent(SimFramework::MakeMetaEvent(0x2002, meta)), 0);
 }
 
 TEST_F(KIVNodeUnitTest, StreamOffClearsTheCacheAndTheFaceRectanglesOnly)
 {
-    KIVNode* node              = Create(260, 0, nullptr);
-    node->m_faceRects[0]       = 7;
-    node->m_faceEulerAngles[0] = 8;
-    node->m_faceRolls[0]       = 9;
-    node->m_facePortrait[0]    = 10;
-    ZqCamera::EventMeta meta;
-    meta.tagId = 0xc0000010;
-    node->m_metadataCache->Add(meta);
+    KIVNode* node = Create(260, 0, nullptr);
+    {
+        KivLock lock(node->m_nodeMutex);
+        node->m_faceRects[0]       = 7;
+        node->m_faceEulerAngles[0] = 8;
+        node->m_faceRolls[0]       = 9;
+        node->m_facePortrait[0]    = 10;
+        ZqCamera::EventMeta meta;
+        meta.tagId = 0xc0000010;
+        node->m_metadataCache->Add(meta);
+    }
 
     ChiNodeOnStreamOffInfo off = {};
     off.size                   = sizeof(off);
     off.hNodeSession           = node;
     ASSERT_EQ(KIVNode::KIVNodeStreamOff(&off), CDKResultSuccess);
+    KivLock lock(node->m_nodeMutex);
     EXPECT_EQ(node->m_metadataCache->Size(), 0u);
     EXPECT_EQ(node->m_faceRectsCount, 0u);
     EXPECT_EQ(node->m_faceRects[0], 0);

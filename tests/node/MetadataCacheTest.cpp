@@ -1,10 +1,10 @@
-#include "feature/node/KIVNode/MetadataCache.h"
+#include "feature/node/KIVNode/KIVNode.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Kiv::Adapter::Node::MetadataCache;
+using MetadataCache = Kiv::Adapter::Node::KIVNode::MetadataCache;
 using ZqCamera::EventMeta;
 
 constexpr uint32_t kOrlixFaceRects = 0xc0000010;

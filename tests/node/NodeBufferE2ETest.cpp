@@ -2,8 +2,10 @@
 // through the loaded library.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
+#include "sim/host/SimCameraConfigs.h"
 #include "tests/support/NodeHarness.h"
 #include "tests/support/NodeLog.h"
 
@@ -53,17 +55,14 @@ protected:
 
     CDKResult SetCameras(CHIHANDLE node, uint32_t count, bool publish = true)
     {
-        const uint32_t tag = host->TagId("com.qti.chi.cameraconfiguration", "PhysicalCameraConfigs");
-        std::vector<uint8_t> value(8 + 5 * 984, 0);
-        std::memcpy(value.data(), &count, sizeof(count));
+        std::vector<KivSim::SimCameraEntry> cameras(5);
         for (uint32_t i = 0; i < 5; ++i) {
-            const uint32_t modeIndex = 10 + i;
-            std::memcpy(value.data() + 8 + i * 984 + 336 + 4, &modeIndex, sizeof(modeIndex));
-            const int32_t active[4] = {0, 0, 4000, 3000};
-            std::memcpy(value.data() + 8 + i * 984 + 36, active, sizeof(active));
+            cameras[i].sensorModeIndex = 10 + i;
+            cameras[i].activeArray     = {0, 0, 4000, 3000};
         }
         if (publish) {
-            host->Metadata().Set(tag | ChiTagSessionPoolFlag, 0, value.data(), value.size());
+            KivSim::PublishPhysicalCameraConfigs(*host, KivSim::PhysicalCameraConfigsValue(count, cameras, 5),
+                                                 {ChiTagSessionPoolFlag});
         }
         ChiNodeSetBufferPropertiesInfo props = {};
         props.size                           = sizeof(props);
@@ -101,6 +100,59 @@ TEST_F(NodeBufferTest, SizesStayTheHostsWithoutAUsableExtensionStreamOrOnOtherIn
         ASSERT_EQ(host->Callbacks().pQueryBufferInfo(&q->info), CDKResultSuccess);
         EXPECT_EQ(Pairs(q->outputs[0].outputBufferOption), std::vector<Pair>(3, Pair{1920, 1080}));
         EXPECT_EQ(Pairs(q->inputs[0].inputBufferOption), std::vector<Pair>(3, Pair{1920, 1080}));
+    }
+}
+
+// The host's port arrays with guard entries behind them: a count that claims
+// more ports than the arrays hold must not reach the guards.
+struct GuardedPorts {
+    ChiOutputPortQueryBufferInfo outputs[2 + ChiNodeMaxPorts];
+    ChiInputPortQueryBufferInfo inputs[1 + ChiNodeMaxPorts];
+};
+
+TEST_F(NodeBufferTest, ARecordTheDefaultNegotiationRefusesIsNotOverridden)
+{
+    SimFramework::SetExtStreamInfo(kCameraId, {0, 4000, 3000, 0});
+    CHIHANDLE node = Create(256).hNodeSession;
+    struct Case {
+        const char* name;
+        uint32_t outputs;
+        uint32_t inputs;
+        uint32_t downstream; // inputs connected to the first output port
+    };
+    const std::vector<Case> cases = {
+        {"output count beyond the host's limit", ChiNodeMaxPorts + 1, 1, 0},
+        {"input count beyond the host's limit", 2, ChiNodeMaxPorts + 1, 0},
+        {"downstream count beyond the host's limit", 2, 1, ChiNodeMaxPorts + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ports = std::make_unique<GuardedPorts>();
+        std::memset(ports.get(), 0x5A, sizeof(GuardedPorts));
+        auto q = MakeQuery(node);
+        std::memcpy(ports->outputs, q->outputs, sizeof(q->outputs));
+        std::memcpy(ports->inputs, q->inputs, sizeof(q->inputs));
+        ports->outputs[0].numConnectedInputPorts = c.downstream;
+        q->info.numOutputPorts                   = c.outputs;
+        q->info.pOutputPortQueryInfo             = ports->outputs;
+        q->info.numInputPorts                    = c.inputs;
+        q->info.pInputOptions                    = ports->inputs;
+        auto before                              = std::make_unique<GuardedPorts>(*ports);
+
+        KivTest::LogCapture capture;
+        EXPECT_EQ(host->Callbacks().pQueryBufferInfo(&q->info), CDKResultSuccess);
+        EXPECT_EQ(std::memcmp(ports.get(), before.get(), sizeof(GuardedPorts)), 0);
+        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp",
+                                        "QueryKIVNodeBufferInfo",
+                                        "override the buffer info, size=[4000x3000]")
+                      .android,
+                  0);
+        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Warn, "KIVNodeBufferNegotiation.cpp",
+                                        "QueryKIVNodeBufferInfo",
+                                        "buffer query record refused by the default negotiation: 4, ports " +
+                                            std::to_string(c.outputs) + "/" + std::to_string(c.inputs))
+                      .android,
+                  1);
     }
 }
 
@@ -148,6 +200,63 @@ TEST_F(NodeBufferTest, UpToFourPhysicalCamerasAreTaken)
                       .android,
                   1);
     }
+}
+
+// A camera table or slave id the host holds less of than the node reads is
+// no value: nothing is taken from it, and the tag is named at WARN.
+TEST_F(NodeBufferTest, ShortHostValuesAreNoValue)
+{
+    const uint32_t configsTag = host->TagId("com.qti.chi.cameraconfiguration", "PhysicalCameraConfigs");
+    const uint32_t slaveTag   = host->TagId("com.zentavo.capture.metadata", "slaveCameraId");
+    ASSERT_NE(configsTag, 0u);
+    ASSERT_NE(slaveTag, 0u);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> value;
+        std::string warning;
+    };
+    char oneByte[96], twoOfThree[96];
+    std::snprintf(oneByte, sizeof(oneByte), "tag 0x%x holds 1 values, 4 needed; read as no value",
+                  configsTag | ChiTagSessionPoolFlag);
+    std::snprintf(twoOfThree, sizeof(twoOfThree), "tag 0x%x holds 1976 values, 2960 needed; read as no value",
+                  configsTag | ChiTagSessionPoolFlag);
+    const std::vector<uint8_t> claimsThree = KivSim::PhysicalCameraConfigsValue(3, {}, 2);
+    const std::vector<Case> cases          = {{"one byte", {2}, oneByte},
+                                              {"three claimed, two held", claimsThree, twoOfThree}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHIHANDLE node = Create(256).hNodeSession;
+        host->Metadata().Set(configsTag | ChiTagSessionPoolFlag, 0, c.value.data(), c.value.size());
+        ChiNodeSetBufferPropertiesInfo props = {};
+        props.size                           = sizeof(props);
+        props.hNodeSession                   = node;
+        KivTest::LogCapture capture;
+        EXPECT_EQ(host->Callbacks().pSetBufferInfo(&props), CDKResultSuccess);
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeHostAccess.cpp", "RequireCount",
+                                          c.warning));
+        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp",
+                                        "GetPerCameraConfig", "number of physical cameras 3")
+                      .android,
+                  0);
+    }
+
+    // One byte of a 32-bit slave id: no slave camera, so the slave input goes.
+    const uint8_t slaveByte = 2;
+    host->Metadata().Set(slaveTag | ChiTagInputPoolFlag, 77, &slaveByte, 1);
+    CHIHANDLE node                   = Create(256).hNodeSession;
+    ChiNodeSetupRequestInput input   = {};
+    input.requestId                  = 77;
+    ChiNodeSetupRequestOutput output = {};
+    KivTest::LogCapture capture;
+    ASSERT_EQ(host->Callbacks().pSetupRequestInBackwardWalk(node, &input, &output), CDKResultSuccess);
+    EXPECT_EQ(output.numDisabledInputPorts, 1u);
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "KIVNodeBufferNegotiation.cpp",
+                                      "GetSlaveCameraId", "slaveCameraId is null"));
+    char slaveWarning[96];
+    std::snprintf(slaveWarning, sizeof(slaveWarning), "tag 0x%x holds 0 values, 1 needed; read as no value",
+                  slaveTag | ChiTagInputPoolFlag);
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeHostAccess.cpp", "RequireCount",
+                                      slaveWarning));
 }
 
 TEST_F(NodeBufferTest, WithoutACameraConfigurationNothingChanges)

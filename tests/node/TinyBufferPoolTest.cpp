@@ -113,4 +113,18 @@ TEST_F(TinyBufferPoolTest, NoBufferCanBeMadeFromAMissingImage)
     EXPECT_EQ(Count(capture, NodeLevel::Error, "GetBuffer", "new buffer is nullptr"), 1);
 }
 
+TEST_F(TinyBufferPoolTest, AnEmptyBufferIsNeverQueued)
+{
+    ChiImageList* list = List();
+    pool.AllocateBuffer(list);
+    KivTest::LogCapture capture;
+    pool.PutBuffer(nullptr);
+    EXPECT_EQ(pool.QueuedCount(), 5);
+    EXPECT_EQ(Count(capture, NodeLevel::Warn, "PutBuffer", "empty buffer is not given back"), 1);
+    // Every buffer handed out afterwards is a real one.
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NE(pool.GetBuffer(list), nullptr) << i;
+    }
+}
+
 } // namespace

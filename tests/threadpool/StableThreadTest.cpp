@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "feature/threadpool/StableThread.h"
-#include "tests/threadpool/Gate.h"
+#include "tests/support/Gate.h"
 
 namespace {
+
+using KivTest::Arrivals;
+using KivTest::Gate;
+using KivTest::PollUntil;
 
 MyTask Task(std::function<void()> fn)
 {

@@ -5,10 +5,13 @@
 #include <future>
 
 #include "feature/threadpool/ThreadPool.h"
-#include "tests/threadpool/Gate.h"
+#include "tests/support/Gate.h"
 #include "tests/threadpool/SubmitJobWithoutExceptions.h"
 
 namespace {
+
+using KivTest::Arrivals;
+using KivTest::Gate;
 
 // The same job type is submitted from this file (exceptions on) and from a
 // file built without exceptions and RTTI; discarding both must leave each

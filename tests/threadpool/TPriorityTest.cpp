@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "feature/threadpool/TPriority.h"
 
@@ -167,6 +170,93 @@ TEST(TPriorityTest, AssignmentKeepsTheLinksThatDoNotLeadBack)
     TPriority d(1);
     ASSERT_TRUE(a.AddPriorityDependency(&d));
     EXPECT_EQ(a.GetPriorityNum(), 11U);
+}
+
+// Runs body on a thread whose stack holds a few thousand frames at most, so
+// that a walk that recursed once per link would overflow it in every build.
+void RunOnSmallStack(const std::function<void()>& body)
+{
+    constexpr size_t kStackBytes = 256 * 1024;
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, kStackBytes), 0);
+    pthread_t thread;
+    auto trampoline = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    const int created = pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&body));
+    pthread_attr_destroy(&attr);
+    ASSERT_EQ(created, 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
+// Links are added from the top down so that each cycle check while building
+// meets a priority that has no links yet.
+TEST(TPriorityTest, HundredThousandDeepChainIsWalkedWithoutRecursion)
+{
+    constexpr size_t kDepth = 100000;
+    std::vector<TPriority> chain(kDepth + 1);
+    TPriority three(3);
+    chain[0] = three;
+    for (size_t i = kDepth; i > 0; --i) {
+        ASSERT_TRUE(chain[i].AddPriorityDependency(&chain[i - 1]));
+    }
+    RunOnSmallStack([&chain] {
+        EXPECT_EQ(chain[kDepth].GetPriorityNum(), 3U + kDepth);
+        EXPECT_EQ(chain[1].GetPriorityNum(), 4U);
+
+        EXPECT_TRUE(chain[kDepth].CheckIsCircle(&chain[0]));
+        EXPECT_FALSE(chain[0].AddPriorityDependency(&chain[kDepth]));
+        EXPECT_FALSE(chain[kDepth / 2].AddPriorityDependency(&chain[kDepth]));
+        TPriority outside;
+        EXPECT_FALSE(chain[kDepth].CheckIsCircle(&outside));
+        EXPECT_TRUE(outside.AddPriorityDependency(&chain[kDepth]));
+        EXPECT_EQ(outside.GetPriorityNum(), 4U + kDepth);
+    });
+}
+
+// Two priorities per level, each depending on both of the level below: 2^30
+// paths lead from the top to the bottom, but only 60 priorities lie on them.
+class TPriorityLatticeTest : public ::testing::Test {
+protected:
+    static constexpr size_t kLevels = 30;
+    void SetUp() override
+    {
+        for (size_t level = 1; level < kLevels; ++level) {
+            for (TPriority& upper : m_levels[level]) {
+                for (TPriority& lower : m_levels[level - 1]) {
+                    ASSERT_TRUE(upper.AddPriorityDependency(&lower));
+                }
+            }
+        }
+    }
+    TPriority& Top(size_t i) { return m_levels[kLevels - 1][i]; }
+    TPriority& Bottom(size_t i) { return m_levels[0][i]; }
+
+    TPriority m_levels[kLevels][2];
+};
+
+TEST_F(TPriorityLatticeTest, NumberCountsLevelsNotPaths)
+{
+    TPriority root(5);
+    ASSERT_TRUE(Bottom(1).AddPriorityDependency(&root));
+    EXPECT_EQ(Top(0).GetPriorityNum(), 6U + kLevels - 1);
+    EXPECT_EQ(Top(1).GetPriorityNum(), 6U + kLevels - 1);
+    EXPECT_EQ(m_levels[1][0].GetPriorityNum(), 7U);
+    EXPECT_EQ(Bottom(0).GetPriorityNum(), 0U);
+}
+
+TEST_F(TPriorityLatticeTest, CycleCheckVisitsEachPriorityOnce)
+{
+    TPriority outside;
+    EXPECT_FALSE(Top(0).CheckIsCircle(&outside));
+    EXPECT_TRUE(Top(0).CheckIsCircle(&Bottom(1)));
+    EXPECT_FALSE(Bottom(0).AddPriorityDependency(&Top(1)));
+    EXPECT_FALSE(m_levels[kLevels / 2][1].AddPriorityDependency(&Top(0)));
+    EXPECT_TRUE(outside.AddPriorityDependency(&Top(0)));
+    EXPECT_TRUE(outside.AddPriorityDependency(&Top(1)));
+    EXPECT_EQ(outside.GetPriorityNum(), static_cast<uint32_t>(kLevels));
 }
 
 struct ComparisonCase {

@@ -27,8 +27,8 @@ TEST_P(ThreadPoolSizingTest, AppliesTheHardwareReserveWithoutWrapping)
 {
     const SizingCase& c           = GetParam();
     const ThreadPoolSizing sizing = ComputeThreadPoolSizing(c.stable, c.max, c.hardware);
-    EXPECT_EQ(sizing.m_maxThreadNum, c.expectedMax);
-    EXPECT_EQ(sizing.m_stableThreadNum, c.expectedStable);
+    EXPECT_EQ(sizing.maxThreadNum, c.expectedMax);
+    EXPECT_EQ(sizing.stableThreadNum, c.expectedStable);
 }
 
 constexpr unsigned int kUintMax = std::numeric_limits<unsigned int>::max();

@@ -14,9 +14,13 @@
 
 #include "feature/threadpool/ThreadPool.h"
 #include "feature/threadpool/ThreadPoolImpl.h"
-#include "tests/threadpool/Gate.h"
+#include "tests/support/Gate.h"
 
 namespace {
+
+using KivTest::Arrivals;
+using KivTest::Gate;
+using KivTest::PollUntil;
 
 MyTask Task(std::function<void()> fn)
 {
@@ -38,7 +42,7 @@ template <typename R> void ExpectBrokenPromise(std::future<R>& future)
 std::map<std::thread::id, int32_t> IndexByThread(ThreadPool::Impl& impl)
 {
     std::map<std::thread::id, int32_t> indices;
-    std::lock_guard<std::mutex> lock(impl.m_stableMutex);
+    KivLock lock(impl.m_stableMutex);
     for (StableThread* thread : impl.m_stableThreads) {
         indices[thread->GetThreadId()] = thread->GetIndex();
     }
@@ -248,7 +252,7 @@ TEST(ThreadPoolTest, TryRecycleRetiresInTwoSteps)
     }
     auto stopFlags = [&impl] {
         std::vector<bool> flags;
-        std::lock_guard<std::mutex> lock(impl.m_variableMutex);
+        KivLock lock(impl.m_variableMutex);
         for (VariableThread* thread : impl.m_variableThreads) {
             flags.push_back(thread->IsStopped());
         }
@@ -266,7 +270,7 @@ TEST(ThreadPoolTest, TryRecycleRetiresInTwoSteps)
 TEST(ThreadPoolTest, WatcherAddsElasticThreadsWhileSaturatedAndRetiresThemWhenIdle)
 {
     const ThreadPoolSizing sizing = ComputeThreadPoolSizing(4, 64, 8);
-    ASSERT_EQ(sizing.m_maxThreadNum, 6);
+    ASSERT_EQ(sizing.maxThreadNum, 6);
     Gate gate;
     Arrivals started;
     ThreadPool::Impl impl(sizing, WatcherTiming{1, 4});

@@ -4,8 +4,6 @@
 // ABI a pointer to a virtual member function holds 1 + the byte offset of its
 // slot; a class that adds one operation after the last one shows where the
 // destructor pair ends.
-#include <cstdint>
-#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -20,20 +18,8 @@
 namespace {
 
 using KivTest::kNotVirtual;
+using KivTest::SlotCase;
 using KivTest::SlotOf;
-
-struct SlotCase {
-    long slot;
-    const char* name;
-    long actual;
-};
-
-void ExpectSlots(const SlotCase* cases, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) {
-        EXPECT_EQ(cases[i].actual, cases[i].slot) << cases[i].name;
-    }
-}
 
 struct AfterWorker : LivedThreadBase {
     virtual void Next() {}
@@ -64,7 +50,7 @@ TEST(ThreadSlotTest, WorkerOperationsSitInTheirSlots)
         {kNotVirtual, "StableThread::StealTask", SlotOf(&StableThread::StealTask)},
         {kNotVirtual, "LivedThreadBase::Terminate", SlotOf(&LivedThreadBase::Terminate)},
     };
-    ExpectSlots(cases, sizeof(cases) / sizeof(cases[0]));
+    KivTest::ExpectSlots(cases);
 }
 
 TEST(ThreadSlotTest, VisitorAndHolderOperationsSitInTheirSlots)
@@ -78,7 +64,7 @@ TEST(ThreadSlotTest, VisitorAndHolderOperationsSitInTheirSlots)
         {0, "Call", SlotOf(&FunctionWrapper::ImplBase::Call)},
         {3, "first slot after the holder", SlotOf(&AfterHolder::Next)},
     };
-    ExpectSlots(cases, sizeof(cases) / sizeof(cases[0]));
+    KivTest::ExpectSlots(cases);
 }
 
 } // namespace

@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "feature/threadpool/VariableThread.h"
-#include "tests/threadpool/Gate.h"
+#include "tests/support/Gate.h"
 
 namespace {
+
+using KivTest::Arrivals;
+using KivTest::Gate;
+using KivTest::PollUntil;
 
 using SharedQueue = VariableThread::SharedQueue;
 

@@ -5,48 +5,18 @@
 #include <cstring>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "sim/framework/SimFramework.h"
 #include "sim/host/SimHost.h"
+#include "tools/kivnode-sim/CameraSetup.h"
+#include "tools/kivnode-sim/InstanceNames.h"
 
 namespace {
 
-struct InstanceInfo {
-    uint32_t id;
-    const char* name;
-};
-
-// The pipeline places of the node, as a preview-and-capture usecase has them.
-const InstanceInfo kInstances[] = {
-    {256, "PostIpp"},
-    {257, "StatIpp"},
-    {258, "PostPp"},
-    {259, "ForePp"},
-    {260, "PreviewVideoIpp"},
-    {261, "RecordVideoIpp"},
-    {262, "PreviewSat"},
-    {263, "StreamingForeIpp"},
-    {264, "StreamingPreviewIpp"},
-    {265, "StreamingRecordVideo"},
-};
+using InstanceInfo = KivNodeSim::InstanceName;
 
 constexpr uint32_t kCameraId = 0;
-
-// One 4000x3000 rear camera, the configuration a host publishes for the
-// session before it creates the nodes; the face service of StatIpp reads it.
-void PublishCameraConfiguration(KivSim::SimHost& host)
-{
-    constexpr size_t kEntriesAt = 8, kEntrySize = 984, kActiveArrayAt = 36;
-    std::vector<uint8_t> configs(kEntriesAt + kEntrySize, 0);
-    const uint32_t count    = 1;
-    const int32_t active[4] = {0, 0, 4000, 3000};
-    std::memcpy(configs.data(), &count, sizeof(count));
-    std::memcpy(configs.data() + kEntriesAt, &kCameraId, sizeof(kCameraId));
-    std::memcpy(configs.data() + kEntriesAt + kActiveArrayAt, active, sizeof(active));
-    const uint32_t tag = host.TagId("com.qti.chi.cameraconfiguration", "PhysicalCameraConfigs");
-    for (uint32_t pool : {ChiTagUsecasePoolFlag, ChiTagSessionPoolFlag}) {
-        host.Metadata().Set(tag | pool, 0, configs.data(), configs.size());
-    }
-}
 
 struct NodeReport {
     InstanceInfo instance;
@@ -95,12 +65,12 @@ void PrintText(std::ostream& out, const std::string& path, size_t tagSections,
            "withdrawn\n";
     for (const NodeReport& r : reports) {
         char line[160];
-        std::snprintf(line, sizeof(line), "  %-8u  %-20s  %6d  %-14s  %11lld  %7d  %s\n", r.instance.id,
-                      r.instance.name, r.created,
-                      r.callbacksRegistered ? ("opened(" + std::to_string(r.bridgeCamera) + ")").c_str()
-                                            : "none",
-                      static_cast<long long>(r.streamType), r.destroyed,
-                      r.callbacksWithdrawn && r.bridgeClosed ? "yes, bridge closed" : "NO");
+        (void)std::snprintf(line, sizeof(line), "  %-8u  %-20s  %6d  %-14s  %11lld  %7d  %s\n", r.instance.id,
+                            r.instance.name, r.created,
+                            r.callbacksRegistered ? ("opened(" + std::to_string(r.bridgeCamera) + ")").c_str()
+                                                  : "none",
+                            static_cast<long long>(r.streamType), r.destroyed,
+                            r.callbacksWithdrawn && r.bridgeClosed ? "yes, bridge closed" : "NO");
         out << line;
     }
 }
@@ -108,16 +78,20 @@ void PrintText(std::ostream& out, const std::string& path, size_t tagSections,
 void PrintJson(std::ostream& out, const std::string& path, size_t tagSections,
                const std::vector<NodeReport>& reports)
 {
-    out << "{\"library\": \"" << path << "\", \"vendorTagSections\": " << tagSections << ", \"nodes\": [";
-    for (size_t i = 0; i < reports.size(); ++i) {
-        const NodeReport& r = reports[i];
-        out << (i == 0 ? "" : ", ") << "{\"instanceId\": " << r.instance.id << ", \"name\": \""
-            << r.instance.name << "\", \"create\": " << r.created << ", \"bridgeCamera\": " << r.bridgeCamera
-            << ", \"streamType\": " << r.streamType << ", \"destroy\": " << r.destroyed
-            << ", \"callbacksWithdrawn\": " << (r.callbacksWithdrawn ? "true" : "false")
-            << ", \"bridgeClosed\": " << (r.bridgeClosed ? "true" : "false") << "}";
+    nlohmann::ordered_json nodes = nlohmann::ordered_json::array();
+    for (const NodeReport& r : reports) {
+        nodes.push_back({{"instanceId", r.instance.id},
+                         {"name", r.instance.name},
+                         {"create", r.created},
+                         {"bridgeCamera", r.bridgeCamera},
+                         {"streamType", r.streamType},
+                         {"destroy", r.destroyed},
+                         {"callbacksWithdrawn", r.callbacksWithdrawn},
+                         {"bridgeClosed", r.bridgeClosed}});
     }
-    out << "]}\n";
+    nlohmann::ordered_json document = {
+        {"library", path}, {"vendorTagSections", tagSections}, {"nodes", nodes}};
+    out << document.dump() << "\n";
 }
 
 } // namespace
@@ -135,11 +109,15 @@ int RunLifecycleCommand(bool json, std::ostream& out, std::ostream& err, const s
         return host.LocateVendorTag(section, tag, id);
     });
     CHIHANDLE session = host.CreateSession(kCameraId);
-    PublishCameraConfiguration(host);
+    // One 4000x3000 rear camera, published before the nodes exist; the face
+    // service of StatIpp reads it.
+    KivNodeSim::CameraSetup camera;
+    camera.cameraId = kCameraId;
+    KivNodeSim::PublishCameraConfiguration(host, camera);
 
     std::vector<NodeReport> reports;
     std::vector<CHIHANDLE> nodes;
-    for (const InstanceInfo& instance : kInstances) {
+    for (const InstanceInfo& instance : KivNodeSim::kInstanceNames) {
         KivSim::SimNodeCreateParams params;
         params.instanceId                      = instance.id;
         const KivSim::SimNodeCreateResult made = host.CreateNode(session, params);

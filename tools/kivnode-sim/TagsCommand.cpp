@@ -6,78 +6,27 @@
 #include <cstdio>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "sim/host/SimHost.h"
 
 namespace {
 
 using KivSim::SimVendorTagRegistry;
 
-const char* TypeName(uint8_t type)
-{
-    switch (type) {
-    case ChiTagTypeByte:
-        return "byte";
-    case ChiTagTypeInt32:
-        return "int32";
-    case ChiTagTypeFloat:
-        return "float";
-    case ChiTagTypeInt64:
-        return "int64";
-    case ChiTagTypeDouble:
-        return "double";
-    case ChiTagTypeRational:
-        return "rational";
-    default:
-        return "unknown";
-    }
-}
-
-std::string JsonString(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"':
-            quoted += "\\\"";
-            break;
-        case '\\':
-            quoted += "\\\\";
-            break;
-        case '\n':
-            quoted += "\\n";
-            break;
-        case '\t':
-            quoted += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
-                quoted += escaped;
-            } else {
-                quoted += static_cast<char>(c);
-            }
-        }
-    }
-    return quoted + "\"";
-}
-
 void PrintJson(const std::vector<SimVendorTagRegistry::Section>& sections, std::ostream& out)
 {
-    out << "[\n";
-    for (size_t s = 0; s < sections.size(); ++s) {
-        const SimVendorTagRegistry::Section& section = sections[s];
-        out << "  {\"name\": " << JsonString(section.name) << ", \"base\": " << section.base
-            << ", \"tags\": [\n";
-        for (size_t k = 0; k < section.tags.size(); ++k) {
-            const SimVendorTagRegistry::Tag& tag = section.tags[k];
-            out << "    {\"name\": " << JsonString(tag.name)
-                << ", \"type\": " << static_cast<unsigned>(tag.type) << ", \"count\": " << tag.count
-                << ", \"hostId\": " << tag.id << "}" << (k + 1 < section.tags.size() ? ",\n" : "\n");
+    // Members in the order people read them: name first.
+    nlohmann::ordered_json document = nlohmann::ordered_json::array();
+    for (const SimVendorTagRegistry::Section& section : sections) {
+        nlohmann::ordered_json tags = nlohmann::ordered_json::array();
+        for (const SimVendorTagRegistry::Tag& tag : section.tags) {
+            tags.push_back(
+                {{"name", tag.name}, {"type", tag.type}, {"count", tag.count}, {"hostId", tag.id}});
         }
-        out << "  ]}" << (s + 1 < sections.size() ? ",\n" : "\n");
+        document.push_back({{"name", section.name}, {"base", section.base}, {"tags", std::move(tags)}});
     }
-    out << "]\n";
+    out << document.dump(2) << "\n";
 }
 
 void PrintText(const std::vector<SimVendorTagRegistry::Section>& sections, std::ostream& out)
@@ -91,15 +40,15 @@ void PrintText(const std::vector<SimVendorTagRegistry::Section>& sections, std::
     char line[512];
     for (size_t s = 0; s < sections.size(); ++s) {
         const SimVendorTagRegistry::Section& section = sections[s];
-        std::snprintf(line, sizeof(line), "\nsection %zu \"%s\" base 0x%08" PRIX32 ", %zu tags\n", s,
-                      section.name.c_str(), section.base, section.tags.size());
+        (void)std::snprintf(line, sizeof(line), "\nsection %zu \"%s\" base 0x%08" PRIX32 ", %zu tags\n", s,
+                            section.name.c_str(), section.base, section.tags.size());
         out << line;
         out << "   pos  host id     type         count  name\n";
         for (size_t k = 0; k < section.tags.size(); ++k) {
             const SimVendorTagRegistry::Tag& tag = section.tags[k];
-            std::snprintf(line, sizeof(line), "  %4zu  0x%08" PRIX32 "  %u %-8s %7" PRIu64 "  %s\n", k,
-                          tag.id, static_cast<unsigned>(tag.type), TypeName(tag.type), tag.count,
-                          tag.name.c_str());
+            (void)std::snprintf(line, sizeof(line), "  %4zu  0x%08" PRIX32 "  %u %-8s %7" PRIu64 "  %s\n", k,
+                                tag.id, static_cast<unsigned>(tag.type), KivSim::SimTagTypeName(tag.type),
+                                tag.count, tag.name.c_str());
             out << line;
         }
     }

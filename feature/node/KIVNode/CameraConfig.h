@@ -1,10 +1,11 @@
 #pragma once
-// One entry of the host's "PhysicalCameraConfigs" value, kept byte for byte.
-// The host's layout nests the crop windows inside the sensor mode record, so
-// the entry is kept as bytes and read at the positions the node relies on.
+// One entry of the host's "PhysicalCameraConfigs" value, kept byte for byte
+// and read at the positions of ChiCameraConfigLayout. Every reader of a
+// camera entry in the node goes through this.
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/chi/ChiCameraConfig.h"
 #include "platform/chi/ChiRecord.h"
 #include "platform/chi/ChiTypes.h"
 
@@ -13,17 +14,23 @@ namespace Adapter {
 namespace Node {
 
 struct CameraConfig {
-    static constexpr size_t kSize                    = 984;
-    static constexpr size_t kCameraIdAt              = 0;
-    static constexpr size_t kMasterValueAt           = 20;
-    static constexpr size_t kActiveArrayAt           = 36;
-    static constexpr size_t kSensorFullArrayAt       = 88;
-    static constexpr size_t kSensorModeAt            = 336;
-    static constexpr size_t kSensorModeSize          = 632;
-    static constexpr size_t kSensorModeIndexAt       = kSensorModeAt + 4;
-    static constexpr size_t kSensorModeCfaWordAt     = kSensorModeAt + 64;
-    static constexpr size_t kActiveArrayCropWindowAt = 820;
-    static constexpr size_t kFullSizeCropWindowAt    = 852;
+    using Layout                                     = ChiCameraConfigLayout;
+    using SensorMode                                 = ChiSensorModeInfoLayout;
+    static constexpr size_t kSize                    = Layout::kSize;
+    static constexpr size_t kEntriesAt               = ChiPhysicalCameraConfigsLayout::kEntriesAt;
+    static constexpr size_t kCountAt                 = ChiPhysicalCameraConfigsLayout::kCountAt;
+    static constexpr size_t kCameraIdAt              = Layout::kCameraIdAt;
+    static constexpr size_t kMasterValueAt           = Layout::kMasterValueAt;
+    static constexpr size_t kActiveArrayAt           = Layout::kActiveArrayAt;
+    static constexpr size_t kSensorFullArrayAt       = Layout::kSensorFullArrayAt;
+    static constexpr size_t kSensorModeAt            = Layout::kSensorModeAt;
+    static constexpr size_t kSensorModeSize          = SensorMode::kSize;
+    static constexpr size_t kSensorModeIndexAt       = kSensorModeAt + SensorMode::kModeIndexAt;
+    static constexpr size_t kSensorModeCfaWordAt     = kSensorModeAt + SensorMode::kCfaWordAt;
+    static constexpr size_t kSensorOutputWidthAt     = kSensorModeAt + SensorMode::kOutputWidthAt;
+    static constexpr size_t kSensorOutputHeightAt    = kSensorModeAt + SensorMode::kOutputHeightAt;
+    static constexpr size_t kActiveArrayCropWindowAt = Layout::kActiveArrayCropWindowAt;
+    static constexpr size_t kFullSizeCropWindowAt    = Layout::kFullSizeCropWindowAt;
 
     uint8_t bytes[kSize];
 
@@ -32,9 +39,25 @@ struct CameraConfig {
     CHIRectangle ActiveArray() const { return Read<CHIRectangle>(kActiveArrayAt); }
     CHIRectangle SensorFullArray() const { return Read<CHIRectangle>(kSensorFullArrayAt); }
     uint32_t SensorModeIndex() const { return Read<uint32_t>(kSensorModeIndexAt); }
+    uint32_t SensorOutputWidth() const { return Read<uint32_t>(kSensorOutputWidthAt); }
+    uint32_t SensorOutputHeight() const { return Read<uint32_t>(kSensorOutputHeightAt); }
     CHIRectangle ActiveArrayCropWindow() const { return Read<CHIRectangle>(kActiveArrayCropWindowAt); }
     CHIRectangle FullSizeCropWindow() const { return Read<CHIRectangle>(kFullSizeCropWindowAt); }
     uint8_t* SensorModeRecord() { return bytes + kSensorModeAt; }
+
+    // Entry `index` of a host value; the caller has checked that the value
+    // holds it (kEntriesAt + (index + 1) * kSize bytes).
+    static const uint8_t* EntryOf(const void* value, uint32_t index)
+    {
+        return static_cast<const uint8_t*>(value) + kEntriesAt + size_t{index} * kSize;
+    }
+    // A copy of entry `index`, under the same condition.
+    static CameraConfig At(const void* value, uint32_t index)
+    {
+        return ChiRecord::LoadAt<CameraConfig>(EntryOf(value, index), 0);
+    }
+    // The camera count the value claims, whatever it holds.
+    static uint32_t ClaimedCount(const void* value) { return ChiRecord::LoadAt<uint32_t>(value, kCountAt); }
 
     template <typename T> T Read(size_t at) const
     {
@@ -43,8 +66,6 @@ struct CameraConfig {
     }
 };
 static_assert(sizeof(CameraConfig) == CameraConfig::kSize, "a camera entry is 984 bytes");
-static_assert(CameraConfig::kSensorModeAt + CameraConfig::kSensorModeSize <= CameraConfig::kSize,
-              "the sensor mode record lies inside the entry");
 
 } // namespace Node
 } // namespace Adapter

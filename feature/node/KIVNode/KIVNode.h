@@ -6,7 +6,8 @@
 // and the two bridge callbacks on threads of its own.
 // Locks, in order: m_processMutex before m_streamMutex; m_nodeMutex before the
 // metadata cache's own mutex; m_processMutex may be held while m_nodeMutex is
-// taken. Creation and destruction are not concurrent with other callbacks of
+// taken; m_processMutex before m_supplyMutex, which the buffer supply takes
+// alone. Creation and destruction are not concurrent with other callbacks of
 // the same node (the host's contract).
 #include <atomic>
 #include <condition_variable>
@@ -16,11 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "feature/frame/FrameImpl.h"
 #include "feature/node/KIVNode/CameraConfig.h"
 #include "feature/node/KIVNode/KIVNodeFaceUtil.h"
+#include "feature/node/KIVNode/KIVNodeInstances.h"
 #include "feature/node/KIVNode/MetadataCache.h"
 #include "feature/node/KIVNode/TinyBufferPool.h"
 #include "feature/threadpool/ThreadPool.h"
+#include "platform/KivThreadSafety.h"
 #include "platform/chi/Chi.h"
 #include "platform/kiv/Kiv.h"
 
@@ -35,8 +39,16 @@ namespace Node {
 // Framework stream type of a node instance id; 0 for an id the node does not know.
 QvKiv::KIVStreamType StreamTypeOfInstance(uint32_t instanceId);
 
+// Describes the camera buffer in the preview frame of the dissolve feature;
+// the preview frame keeps a share of the buffer in place of its previous one.
+void FillPreviewFrameInfo(std::shared_ptr<Kiv::PreviewFrame> previewFrame,
+                          std::shared_ptr<ZqCamera::ICameraBuffer> buffer, uint64_t frameNumber);
+
 class KIVNode {
 public:
+    // The node's cache of framework results, under the name its callers use.
+    using MetadataCache = Node::MetadataCache;
+
     static constexpr uint32_t kMaxPhysicalCameras = 4;
     static constexpr uint32_t kFaceArraySize      = 150;
 
@@ -66,6 +78,23 @@ public:
     // Framework event callback; runs on framework threads.
     int ReceiveEvent(std::shared_ptr<Kiv::IEvent> event);
 
+    // Publication of the framework's cached results for one request
+    // (KIVNodePublication.cpp): called once per request on its completion
+    // path; takes m_nodeMutex for the whole call. requestId is the request
+    // record's id; every published tag carries it.
+    void PublishMetaData(uint64_t requestId) KIV_EXCLUDES(m_nodeMutex);
+
+    // Single-tag publications of faces and magic moments (KIVNodeFaceResults.cpp),
+    // called by PublishMetaData under m_nodeMutex. `values` holds at least
+    // `count` int32 and is borrowed for the call.
+    void PublishQvFaceInfo(void* values, unsigned int count, uint64_t requestId) KIV_REQUIRES(m_nodeMutex);
+    void PublishEulerAnglesInfo(void* values, unsigned int count, uint64_t requestId)
+        KIV_REQUIRES(m_nodeMutex);
+    void PublishFaceRollsInfo(void* values, unsigned int count, uint64_t requestId) KIV_REQUIRES(m_nodeMutex);
+    void PublishPortraitInfo(void* values, unsigned int count, uint64_t requestId) KIV_REQUIRES(m_nodeMutex);
+    // One int64 timestamp when isTimestamp is set, else one first-frame byte.
+    void PublishMagicMoment(void* value, uint64_t requestId, bool isTimestamp) KIV_REQUIRES(m_nodeMutex);
+
 private:
     CDKResult Initialize(ChiNodeCreateInfo* info);
     void InitEvent();
@@ -75,18 +104,84 @@ private:
     CDKResult OnStreamOff();
     void FlushAll();
     CDKResult FlushRequest(uint64_t frameNumber);
-    static CDKResult OnStreamOn(ChiNodeOnStreamOnInfo* info);
-    static CDKResult OnStreamOff(ChiNodeOnStreamOffInfo* info);
     CDKResult GetPerCameraConfig();
     int32_t GetSlaveCameraId(uint64_t requestId);
     void GetDisabledPortsInBackwardWalkPerRequest(uint64_t requestId, ChiNodeSetupRequestOutput* output);
 
+    // Publication steps.
+    // The request's "cameraSceneMode", or -1 when the host has none.
+    int32_t ReadSceneMode(uint64_t requestId) const;
+    // One set-metadata call; a host without the operation gets none.
+    void SetMetadata(uint32_t tagCount, uint32_t* tagIds, ChiTagData* tagData) const;
+    void PublishSingleTag(uint32_t innerId, void* values, uint64_t count, uint64_t requestId) const;
+    bool IsQvSEFaceAlgoSupport(uint64_t requestId) const;
+    void PublishQvSmileInfo(const int32_t* values, unsigned int count, uint64_t requestId) const;
+
     // Bridge callbacks, bound to this node at creation.
     std::shared_ptr<ZqCamera::Frame> GetOutputBuffer();
+
+    // Request dispatch (KIVNodeRequest.cpp).
+    CDKResult ProcessRequest(ChiNodeProcessRequestInfo* request);
+    bool ReportDependencies(ChiNodeProcessRequestInfo* request);
+    bool TinyBypass(uint32_t requestId);
+    void CopyInputsToOutputs(ChiNodeProcessRequestInfo* request);
+
+    // Frame processing, first half (KIVNodeFrameProcessing.cpp): request
+    // state, database, inputs, the frame and its attributes.
+    void OnProcess(ChiNodeProcessRequestInfo* request);
+    static uint32_t InputCount(const ChiNodeProcessRequestInfo* request);
+    static void HostCacheOp(ChiImageList* buffer, uint32_t invalidate, uint32_t clean);
+    void WriteRequestDatabase(ChiNodeProcessRequestInfo* request, uint32_t inputs,
+                              QvKiv::IDatabaseProxy& dbProxy);
+    void PublishTinySize(uint32_t requestId, const uint32_t (&widthHeight)[2]);
+    void UpdateCameraSwitch(QvKiv::IDatabaseProxy& dbProxy);
+    const CameraConfig* ValidCameraConfig(uint32_t cameraId) const;
+    void GetJpegName();
+    void ConvertInputFrame(ChiNodeProcessRequestInfo* request, uint32_t inputs,
+                           std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>& camBuffers);
+    void CreateTinyBufferPool(ChiImageList* imageList);
+    bool IsEnableFusion(uint32_t requestId);
+    int32_t GetFrameType(uint64_t frameNumber);
+    std::shared_ptr<ZqCamera::KivFrameMetadata> MakeFrameMetadata(uint64_t frameNumber) const;
+    std::shared_ptr<ZqCamera::FrameImpl>
+    BuildFrame(ChiNodeProcessRequestInfo* request,
+               std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>&& camBuffers);
+    void SetSensorModeAttributes(ZqCamera::FrameImpl& frame, uint64_t frameNumber);
+
+    // Frame processing, second half (KIVNodeTransform.cpp): stream on, the
+    // transform and the completion of the outputs.
+    void WaitForStreamOn();
+    int32_t GetSceneMode(uint32_t requestId);
+    bool IsMasterCamera(const char* operation);
+    void IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, int32_t sceneMode);
+    void DecideTimeoutMonitor();
+    bool TransformRequestFrame(const std::shared_ptr<ZqCamera::FrameImpl>& frame, int32_t sceneMode);
+    void GetDzWindowCropRegion(ZqCamera::FrameImpl& frame);
+    void TransformFrameToStats(const std::shared_ptr<ZqCamera::FrameImpl>& frame);
+    bool IsSkipUrgentCapFrame(uint32_t requestId);
+    int32_t PlainTransform(const std::shared_ptr<ZqCamera::FrameImpl>& frame);
+    void WaitForProcessedFrame(KivLock& processLock) KIV_REQUIRES(m_processMutex);
+    // After a flush of the bridge: a request waiting for its processed frame goes on.
+    void ReleaseFrameWaiter() KIV_REQUIRES(m_processMutex);
+    void PublishRequestMetaData(uint32_t requestId);
+    bool GetIsFlashOnCapture();
+    void CompleteOutputs(ChiNodeProcessRequestInfo* request, uint32_t inputs, ZqCamera::FrameImpl& frame)
+        KIV_REQUIRES(m_supplyMutex);
+    void SetBypass(ChiNodeProcessRequestInfo* request, uint32_t isBypassNeeded);
 
 public:
     void NotifyProcessDone(std::shared_ptr<ZqCamera::Frame> frame);
     void PutTinyBuffer(std::shared_ptr<ZqCamera::ICameraBuffer> buffer);
+
+    // Request path, on the request thread under m_processMutex.
+    // Makes the output a copy of the input, description and pixels, keeping
+    // the output's own row layout where the two were allocated differently.
+    void CopyImage(ChiImageList* output, ChiImageList* input);
+    // Attaches the OIS samples around the sensor timestamp to the frame.
+    void GetOisData(std::shared_ptr<ZqCamera::Frame> frame, uint64_t timestamp, uint32_t cameraId) const;
+    // Refreshes the sensor mode record of one valid camera entry.
+    void UpdateSensorModeData(uint64_t frameNumber, uint32_t cameraIndex);
+    void GetCaptureIntent(std::shared_ptr<QvKiv::IDatabaseProxy> proxy);
 
 public:
     // Fields in declaration order; the order fixes the teardown order.
@@ -95,8 +190,8 @@ public:
     // released when the node is destroyed. Null when none could be had.
     std::shared_ptr<Kiv::IEventClient> m_eventClient;
     std::unique_ptr<TinyBufferPool> m_tinyBufferPool;
-    std::unique_ptr<MetadataCache> m_metadataCache; // replaced under m_nodeMutex
-    std::mutex m_nodeMutex;
+    std::unique_ptr<MetadataCache> m_metadataCache KIV_GUARDED_BY(m_nodeMutex);
+    KivMutex m_nodeMutex;
     int32_t m_cameraId                                = 0;
     CHIHANDLE m_hChiSession                           = nullptr;
     uint32_t m_nodeId                                 = 0;
@@ -106,41 +201,60 @@ public:
     uint32_t m_numPhysicalCameras                     = 1;
     uint32_t m_nodeInstanceId                         = 0;
     NodeAdapter m_nodeAdapter;
-    bool m_outputSupplied = false;
-    std::mutex m_processMutex;
+    KivMutex m_processMutex;
     std::condition_variable m_processDoneCv;
-    bool m_processDone                           = false; // under m_processMutex
-    uint32_t m_frameNumber                       = 0;
-    uint64_t m_chiFrameNumber                    = 0;
-    ChiNodeProcessRequestInfo* m_pCurrentRequest = nullptr; // borrowed for one request
-    uint8_t m_captureIntent                      = 0;
+    bool m_processDone KIV_GUARDED_BY(m_processMutex) = false;
+    // Flushes so far: a flush drops the frames the bridge still holds, so a
+    // request of instance 259 waiting for one goes on when this moves.
+    uint64_t m_flushCount KIV_GUARDED_BY(m_processMutex) = 0;
+    // One request in frame processing at a time, also while instance 259
+    // lets m_processMutex go to wait for its processed frame; both under
+    // m_processMutex.
+    std::condition_variable m_requestSlotCv;
+    bool m_requestInProgress KIV_GUARDED_BY(m_processMutex) = false;
+    uint32_t m_frameNumber                                  = 0;
+    uint64_t m_chiFrameNumber                               = 0;
+    // The request slot the bridge's buffer supply reads on a framework thread,
+    // which may come after TransformFrame has returned and shares no other
+    // lock with the request thread. The supply holds m_supplyMutex throughout,
+    // so the request's completion and the clearing of the slot wait for it.
+    // Taken after m_processMutex, never before it.
+    KivMutex m_supplyMutex;
+    // Borrowed from the host while a request is in progress (set before the
+    // first call into the bridge, cleared before m_processMutex is released);
+    // null between requests.
+    ChiNodeProcessRequestInfo* m_pCurrentRequest KIV_GUARDED_BY(m_supplyMutex) = nullptr;
+    bool m_outputSupplied KIV_GUARDED_BY(m_supplyMutex)                        = false;
+    uint8_t m_captureIntent                                                    = 0;
     std::string m_jpegName;
-    uint32_t m_faceRectsCount           = 1;
-    int32_t m_faceRects[kFaceArraySize] = {};
-    std::vector<int64_t> m_magicMomentTimestamps;
-    std::vector<uint8_t> m_magicMomentFirstFrames;
-    uint32_t m_switchCameraFlag               = 0;
-    uint32_t m_masterCameraId                 = 0;
-    uint32_t m_faceEulerAnglesCount           = 1;
-    int32_t m_faceEulerAngles[kFaceArraySize] = {};
-    uint32_t m_faceRollsCount                 = 1;
-    int32_t m_faceRolls[kFaceArraySize]       = {};
-    uint32_t m_facePortraitCount              = 1;
-    int32_t m_facePortrait[kFaceArraySize]    = {};
+    uint32_t m_faceRectsCount KIV_GUARDED_BY(m_nodeMutex)           = 1;
+    int32_t m_faceRects[kFaceArraySize] KIV_GUARDED_BY(m_nodeMutex) = {};
+    std::vector<int64_t> m_magicMomentTimestamps KIV_GUARDED_BY(m_nodeMutex);
+    std::vector<uint8_t> m_magicMomentFirstFrames KIV_GUARDED_BY(m_nodeMutex);
+    uint32_t m_switchCameraFlag                                           = 0;
+    uint32_t m_masterCameraId                                             = 0;
+    uint32_t m_faceEulerAnglesCount KIV_GUARDED_BY(m_nodeMutex)           = 1;
+    int32_t m_faceEulerAngles[kFaceArraySize] KIV_GUARDED_BY(m_nodeMutex) = {};
+    uint32_t m_faceRollsCount KIV_GUARDED_BY(m_nodeMutex)                 = 1;
+    int32_t m_faceRolls[kFaceArraySize] KIV_GUARDED_BY(m_nodeMutex)       = {};
+    uint32_t m_facePortraitCount KIV_GUARDED_BY(m_nodeMutex)              = 1;
+    int32_t m_facePortrait[kFaceArraySize] KIV_GUARDED_BY(m_nodeMutex)    = {};
     KIVNodeFaceUtil m_faceUtil;
-    std::vector<int64_t> m_lastAutoTrackInfo;
-    std::vector<int64_t> m_lastSotInfo;
-    std::vector<uint8_t> m_lastAfInfo;
+    std::vector<int64_t> m_lastAutoTrackInfo KIV_GUARDED_BY(m_nodeMutex);
+    std::vector<int64_t> m_lastSotInfo KIV_GUARDED_BY(m_nodeMutex);
+    std::vector<uint8_t> m_lastAfInfo KIV_GUARDED_BY(m_nodeMutex);
     QvKiv::ChiFramework::ExtStreamInfo m_extStreamInfo = {-1, -1, -1, -1};
     bool m_hasExtStreamInfo                            = false;
-    std::mutex m_streamMutex;
+    KivMutex m_streamMutex;
     std::condition_variable m_streamCv;
-    bool m_streamOn              = false; // under m_streamMutex
+    // Written under m_streamMutex; read once without it by request processing
+    // before it takes the mutex, hence atomic.
+    std::atomic<bool> m_streamOn{false};
     uint64_t m_requestIdOffset   = 0;
     bool m_timeoutMonitorEnabled = false;
     std::unique_ptr<ThreadPool> m_threadPool;
     std::atomic<int32_t> m_skipMonitorFrames{0};
-    std::vector<int32_t> m_lastHumanBodyInfo;
+    std::vector<int32_t> m_lastHumanBodyInfo KIV_GUARDED_BY(m_nodeMutex);
 };
 
 } // namespace Node

@@ -1,5 +1,12 @@
-// The two callbacks the bridge calls on framework threads: the output buffer
-// supply and the return of a processed frame.
+// The two callbacks the bridge calls on framework threads, the output buffer
+// supply and the return of a processed frame, and the preview-frame
+// description of the dissolve feature.
+//
+// The buffer supply reads the request in progress under m_supplyMutex, never
+// m_processMutex: the bridge calls it while OnProcess holds that one, from
+// inside TransformFrame or on its own thread once the transform returned.
+// NotifyProcessDone takes m_processMutex on every instance but 257, so the
+// bridge must not call it on a thread that holds the mutex.
 #include "feature/frame/FrameImpl.h"
 #include "feature/node/KIVNode/KIVNode.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
@@ -8,14 +15,11 @@ namespace Kiv {
 namespace Adapter {
 namespace Node {
 
-namespace {
-constexpr uint32_t kStatIppInstance = 257;
-}
-
 std::shared_ptr<ZqCamera::Frame> KIVNode::GetOutputBuffer()
 {
     KIV_LOG_VERBOSE("enter this:%p m_nodeInstanceId:%u", static_cast<void*>(this), m_nodeInstanceId);
-    // Valid only while a request is in progress; the request path owns it.
+    // Held until the frame is made: the request cannot complete meanwhile.
+    KivLock supplyLock(m_supplyMutex);
     ChiNodeProcessRequestInfo* request = m_pCurrentRequest;
     if (request == nullptr) {
         return nullptr;
@@ -37,14 +41,9 @@ std::shared_ptr<ZqCamera::Frame> KIVNode::GetOutputBuffer()
         buffers.push_back(camBuffer);
     }
 
-    // The frame's view of the request's metadata; shared by the frame and
-    // whoever the framework hands it on to, released with the last of them.
-    auto metadata                              = std::make_shared<ZqCamera::KivFrameMetadata>();
-    metadata->requestId                        = request->frameNum;
-    metadata->pChiNodeInterface                = &g_chiNodeInterface;
-    metadata->hChiSession                      = m_hChiSession;
-    metadata->skipInputMask                    = (m_nodeFlags & ChiNodeFlagPlainInputMetadata) != 0 ? 1 : 0;
-    std::shared_ptr<ZqCamera::FrameImpl> frame = std::make_shared<ZqCamera::FrameImpl>(buffers, metadata);
+    // The same view of the request's metadata as the request's own frame.
+    std::shared_ptr<ZqCamera::FrameImpl> frame =
+        std::make_shared<ZqCamera::FrameImpl>(buffers, MakeFrameMetadata(request->frameNum));
     frame->SetStreamType(StreamTypeOfInstance(m_nodeInstanceId));
     frame->SetFrameNumber(static_cast<int>(m_frameNumber));
     frame->SetChiFrameNumber(m_chiFrameNumber);
@@ -61,19 +60,22 @@ void KIVNode::NotifyProcessDone(std::shared_ptr<ZqCamera::Frame> frame)
     if (m_nodeInstanceId == kStatIppInstance) {
         if (frame != nullptr) {
             std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>> buffers = frame->getCameraBuffers();
-            if (!buffers.empty()) {
+            // Only a real buffer goes back: the pool hands out what it holds.
+            if (!buffers.empty() && buffers.front() != nullptr) {
                 PutTinyBuffer(buffers.front());
             }
         }
         return;
     }
-    KIV_LOG_VERBOSE("enter m_frameNumber %u.", m_frameNumber);
-    {
-        std::lock_guard<std::mutex> lock(m_processMutex);
-        m_processDone = true;
-    }
+    // The request path writes m_frameNumber under m_processMutex, and the
+    // next request may already be writing it; the log reads it there too.
+    KivLock lock(m_processMutex);
+    const uint32_t frameNumber = m_frameNumber;
+    KIV_LOG_VERBOSE("enter m_frameNumber %u.", frameNumber);
+    m_processDone = true;
+    lock.Unlock();
     m_processDoneCv.notify_one();
-    KIV_LOG_VERBOSE("exit m_frameNumber %u.", m_frameNumber);
+    KIV_LOG_VERBOSE("exit m_frameNumber %u.", frameNumber);
 }
 
 void KIVNode::PutTinyBuffer(std::shared_ptr<ZqCamera::ICameraBuffer> buffer)
@@ -82,7 +84,37 @@ void KIVNode::PutTinyBuffer(std::shared_ptr<ZqCamera::ICameraBuffer> buffer)
         KIV_LOG_ERROR("tinybufferPool is nullptr");
         return;
     }
+    if (!m_tinyBufferPool->Made(buffer)) {
+        KIV_LOG_WARN("a buffer the pool did not make is not given back");
+        return;
+    }
     m_tinyBufferPool->PutBuffer(buffer);
+}
+
+void FillPreviewFrameInfo(std::shared_ptr<Kiv::PreviewFrame> previewFrame,
+                          std::shared_ptr<ZqCamera::ICameraBuffer> buffer, uint64_t frameNumber)
+{
+    if (previewFrame == nullptr) {
+        KIV_LOG_WARN("Invalid argument: previewFrame is nullptr");
+        return;
+    }
+    previewFrame->frameNumber = static_cast<uint32_t>(frameNumber);
+    // A failed input conversion leaves nothing to describe.
+    if (buffer == nullptr) {
+        KIV_LOG_WARN("Invalid argument: buffer is nullptr");
+        return;
+    }
+    previewFrame->width       = buffer->GetWidth();
+    previewFrame->height      = buffer->GetHeight();
+    previewFrame->stride      = buffer->GetStride();
+    previewFrame->sliceHeight = buffer->GetSliceHeight();
+    previewFrame->size        = buffer->GetSize();
+    previewFrame->format      = buffer->GetFormat();
+    previewFrame->dataAddr    = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(buffer->GetAddr()));
+    // The buffer owns its handle; the share kept below keeps it alive.
+    previewFrame->bufferHandle = buffer->GetHandle().get();
+    previewFrame->fd           = buffer->GetFd(0);
+    previewFrame->buffer       = std::move(buffer);
 }
 
 } // namespace Node

@@ -1,10 +1,9 @@
 // Buffer negotiation and request set-up: sizes, the physical camera table,
 // and the inputs a request does without.
-#include <algorithm>
-
 #include "feature/node/KIVNode/KIVNode.h"
 #include "feature/node/KIVNode/KIVNodeHostAccess.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
+#include "feature/node/KIVNode/KIVNodeRecordCheck.h"
 #include "platform/chi/ChiNodeUtils.h"
 #include "platform/chi/ChiRecord.h"
 
@@ -13,9 +12,7 @@ namespace Adapter {
 namespace Node {
 
 namespace {
-constexpr uint32_t kPostIppInstance          = 256;
-constexpr uint32_t kDisabledSlaveInputPort   = 1;
-constexpr uint32_t kPhysicalConfigsEntriesAt = 8;
+constexpr uint32_t kDisabledSlaveInputPort = 1;
 
 void ForceSize(ChiNodeBufferRequirement& requirement, uint32_t width, uint32_t height)
 {
@@ -34,19 +31,27 @@ CDKResult KIVNode::QueryKIVNodeBufferInfo(ChiNodeQueryBufferInfo* info)
         KIV_LOG_ERROR("Invalid argument: pQueryBufferInfo %p", static_cast<void*>(info));
         return CDKResultEInvalidPointer;
     }
-    (void)ChiNodeUtils::DefaultBufferNegotiation(info);
+    // A record the host's own negotiation refused (a port count beyond what
+    // the host's records allow, a port array missing behind its count) is
+    // not the node's to fill either: its counts do not describe its arrays.
+    // Requirements that merely contradict each other leave a sound record,
+    // which the override below replaces anyway.
+    const CDKResult negotiated = ChiNodeUtils::DefaultBufferNegotiation(info);
+    if (negotiated == CDKResultEInvalidArg || negotiated == CDKResultEInvalidPointer ||
+        info->numOutputPorts > ChiNodeMaxPorts || info->numInputPorts > ChiNodeMaxPorts) {
+        KIV_LOG_WARN("buffer query record refused by the default negotiation: %d, ports %u/%u", negotiated,
+                     info->numOutputPorts, info->numInputPorts);
+        return CDKResultSuccess;
+    }
 
     const KIVNode* node  = static_cast<KIVNode*>(info->hNodeSession);
     const int32_t width  = node->m_extStreamInfo.width;
     const int32_t height = node->m_extStreamInfo.height;
     if (node->m_nodeInstanceId == kPostIppInstance && node->m_hasExtStreamInfo && width >= 1 && height >= 1) {
-        // No host has more ports than its records allow; a larger count is not followed.
-        const uint32_t outputs = std::min(info->numOutputPorts, ChiNodeMaxPorts);
-        const uint32_t inputs  = std::min(info->numInputPorts, ChiNodeMaxPorts);
-        for (uint32_t i = 0; i < outputs && info->pOutputPortQueryInfo != nullptr; ++i) {
+        for (uint32_t i = 0; i < info->numOutputPorts; ++i) {
             ForceSize(info->pOutputPortQueryInfo[i].outputBufferOption, width, height);
         }
-        for (uint32_t i = 0; i < inputs && info->pInputOptions != nullptr; ++i) {
+        for (uint32_t i = 0; i < info->numInputPorts; ++i) {
             ForceSize(info->pInputOptions[i].inputBufferOption, width, height);
         }
         KIV_LOG_INFO("override the buffer info, size=[%dx%d]", width, height);
@@ -56,7 +61,7 @@ CDKResult KIVNode::QueryKIVNodeBufferInfo(ChiNodeQueryBufferInfo* info)
 
 CDKResult KIVNode::SetKIVNodeBufferInfo(ChiNodeSetBufferPropertiesInfo* info)
 {
-    if (info == nullptr || info->hNodeSession == nullptr) {
+    if (!RecordHoldsSession(info)) {
         return CDKResultEInvalidPointer;
     }
     return static_cast<KIVNode*>(info->hNodeSession)->GetPerCameraConfig();
@@ -70,11 +75,20 @@ CDKResult KIVNode::GetPerCameraConfig()
     if (lookup != CDKResultSuccess) {
         return lookup;
     }
-    const auto* value = static_cast<const uint8_t*>(ReadTag(m_hChiSession, 0, tagId, ChiTagSessionPoolFlag));
+    // A byte value: the camera count, then that many entries. The count is
+    // checked against what the host holds before any entry is read.
+    const ChiTagValue configs = ReadTagValue(m_hChiSession, 0, tagId, ChiTagSessionPoolFlag);
+    const auto* value =
+        static_cast<const uint8_t*>(RequireCount(configs, tagId | ChiTagSessionPoolFlag, sizeof(uint32_t)));
     if (value == nullptr) {
         return CDKResultSuccess;
     }
-    const uint32_t count = ChiRecord::LoadAt<uint32_t>(value, 0);
+    const uint32_t count = CameraConfig::ClaimedCount(value);
+    if (count <= kMaxPhysicalCameras &&
+        RequireCount(configs, tagId | ChiTagSessionPoolFlag,
+                     CameraConfig::kEntriesAt + uint64_t{count} * CameraConfig::kSize) == nullptr) {
+        return CDKResultSuccess;
+    }
     KIV_LOG_INFO("number of physical cameras %d", count);
     if (count > kMaxPhysicalCameras) {
         KIV_LOG_ERROR("Number of linked cameras %d, exceeds max supported linked cameras %d ", count,
@@ -83,8 +97,8 @@ CDKResult KIVNode::GetPerCameraConfig()
     }
     m_numPhysicalCameras = count;
     for (uint32_t i = 0; i < count; ++i) {
-        if (memcpy_s(&m_cameraConfigs[i], sizeof(CameraConfig),
-                     value + kPhysicalConfigsEntriesAt + i * CameraConfig::kSize, CameraConfig::kSize) != 0) {
+        if (memcpy_s(&m_cameraConfigs[i], sizeof(CameraConfig), CameraConfig::EntryOf(value, i),
+                     CameraConfig::kSize) != 0) {
             KIV_LOG_WARN("memcpy_s failed!");
         }
         const CameraConfig& c   = m_cameraConfigs[i];
@@ -122,7 +136,7 @@ int32_t KIVNode::GetSlaveCameraId(uint64_t requestId)
     uint32_t tagId    = 0;
     const void* value = nullptr;
     if (LookupVendorTag("com.zentavo.capture.metadata", "slaveCameraId", &tagId) == CDKResultSuccess) {
-        value = ReadTag(m_hChiSession, requestId, tagId, ChiTagInputPoolFlag);
+        value = ReadTag(m_hChiSession, requestId, tagId, ChiTagInputPoolFlag, 1);
     }
     if (value == nullptr) {
         KIV_LOG_VERBOSE("slaveCameraId is null");

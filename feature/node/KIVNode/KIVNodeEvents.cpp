@@ -26,7 +26,7 @@ int KIVNode::ReceiveEvent(std::shared_ptr<Kiv::IEvent> event)
         KIV_LOG_ERROR("unknow event id = %u", id);
         return kEventRefused;
     }
-    std::lock_guard<std::mutex> lock(m_nodeMutex);
+    KivLock lock(m_nodeMutex);
     if (m_metadataCache == nullptr) {
         return 0;
     }

@@ -10,6 +10,8 @@
 
 #include "platform/chi/ChiRecord.h"
 
+#include "feature/node/KIVNode/CameraConfig.h"
+#include "feature/node/KIVNode/KIVNodeHostAccess.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "feature/node/KIVNode/RoiMath.h"
 #include "feature/node/KIVNode/TagMapRelation.h"
@@ -20,22 +22,12 @@ namespace Adapter {
 namespace Node {
 namespace {
 
-// "PhysicalCameraConfigs": a count, then nine 984-byte configurations.
-constexpr size_t kConfigCountOffset       = 0;
-constexpr size_t kConfigArrayOffset       = 8;
-constexpr size_t kConfigSize              = 984;
-constexpr uint32_t kMaxConfigs            = 9;
-constexpr size_t kConfigCameraIdOffset    = 0;
-constexpr size_t kConfigActiveWidthOffset = 44;
-constexpr size_t kConfigActiveHeightOffs  = 48;
-constexpr size_t kConfigSensorWidthOffset = 356;
-constexpr size_t kConfigSensorHeightOffs  = 360;
+// "PhysicalCameraConfigs": the face service looks at no more entries than
+// the host registers room for.
+constexpr uint32_t kMaxConfigs = ChiPhysicalCameraConfigsLayout::kMaxEntries;
 
 // "sensor_mode_info", copied whole.
-constexpr size_t kSensorModeInfoSize          = 632;
-constexpr size_t kSensorModeIndexOffset       = 4;
-constexpr size_t kSensorModeOutWidthOffset    = 20;
-constexpr size_t kSensorModeOutHeightOffset   = 24;
+using SensorModeInfo                          = ChiSensorModeInfoLayout;
 constexpr const char* kMultiCameraSection     = "com.qti.chi.multicamerainfo";
 constexpr const char* kNodeNameForMultiCamera = "KivNode";
 
@@ -94,7 +86,14 @@ CDKResult KIVNodeFaceUtil::UpdateSensorModeData()
         KIV_LOG_ERROR(" ERROR PhysicalCameraConfigs result = %d", result);
         return CDKResultEInvalidState;
     }
-    const void* configs = GetMetaData(0, tag | ChiTagUsecasePoolFlag);
+    // A byte value: the camera count, then the entries. Only the entries the
+    // host's value holds are looked at, whatever the count claims; the first
+    // entry is the fallback when none matches, so a value without one whole
+    // entry holds nothing the service can use.
+    const ChiTagValue value = ChiNodeUtils::GetMetaData(0, tag | ChiTagUsecasePoolFlag, ChiMetadataDynamic,
+                                                        &m_chiNodeInterface, m_hSession, 0);
+    const void* configs =
+        RequireCount(value, tag | ChiTagUsecasePoolFlag, CameraConfig::kEntriesAt + CameraConfig::kSize);
     if (configs == nullptr) {
         KIV_LOG_WARN(" ERROR fetch PhysicalCameraConfigs fail");
         return CDKResultEInvalidState;
@@ -103,27 +102,33 @@ CDKResult KIVNodeFaceUtil::UpdateSensorModeData()
         (void)m_chiNodeInterface.pQueryCameraId(m_hSession, &m_cameraId);
     }
 
-    const uint32_t count = LoadU32(configs, kConfigCountOffset);
-    const uint32_t limit = (count < kMaxConfigs) ? count : kMaxConfigs;
-    size_t chosen        = 0;
+    const uint32_t count = CameraConfig::ClaimedCount(configs);
+    const uint64_t held  = (value.count - CameraConfig::kEntriesAt) / CameraConfig::kSize;
+    uint32_t limit       = (count < kMaxConfigs) ? count : kMaxConfigs;
+    if (limit > held) {
+        KIV_LOG_WARN(" PhysicalCameraConfigs claims %u cameras, holds %llu", count,
+                     static_cast<unsigned long long>(held));
+        limit = static_cast<uint32_t>(held);
+    }
+    uint32_t chosen = 0;
     for (uint32_t i = 0; i < limit; ++i) {
-        if (LoadU32(configs, kConfigArrayOffset + i * kConfigSize + kConfigCameraIdOffset) == m_cameraId) {
+        if (CameraConfig::At(configs, i).CameraId() == m_cameraId) {
             chosen = i;
             break;
         }
     }
-    const size_t config = kConfigArrayOffset + chosen * kConfigSize;
+    const CameraConfig config = CameraConfig::At(configs, chosen);
 
-    m_activeArrayWidth  = LoadU32(configs, config + kConfigActiveWidthOffset);
-    m_activeArrayHeight = LoadU32(configs, config + kConfigActiveHeightOffs);
+    m_activeArrayWidth  = static_cast<uint32_t>(config.ActiveArray().width);
+    m_activeArrayHeight = static_cast<uint32_t>(config.ActiveArray().height);
     KIV_LOG_DEBUG(" ActiveArray Dimensions:%dx%d", m_activeArrayWidth, m_activeArrayHeight);
     if (m_activeArrayWidth == 0 || m_activeArrayHeight == 0) {
         KIV_LOG_ERROR(" Invalid ActiveArraySize:%dx%d", m_activeArrayWidth, m_activeArrayHeight);
         return CDKResultEFailed;
     }
 
-    m_sensorWidth  = LoadU32(configs, config + kConfigSensorWidthOffset);
-    m_sensorHeight = LoadU32(configs, config + kConfigSensorHeightOffs);
+    m_sensorWidth  = config.SensorOutputWidth();
+    m_sensorHeight = config.SensorOutputHeight();
     KIV_LOG_DEBUG(" Sensor output Dimensions(%dx%d)", m_sensorWidth, m_sensorHeight);
 
     float widthRatio  = 0.0f;
@@ -138,26 +143,26 @@ CDKResult KIVNodeFaceUtil::UpdateSensorModeData()
 
 void KIVNodeFaceUtil::UpdateSensorDimen()
 {
-    uint8_t modeInfo[kSensorModeInfoSize];
+    uint8_t modeInfo[SensorModeInfo::kSize];
     (void)memset_s(modeInfo, sizeof(modeInfo), 0, sizeof(modeInfo));
 
     uint32_t tag = 0;
     if (QueryVendorTagLocation("org.codeaurora.qcamera3.sensor_meta_data", "sensor_mode_info", &tag) ==
         CDKResultSuccess) {
         KIV_LOG_VERBOSE("UpdateSensorDimen m_chiNodeInterface: %p", static_cast<void*>(&m_chiNodeInterface));
-        const void* data = GetDataList(0, tag | ChiTagInputPoolFlag);
+        const void* data = GetDataList(0, tag | ChiTagInputPoolFlag, SensorModeInfo::kSize);
         if (data == nullptr) {
             KIV_LOG_VERBOSE("Sensor mode index vendor tag not provided");
         } else {
-            const errno_t error = memcpy_s(modeInfo, sizeof(modeInfo), data, kSensorModeInfoSize);
+            const errno_t error = memcpy_s(modeInfo, sizeof(modeInfo), data, SensorModeInfo::kSize);
             if (error != 0) {
                 KIV_LOG_ERROR("memcpy_s res: %d", static_cast<int>(error));
                 return;
             }
-            m_sensorWidth  = LoadU32(modeInfo, kSensorModeOutWidthOffset);
-            m_sensorHeight = LoadU32(modeInfo, kSensorModeOutHeightOffset);
+            m_sensorWidth  = LoadU32(modeInfo, SensorModeInfo::kOutputWidthAt);
+            m_sensorHeight = LoadU32(modeInfo, SensorModeInfo::kOutputHeightAt);
             KIV_LOG_INFO("Using vendor tag com.qti.sensorbps mode index %d",
-                         LoadU32(modeInfo, kSensorModeIndexOffset));
+                         LoadU32(modeInfo, SensorModeInfo::kModeIndexAt));
 
             float widthRatio  = 0.0f;
             float heightRatio = 0.0f;
@@ -168,8 +173,8 @@ void KIVNodeFaceUtil::UpdateSensorDimen()
                          m_camifMap.top, m_camifMap.width, m_camifMap.height);
         }
     }
-    KIV_LOG_INFO("UpdateSensorDimen [%d,%d]", LoadU32(modeInfo, kSensorModeOutWidthOffset),
-                 LoadU32(modeInfo, kSensorModeOutHeightOffset));
+    KIV_LOG_INFO("UpdateSensorDimen [%d,%d]", LoadU32(modeInfo, SensorModeInfo::kOutputWidthAt),
+                 LoadU32(modeInfo, SensorModeInfo::kOutputHeightAt));
 }
 
 void KIVNodeFaceUtil::GetMultiCameraInfo(int* isMultiCameraUsecase, unsigned* numberOfCamerasRunning,
@@ -205,10 +210,10 @@ void KIVNodeFaceUtil::GetMultiCameraInfo(int* isMultiCameraUsecase, unsigned* nu
     if (isMultiCameraUsecase == nullptr || numberOfCamerasRunning == nullptr || isMasterCamera == nullptr) {
         KIV_LOG_ERROR(" Invalid input args");
     } else {
-        const void* ids      = GetDataList(0, idsTag | ChiTagInputPoolFlag);
-        const void* masterOn = GetDataList(0, masterTag | ChiTagInputPoolFlag);
-        const void* lpm      = GetDataList(0, lpmTag | ChiTagInputPoolFlag);
-        const void* mask     = GetDataList(0, maskTag | ChiTagInputPoolFlag);
+        const void* ids      = GetDataList(0, idsTag | ChiTagInputPoolFlag, 2);
+        const void* masterOn = GetDataList(0, masterTag | ChiTagInputPoolFlag, 1);
+        const void* lpm      = GetDataList(0, lpmTag | ChiTagInputPoolFlag, 2);
+        const void* mask     = GetDataList(0, maskTag | ChiTagInputPoolFlag, 1);
         if (ids == nullptr || masterOn == nullptr || mask == nullptr) {
             KIV_LOG_WARN(" Node::%s : MultiCamera vendor tags data not available %p %p %p",
                          kNodeNameForMultiCamera, ids, masterOn, mask);
@@ -265,19 +270,24 @@ CDKResult KIVNodeFaceUtil::QueryVendorTagLocation(const char* sectionName, const
     return result;
 }
 
-void* KIVNodeFaceUtil::GetMetaData(uint64_t requestId, uint32_t tag) const
+const void* KIVNodeFaceUtil::GetMetaData(uint64_t requestId, uint32_t tag, uint64_t minCount) const
 {
-    return ChiNodeUtils::GetMetaData(requestId, tag, ChiMetadataDynamic, &m_chiNodeInterface, m_hSession, 0);
+    return RequireCount(
+        ChiNodeUtils::GetMetaData(requestId, tag, ChiMetadataDynamic, &m_chiNodeInterface, m_hSession, 0),
+        tag, minCount);
 }
 
-void* KIVNodeFaceUtil::GetDataList(uint64_t requestId, uint32_t tag) const
+const void* KIVNodeFaceUtil::GetDataList(uint64_t requestId, uint32_t tag, uint64_t minCount) const
 {
-    return ChiNodeUtils::GetDataList(requestId, tag, ChiMetadataDynamic, &m_chiNodeInterface, m_hSession, 0);
+    return RequireCount(
+        ChiNodeUtils::GetDataList(requestId, tag, ChiMetadataDynamic, &m_chiNodeInterface, m_hSession, 0),
+        tag, minCount);
 }
 
-void* KIVNodeFaceUtil::GetPSMetaData(uint64_t requestId, uint32_t tag) const
+const void* KIVNodeFaceUtil::GetPSMetaData(uint64_t requestId, uint32_t tag, uint64_t minCount) const
 {
-    return ChiNodeUtils::GetPSMetaData(requestId, tag, 0, &m_chiNodeInterface, m_hSession);
+    return RequireCount(ChiNodeUtils::GetPSMetaData(requestId, tag, 0, &m_chiNodeInterface, m_hSession), tag,
+                        minCount);
 }
 
 uint32_t KIVNodeFaceUtil::GetUsecasePropertyId(const char* name) const
@@ -293,11 +303,11 @@ uint32_t KIVNodeFaceUtil::GetUsecasePropertyId(const char* name) const
     return id;
 }
 
-void* KIVNodeFaceUtil::GetUsecaseProperty(const char* name) const
+const void* KIVNodeFaceUtil::GetUsecaseProperty(const char* name, uint64_t minCount) const
 {
     // Id 0 is a real host tag; reading it would answer some other tag's value.
     const uint32_t id = GetUsecasePropertyId(name);
-    return (id != 0) ? GetDataList(0, id) : nullptr;
+    return (id != 0) ? GetDataList(0, id, minCount) : nullptr;
 }
 
 CDKResult KIVNodeFaceUtil::PublishTagData(uint32_t tagId, const void* data, uint64_t count) const
@@ -305,20 +315,8 @@ CDKResult KIVNodeFaceUtil::PublishTagData(uint32_t tagId, const void* data, uint
     if (m_chiNodeInterface.pSetMetadata == nullptr) {
         return CDKResultEInvalidPointer;
     }
-    ChiTagData tagData{};
-    tagData.size      = sizeof(tagData);
-    tagData.requestId = m_requestId;
-    tagData.pData     = const_cast<void*>(data);
-    tagData.dataSize  = count;
-    uint32_t tagList  = tagId;
-
-    ChiMetadataInfo info{};
-    info.size        = sizeof(info);
-    info.hChiSession = m_hSession;
-    info.tagNum      = 1;
-    info.pTagList    = &tagList;
-    info.pTagData    = &tagData;
-    return m_chiNodeInterface.pSetMetadata(&info);
+    ChiOneTagQuery query = ChiOneTagQuery::Write(m_hSession, m_requestId, tagId, data, count);
+    return m_chiNodeInterface.pSetMetadata(query.Record());
 }
 
 uint32_t KIVNodeFaceUtil::HostTagId(uint32_t innerTag)

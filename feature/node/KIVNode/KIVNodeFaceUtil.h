@@ -106,13 +106,17 @@ public:
 private:
     // Host access shared by every concern (KIVNodeFaceUtil.cpp).
     CDKResult QueryVendorTagLocation(const char* sectionName, const char* tagName, uint32_t* pTagId) const;
-    void* GetMetaData(uint64_t requestId, uint32_t tag) const;
-    void* GetDataList(uint64_t requestId, uint32_t tag) const;
-    void* GetPSMetaData(uint64_t requestId, uint32_t tag) const;
+    // Sized reads through the service's own copy of the host table: the
+    // value when the host holds at least `minCount` elements of the tag's
+    // type, else null (a shorter value is logged and read as absent).
+    const void* GetMetaData(uint64_t requestId, uint32_t tag, uint64_t minCount) const;
+    const void* GetDataList(uint64_t requestId, uint32_t tag, uint64_t minCount) const;
+    const void* GetPSMetaData(uint64_t requestId, uint32_t tag, uint64_t minCount) const;
     // Tag id the host gave a usecase property, or 0 when it gave none.
     uint32_t GetUsecasePropertyId(const char* name) const;
-    // Value of a usecase property, or null when absent or unknown.
-    void* GetUsecaseProperty(const char* name) const;
+    // Value of a usecase property holding `minCount` elements, or null when
+    // absent, short or unknown.
+    const void* GetUsecaseProperty(const char* name, uint64_t minCount) const;
     CDKResult PublishTagData(uint32_t tagId, const void* data, uint64_t count) const;
     // Host tag id of one of the maker's inner tag ids.
     static uint32_t HostTagId(uint32_t innerTag);
@@ -129,14 +133,17 @@ private:
     CDKResult PublishAFAutoTrackInfo(int64_t keptValue, uint64_t requestOffset);
     bool IsMasterCamera();
 
-    // Focus steps.
+    // Focus steps. The steps both versions share log under the publication
+    // that called them (`operation`).
+    // The master camera's record of exactly `expectedSize` bytes.
+    bool AcceptsFocusRecord(const std::vector<uint8_t>& info, size_t expectedSize, const char* operation);
     void ConvertFocusEntry(std::vector<uint8_t>& info, size_t offset);
     // Entries 0 to n - 1, n clamped to the 90 the record has room for.
     void ConvertFocusEntries(std::vector<uint8_t>& info);
     void ConvertToSensorDimen(std::vector<CHIRectangle>& list);
     // Bytes 6900 to 6919: the preview boundary, converted to sensor-output
-    // coordinates, and the mark 1.0.
-    void StorePreviewBoundary(std::vector<uint8_t>& info, const RoiRegion& region);
+    // coordinates, and the mark 1.0; nothing when the boundary is unknown.
+    void StorePreviewBoundary(std::vector<uint8_t>& info, const char* operation);
     CDKResult PublishUsecaseProperty(const char* name, const void* data, uint64_t count) const;
 
     // Request steps: one region from the active array into the small image.

@@ -26,11 +26,6 @@ std::atomic<uint32_t> g_eisEnabledTag{0};
 using ChiRecord::LoadAt;
 using ChiRecord::U32At;
 
-unsigned long long AsLog(uint64_t value)
-{
-    return static_cast<unsigned long long>(value);
-}
-
 } // namespace
 
 CDKResult KIVNodeFaceUtil::GetInputFrameMap()
@@ -38,7 +33,7 @@ CDKResult KIVNodeFaceUtil::GetInputFrameMap()
     uint32_t tag           = 0;
     const void* enableData = nullptr;
     if (QueryVendorTagLocation(kStreamCropSection, "EnableStreamCrop", &tag) == CDKResultSuccess) {
-        enableData = GetMetaData(0, tag | ChiTagUsecasePoolFlag);
+        enableData = GetMetaData(0, tag | ChiTagUsecasePoolFlag, 1);
     }
     if (enableData != nullptr && U32At(enableData, 0) == 1) {
         KIV_LOG_VERBOSE(" Read input frame map from StreamCropInfo");
@@ -46,7 +41,7 @@ CDKResult KIVNodeFaceUtil::GetInputFrameMap()
             KIV_LOG_ERROR(" Failed in getting vendortag location StreamCropInfo");
             return CDKResultEFailed;
         }
-        const void* crop = GetPSMetaData(m_requestId, tag);
+        const void* crop = GetPSMetaData(m_requestId, tag, kStreamCropMapOffset / sizeof(int32_t) + 4);
         if (crop == nullptr) {
             KIV_LOG_ERROR(" Failed in getting StreamCropInfo data");
             return CDKResultEFailed;
@@ -59,7 +54,7 @@ CDKResult KIVNodeFaceUtil::GetInputFrameMap()
             KIV_LOG_ERROR(" getting IFE CropInfo vendor tag location %d", result);
             return result;
         }
-        const void* crop = GetDataList(m_requestId, tag);
+        const void* crop = GetDataList(m_requestId, tag, kAppliedCropMapOffset / sizeof(int32_t) + 4);
         if (crop == nullptr) {
             return CDKResultEFailed;
         }
@@ -116,14 +111,14 @@ void KIVNodeFaceUtil::IsEISEnabled()
             flaggedTag = expected;
         }
     }
-    const void* data = GetDataList(0, flaggedTag);
+    const void* data = GetDataList(0, flaggedTag, 1);
     m_eisEnabled     = (data != nullptr) ? *static_cast<const uint8_t*>(data) : 0;
     KIV_LOG_VERBOSE(" eisEnabled: %d", m_eisEnabled);
 }
 
 void KIVNodeFaceUtil::IsPreviewEISCorrectionEnabled()
 {
-    const void* data = GetUsecaseProperty("UsecasePreviewPathEISCorrection");
+    const void* data = GetUsecaseProperty("UsecasePreviewPathEISCorrection", 1);
     if (data != nullptr) {
         m_previewEISCorrection = U32At(data, 0);
     } else {
@@ -155,7 +150,7 @@ CDKResult KIVNodeFaceUtil::GetImageStabilizationMarginRatio()
     const uint32_t offsetTag  = tags[2];
 
     CDKResult error       = CDKResultSuccess;
-    const void* ifeOutput = GetUsecaseProperty("UsecaseIFEOutputResolution");
+    const void* ifeOutput = GetUsecaseProperty("UsecaseIFEOutputResolution", 6);
     if (ifeOutput != nullptr) {
         KIV_LOG_VERBOSE(
             " IFE FullPath(Enabled: %d Dimension(%d x %d))DisplayFullPath(Enabled: %d Dimension(%d x %d))",
@@ -167,7 +162,7 @@ CDKResult KIVNodeFaceUtil::GetImageStabilizationMarginRatio()
     }
 
     uint32_t enabled         = 0;
-    const void* enabledValue = GetDataList(0, enabledTag | ChiTagUsecasePoolFlag);
+    const void* enabledValue = GetDataList(0, enabledTag | ChiTagUsecasePoolFlag, 1);
     if (enabledValue != nullptr) {
         enabled = U32At(enabledValue, 0);
         KIV_LOG_VERBOSE(" eisEnabled: %d", enabled);
@@ -176,7 +171,7 @@ CDKResult KIVNodeFaceUtil::GetImageStabilizationMarginRatio()
         error = CDKResultEInvalidPointer;
     }
 
-    const void* margins = GetDataList(0, marginTag | ChiTagUsecasePoolFlag);
+    const void* margins = GetDataList(0, marginTag | ChiTagUsecasePoolFlag, 2);
     if (margins != nullptr) {
         KIV_LOG_VERBOSE(" The published EIS stabilization margin: (%u x %u)", U32At(margins, 0),
                         U32At(margins, 1));
@@ -185,7 +180,7 @@ CDKResult KIVNodeFaceUtil::GetImageStabilizationMarginRatio()
         error = CDKResultEInvalidPointer;
     }
 
-    const void* offset = GetDataList(0, offsetTag | ChiTagUsecasePoolFlag);
+    const void* offset = GetDataList(0, offsetTag | ChiTagUsecasePoolFlag, 2);
     if (offset == nullptr) {
         KIV_LOG_ERROR(" The published EIS additional crop offset is null");
         return CDKResultEInvalidPointer;
@@ -231,7 +226,7 @@ void KIVNodeFaceUtil::GetEISEnableAndMarginRatio()
         if (result != CDKResultSuccess) {
             KIV_LOG_ERROR(" getting eislookahead.RequestedMargin vendor tag location %d", result);
         } else {
-            const void* margin = GetDataList(0, tag | ChiTagUsecasePoolFlag);
+            const void* margin = GetDataList(0, tag | ChiTagUsecasePoolFlag, 2);
             if (margin != nullptr) {
                 (void)memcpy_s(&m_marginRatio.x, sizeof(float), margin, sizeof(float));
                 (void)memcpy_s(&m_marginRatio.y, sizeof(float),
@@ -295,7 +290,8 @@ CDKResult KIVNodeFaceUtil::GetPreviewActiveArrayROI(RoiRegion& region)
         KIV_LOG_VERBOSE(" PreviewBoundary: No fdActiveArrayBoundary tag");
         return CDKResultEFailed;
     }
-    const void* data = GetMetaData(m_requestId, tag | ChiTagInputPoolFlag);
+    const void* data =
+        GetMetaData(m_requestId, tag | ChiTagInputPoolFlag, sizeof(RoiRegion) / sizeof(int32_t));
     if (data == nullptr) {
         KIV_LOG_VERBOSE(" PreviewBoundary: pData is NULL");
         return CDKResultEInvalidPointer;

@@ -114,8 +114,30 @@ void KIVNodeFaceUtil::ConvertFocusEntries(std::vector<uint8_t>& info)
     }
 }
 
-void KIVNodeFaceUtil::StorePreviewBoundary(std::vector<uint8_t>& info, const RoiRegion& region)
+bool KIVNodeFaceUtil::AcceptsFocusRecord(const std::vector<uint8_t>& info, size_t expectedSize,
+                                         const char* operation)
 {
+    if (!IsMasterCamera()) {
+        KIV_LOG_DEBUG_AS(operation, " FaceUtil-master I am passed.");
+        return false;
+    }
+    if (info.size() != expectedSize) {
+        KIV_LOG_DEBUG_AS(operation, " inputInfoSize = %d, acquiredSize = %d", static_cast<int>(info.size()),
+                         static_cast<int>(expectedSize));
+        return false;
+    }
+    return true;
+}
+
+void KIVNodeFaceUtil::StorePreviewBoundary(std::vector<uint8_t>& info, const char* operation)
+{
+    RoiRegion region{};
+    if (GetPreviewActiveArrayROI(region) != CDKResultSuccess) {
+        KIV_LOG_VERBOSE_AS(operation, " Failed to get PreviewActiveArrayBoundary");
+        return;
+    }
+    KIV_LOG_VERBOSE_AS(operation, " PreviewBoundary based on current camera's activeArray [(%d, %d)(%d, %d)]",
+                       region.left, region.top, region.right, region.bottom);
     const CHIRectangle boundary = ConvertFromActiveArrayToSensorDimen(
         RoiMath::FromCorners(region.left, region.top, region.right, region.bottom));
     StoreBox(info, kBoundaryOffset, boundary);
@@ -136,46 +158,26 @@ CDKResult KIVNodeFaceUtil::PublishUsecaseProperty(const char* name, const void* 
 
 CDKResult KIVNodeFaceUtil::PublishLumoFocusAfInfo(std::vector<uint8_t> info)
 {
-    if (!IsMasterCamera()) {
-        KIV_LOG_DEBUG(" FaceUtil-master I am passed.");
-        return CDKResultEInvalidArg;
-    }
-    if (info.size() != kFocusRecordSize) {
-        KIV_LOG_DEBUG(" inputInfoSize = %d, acquiredSize = %d", static_cast<int>(info.size()),
-                      static_cast<int>(kFocusRecordSize));
+    if (!AcceptsFocusRecord(info, kFocusRecordSize, __func__)) {
         return CDKResultEInvalidArg;
     }
     ConvertFocusEntries(info);
     ConvertFocusEntry(info, kTargetOffset);
-    // Logged here rather than in the shared step: each version reports its
-    // own boundary.
-    RoiRegion region{};
-    if (GetPreviewActiveArrayROI(region) != CDKResultSuccess) {
-        KIV_LOG_VERBOSE(" Failed to get PreviewActiveArrayBoundary");
-    } else {
-        KIV_LOG_VERBOSE(" PreviewBoundary based on current camera's activeArray [(%d, %d)(%d, %d)]",
-                        region.left, region.top, region.right, region.bottom);
-        StorePreviewBoundary(info, region);
-    }
+    StorePreviewBoundary(info, __func__);
     return PublishUsecaseProperty("UsecaseQVCFAutoFocusInfo", info.data(), info.size());
 }
 
 CDKResult KIVNodeFaceUtil::PublishLumoFocusV2AfInfo(std::vector<uint8_t> info)
 {
     KIV_LOG_VERBOSE("PublishLumoFocusV2AfInfo");
-    if (!IsMasterCamera()) {
-        KIV_LOG_DEBUG(" FaceUtil-master I am passed.");
-        return CDKResultEInvalidArg;
-    }
-    if (info.size() != kFocusV2RecordSize) {
-        KIV_LOG_DEBUG(" inputInfoSize = %d, acquiredSize = %d", static_cast<int>(info.size()),
-                      static_cast<int>(kFocusV2RecordSize));
+    if (!AcceptsFocusRecord(info, kFocusV2RecordSize, __func__)) {
         return CDKResultEInvalidArg;
     }
     ConvertFocusEntries(info);
 
     const int32_t predictions = Clamp(LoadI32(info, kPredCountOffset), kMaxPredictions);
     std::vector<CHIRectangle> list;
+    list.reserve(static_cast<size_t>(predictions));
     for (int32_t i = 0; i < predictions; ++i) {
         list.push_back(LoadBox(info, kFirstPredOffset + kPredSize * static_cast<size_t>(i)));
     }
@@ -191,16 +193,7 @@ CDKResult KIVNodeFaceUtil::PublishLumoFocusV2AfInfo(std::vector<uint8_t> info)
     }
 
     ConvertFocusEntry(info, kTargetOffset);
-    // Logged here rather than in the shared step: each version reports its
-    // own boundary.
-    RoiRegion region{};
-    if (GetPreviewActiveArrayROI(region) != CDKResultSuccess) {
-        KIV_LOG_VERBOSE(" Failed to get PreviewActiveArrayBoundary");
-    } else {
-        KIV_LOG_VERBOSE(" PreviewBoundary based on current camera's activeArray [(%d, %d)(%d, %d)]",
-                        region.left, region.top, region.right, region.bottom);
-        StorePreviewBoundary(info, region);
-    }
+    StorePreviewBoundary(info, __func__);
     return PublishUsecaseProperty("UsecaseQVCFV2AutoFocusInfo", info.data(), info.size());
 }
 

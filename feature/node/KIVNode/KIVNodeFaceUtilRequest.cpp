@@ -40,11 +40,6 @@ const RequestKind kRequestKinds[] = {
 };
 constexpr size_t kTrackKind = 0;
 
-int AsLog(int64_t value)
-{
-    return static_cast<int>(value);
-}
-
 } // namespace
 
 void KIVNodeFaceUtil::AdjustToFitBoundary(int32_t& value, int32_t lower, int32_t upper)
@@ -102,7 +97,9 @@ CDKResult KIVNodeFaceUtil::TranslateROIRequest()
     for (size_t i = 0; i < 2; ++i) {
         const RequestKind& kind = kRequestKinds[i];
         const uint32_t hostTag  = HostTagId(kind.settingTag);
-        const auto* setting = static_cast<const int64_t*>(GetDataList(0, hostTag | ChiTagSessionPoolFlag));
+        // Every value is read: the corners and the ones carried over.
+        const auto* setting =
+            static_cast<const int64_t*>(GetDataList(0, hostTag | ChiTagSessionPoolFlag, kind.values));
         if (setting == nullptr) {
             KIV_LOG_VERBOSE("%s", kind.absent);
             continue;

@@ -1,6 +1,7 @@
 // KIVNodeFaceUtil: publication of the auto-track and single-object-tracking
 // records, with the smoothing of steady face boxes and the AF motion-track
 // path that republishes the host's focus record.
+#include <algorithm>
 #include <cmath>
 
 #include "feature/node/KIVNode/KIVNodeFaceUtil.h"
@@ -87,11 +88,6 @@ void StoreBoxList(int64_t* values, size_t objects, const std::vector<CHIRectangl
     }
 }
 
-int AsLog(int64_t value)
-{
-    return static_cast<int>(value);
-}
-
 } // namespace
 
 bool KIVNodeFaceUtil::GetEnableAfMotionTrack()
@@ -101,7 +97,7 @@ bool KIVNodeFaceUtil::GetEnableAfMotionTrack()
         KIV_LOG_VERBOSE(" Get enableAfMotionTrack: No enableAfMotionTrack tag");
         return false;
     }
-    const void* data = GetMetaData(m_requestId, tag | ChiTagInputPoolFlag);
+    const void* data = GetMetaData(m_requestId, tag | ChiTagInputPoolFlag, 1);
     if (data == nullptr) {
         KIV_LOG_VERBOSE("enableAfMotionTrack: pData is NULL, request id %d", static_cast<int>(m_requestId));
         return false;
@@ -180,12 +176,14 @@ CDKResult KIVNodeFaceUtil::PublishAutoTrackInfo(std::vector<int64_t> info, uint6
     PrintObjectROIInfo("AutoTrack: size based on ActiveArray", m_requestId, m_activeArrayWidth,
                        m_activeArrayHeight, list);
     StoreBoxList(info.data(), objects, list);
-    return PublishTagData(HostTagId(kAutoTrackInfoTag), info.data(), info.size());
+    // The host holds the record at its registered length; values beyond it
+    // would be written past the host's slot.
+    return PublishTagData(HostTagId(kAutoTrackInfoTag), info.data(), std::min(info.size(), kAutoTrackValues));
 }
 
 void KIVNodeFaceUtil::UpdateFaceROIObjRect(int64_t objectId, CHIRectangle& rect)
 {
-    const void* zoom = GetMetaData(m_requestId, kZoomRatioTag);
+    const void* zoom = GetMetaData(m_requestId, kZoomRatioTag, 1);
     if (zoom != nullptr) {
         (void)memcpy_s(&m_curZoom, sizeof(m_curZoom), zoom, sizeof(float));
     } else {
@@ -195,7 +193,7 @@ void KIVNodeFaceUtil::UpdateFaceROIObjRect(int64_t objectId, CHIRectangle& rect)
     uint32_t scene    = 0;
     uint32_t sceneTag = 0;
     if (QueryVendorTagLocation(kMakerSection, "cameraSceneMode", &sceneTag) == CDKResultSuccess) {
-        const void* sceneData = GetMetaData(m_requestId, sceneTag | ChiTagInputPoolFlag);
+        const void* sceneData = GetMetaData(m_requestId, sceneTag | ChiTagInputPoolFlag, 1);
         if (sceneData != nullptr) {
             (void)memcpy_s(&scene, sizeof(scene), sceneData, sizeof(uint32_t));
         }
@@ -256,9 +254,10 @@ CDKResult KIVNodeFaceUtil::PublishAFAutoTrackInfo(int64_t keptValue, uint64_t re
         KIV_LOG_VERBOSE(" GetAFTrackInfo: No autoTrackApkInfo tag");
         return CDKResultEFailed;
     }
-    // The host's buffer of another request, worked on in place; it holds
-    // the tag's full 1443 values.
-    auto* values = static_cast<int64_t*>(GetMetaData(m_requestId + requestOffset, tag));
+    // The host's buffer of another request, worked on in place, and only
+    // when it holds the tag's full 1443 values.
+    auto* values = static_cast<int64_t*>(
+        const_cast<void*>(GetMetaData(m_requestId + requestOffset, tag, kAutoTrackValues)));
     if (values == nullptr) {
         KIV_LOG_VERBOSE("AutoTrackApkInfo: pData is NULL, request id %d", static_cast<int>(m_requestId));
         return CDKResultEInvalidPointer;
@@ -310,7 +309,7 @@ CDKResult KIVNodeFaceUtil::PublishSotInfo(std::vector<int64_t> info)
             info[4] = RoiMath::Add32(list[0].top, list[0].height);
         }
     }
-    return PublishTagData(HostTagId(kAutoTrackSotTag), info.data(), info.size());
+    return PublishTagData(HostTagId(kAutoTrackSotTag), info.data(), std::min(info.size(), kSotValues));
 }
 
 } // namespace Node

@@ -7,6 +7,7 @@
 
 #include "feature/node/KIVNode/KIVNode.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
+#include "feature/node/KIVNode/KIVNodeRecordCheck.h"
 
 namespace Kiv {
 namespace Adapter {
@@ -14,8 +15,6 @@ namespace Node {
 
 namespace {
 
-constexpr uint32_t kPostIppInstance      = 256;
-constexpr uint32_t kStatIppInstance      = 257;
 constexpr int32_t kPropertyTinyBypassBit = 0x800;
 
 // Leading decimal integer of a property value, 0 when there is none. Values
@@ -70,7 +69,7 @@ CDKResult KIVNode::CreateKIVNode(ChiNodeCreateInfo* info)
 
 CDKResult KIVNode::DestroyKIVNode(ChiNodeDestroyInfo* info)
 {
-    if (info == nullptr || info->hNodeSession == nullptr) {
+    if (!RecordHoldsSession(info)) {
         KIV_LOG_ERROR("Invalid argument: CHINODEDESTROYINFO is null");
         return CDKResultEInvalidPointer;
     }
@@ -132,7 +131,7 @@ CDKResult KIVNode::Initialize(ChiNodeCreateInfo* info)
     {
         // Before the event set-up: the framework may deliver an event as soon
         // as the callback is handed over, and delivery needs the cache.
-        std::lock_guard<std::mutex> lock(m_nodeMutex);
+        KivLock lock(m_nodeMutex);
         m_metadataCache = std::make_unique<MetadataCache>();
     }
 

@@ -6,27 +6,55 @@
 #include "platform/android/Android.h"
 #include "platform/chi/ChiLog.h"
 
+#include <cstdint>
+
+// 64-bit values handed to a log format: a signed one prints through "%d" as
+// its low 32 bits, as the node's lines have always shown it; an unsigned one
+// through "%llu", whole.
+inline int AsLog(int64_t value)
+{
+    return static_cast<int>(value);
+}
+inline unsigned long long AsLog(uint64_t value)
+{
+    return static_cast<unsigned long long>(value);
+}
+
 #ifdef __FILE_NAME__
 #define KIV_FILE_BASENAME __FILE_NAME__
 #else
 #define KIV_FILE_BASENAME __FILE__
 #endif
 
-#define KIV_NODE_LOG(level, letter, prefix, priority, fmt, ...)                                              \
+// `operation` is the function name the line is written under: __func__, or,
+// for a helper that reports on behalf of the callback or step that called it,
+// that caller's name (the _AS forms below).
+#define KIV_NODE_LOG(level, letter, prefix, priority, operation, fmt, ...)                                   \
     do {                                                                                                     \
         if (ChiLog::IsEnabled(level)) {                                                                      \
-            ChiLog::LogSystem(level, letter, "[ChiNode]", KIV_FILE_BASENAME, __func__, __LINE__, fmt,        \
+            ChiLog::LogSystem(level, letter, "[ChiNode]", KIV_FILE_BASENAME, operation, __LINE__, fmt,       \
                               ##__VA_ARGS__);                                                                \
             if (g_enableSystemLog == 1) {                                                                    \
                 __android_log_print(priority, "ChiX", prefix "%s %s:%d %s() " fmt "\n", "[ChiNode]",         \
-                                    KIV_FILE_BASENAME, __LINE__, __func__, ##__VA_ARGS__);                   \
+                                    KIV_FILE_BASENAME, __LINE__, operation, ##__VA_ARGS__);                  \
             }                                                                                                \
         }                                                                                                    \
     } while (0)
 
-#define KIV_LOG_ERROR(fmt, ...) KIV_NODE_LOG(ChiLogLevelError, "E", "[ERROR]", 6, fmt, ##__VA_ARGS__)
-#define KIV_LOG_WARN(fmt, ...) KIV_NODE_LOG(ChiLogLevelWarn, "W", "[ WARN]", 5, fmt, ##__VA_ARGS__)
-#define KIV_LOG_INFO(fmt, ...) KIV_NODE_LOG(ChiLogLevelInfo, "I", "[ INFO]", 4, fmt, ##__VA_ARGS__)
-#define KIV_LOG_DEBUG(fmt, ...) KIV_NODE_LOG(ChiLogLevelDebug, "D", "[DEBUG]", 3, fmt, ##__VA_ARGS__)
+#define KIV_LOG_ERROR_AS(operation, fmt, ...)                                                                \
+    KIV_NODE_LOG(ChiLogLevelError, "E", "[ERROR]", 6, operation, fmt, ##__VA_ARGS__)
+#define KIV_LOG_WARN_AS(operation, fmt, ...)                                                                 \
+    KIV_NODE_LOG(ChiLogLevelWarn, "W", "[ WARN]", 5, operation, fmt, ##__VA_ARGS__)
+#define KIV_LOG_INFO_AS(operation, fmt, ...)                                                                 \
+    KIV_NODE_LOG(ChiLogLevelInfo, "I", "[ INFO]", 4, operation, fmt, ##__VA_ARGS__)
+#define KIV_LOG_DEBUG_AS(operation, fmt, ...)                                                                \
+    KIV_NODE_LOG(ChiLogLevelDebug, "D", "[DEBUG]", 3, operation, fmt, ##__VA_ARGS__)
 // VERBOSE is written at the Android INFO priority (4), as the host does.
-#define KIV_LOG_VERBOSE(fmt, ...) KIV_NODE_LOG(ChiLogLevelVerbose, "V", "[VERBOSE]", 4, fmt, ##__VA_ARGS__)
+#define KIV_LOG_VERBOSE_AS(operation, fmt, ...)                                                              \
+    KIV_NODE_LOG(ChiLogLevelVerbose, "V", "[VERBOSE]", 4, operation, fmt, ##__VA_ARGS__)
+
+#define KIV_LOG_ERROR(fmt, ...) KIV_LOG_ERROR_AS(__func__, fmt, ##__VA_ARGS__)
+#define KIV_LOG_WARN(fmt, ...) KIV_LOG_WARN_AS(__func__, fmt, ##__VA_ARGS__)
+#define KIV_LOG_INFO(fmt, ...) KIV_LOG_INFO_AS(__func__, fmt, ##__VA_ARGS__)
+#define KIV_LOG_DEBUG(fmt, ...) KIV_LOG_DEBUG_AS(__func__, fmt, ##__VA_ARGS__)
+#define KIV_LOG_VERBOSE(fmt, ...) KIV_LOG_VERBOSE_AS(__func__, fmt, ##__VA_ARGS__)

@@ -2,6 +2,7 @@
 // event subscription, and the transform time-out exemption after a flush.
 #include "feature/node/KIVNode/KIVNode.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
+#include "feature/node/KIVNode/KIVNodeRecordCheck.h"
 
 namespace Kiv {
 namespace Adapter {
@@ -12,9 +13,14 @@ constexpr int32_t kFramesUnmonitoredAfterFlush = 4;
 const std::vector<uint32_t> kMetadataEvent{Kiv::KIV_EVENT_METADATA};
 const std::vector<uint32_t> kPartialMetadataEvent{Kiv::KIV_EVENT_METADATA_PARTIAL};
 
-template <typename StreamInfo> KIVNode* NodeOfStreamInfo(StreamInfo* info)
+// A record must reach past the session handle it carries at byte 8; a size
+// of 8 would hand the node bytes the host never filled. A refused record is
+// logged under the step it would have started (`operation`), so that every
+// line of stream on or off is logged under one function name.
+template <typename StreamInfo> KIVNode* NodeOfStreamInfo(StreamInfo* info, const char* operation)
 {
-    if (info == nullptr || info->size < ChiNodeStreamInfoMinSize || info->hNodeSession == nullptr) {
+    if (!RecordHoldsSession(info)) {
+        KIV_LOG_ERROR_AS(operation, "Invalid argument");
         return nullptr;
     }
     return static_cast<KIVNode*>(info->hNodeSession);
@@ -23,34 +29,14 @@ template <typename StreamInfo> KIVNode* NodeOfStreamInfo(StreamInfo* info)
 
 CDKResult KIVNode::KIVNodeStreamOn(ChiNodeOnStreamOnInfo* info)
 {
-    return OnStreamOn(info);
+    KIVNode* node = NodeOfStreamInfo(info, "OnStreamOn");
+    return node != nullptr ? node->OnStreamOn() : CDKResultEInvalidPointer;
 }
 
 CDKResult KIVNode::KIVNodeStreamOff(ChiNodeOnStreamOffInfo* info)
 {
-    return OnStreamOff(info);
-}
-
-// The record checks carry the same names as the steps they start, so that
-// every line of stream on or off is logged under one function name.
-CDKResult KIVNode::OnStreamOn(ChiNodeOnStreamOnInfo* info)
-{
-    KIVNode* node = NodeOfStreamInfo(info);
-    if (node == nullptr) {
-        KIV_LOG_ERROR("Invalid argument");
-        return CDKResultEInvalidPointer;
-    }
-    return node->OnStreamOn();
-}
-
-CDKResult KIVNode::OnStreamOff(ChiNodeOnStreamOffInfo* info)
-{
-    KIVNode* node = NodeOfStreamInfo(info);
-    if (node == nullptr) {
-        KIV_LOG_ERROR("Invalid argument");
-        return CDKResultEInvalidPointer;
-    }
-    return node->OnStreamOff();
+    KIVNode* node = NodeOfStreamInfo(info, "OnStreamOff");
+    return node != nullptr ? node->OnStreamOff() : CDKResultEInvalidPointer;
 }
 
 CDKResult KIVNode::OnStreamOn()
@@ -59,7 +45,7 @@ CDKResult KIVNode::OnStreamOn()
     if (!m_nodeAdapter.StartBridge(m_nodeInstanceId)) {
         return CDKResultEFailed;
     }
-    std::lock_guard<std::mutex> lock(m_streamMutex);
+    KivLock lock(m_streamMutex);
     m_streamOn = true;
     m_streamCv.notify_all();
     KIV_LOG_DEBUG("[KIVProc] notify stream on done");
@@ -78,7 +64,7 @@ CDKResult KIVNode::OnStreamOn()
 CDKResult KIVNode::OnStreamOff()
 {
     {
-        std::lock_guard<std::mutex> lock(m_streamMutex);
+        KivLock lock(m_streamMutex);
         m_streamOn = false;
         (void)m_nodeAdapter.StopBridge(m_nodeInstanceId);
     }
@@ -91,7 +77,9 @@ CDKResult KIVNode::OnStreamOff()
             KIV_LOG_WARN("UnsubscribeEvents failed, ret = %d", ret);
         }
     }
-    // The cache's own lock protects its entries; m_nodeMutex is not needed here.
+    // The face values are what a request on another host thread republishes
+    // under m_nodeMutex; clearing them without it would race with that.
+    KivLock lock(m_nodeMutex);
     if (m_metadataCache != nullptr) {
         m_metadataCache->Clear();
     }
@@ -110,19 +98,28 @@ void KIVNode::KIVNodeFlushAll(void* nodeSession)
     static_cast<KIVNode*>(nodeSession)->FlushAll();
 }
 
+void KIVNode::ReleaseFrameWaiter()
+{
+    ++m_flushCount;
+    m_processDoneCv.notify_all();
+}
+
 void KIVNode::FlushAll()
 {
-    std::lock_guard<std::mutex> lock(m_processMutex);
+    KivLock lock(m_processMutex);
     KIV_LOG_VERBOSE("KIVNode flushAll m_hChiSession = %d, this = %p",
                     static_cast<int>(reinterpret_cast<intptr_t>(m_hChiSession)), static_cast<void*>(this));
     (void)m_nodeAdapter.Flush(m_nodeInstanceId);
     m_skipMonitorFrames = kFramesUnmonitoredAfterFlush;
+    ReleaseFrameWaiter();
     KIV_LOG_VERBOSE("KIVNode flushAll finished...");
 }
 
 CDKResult KIVNode::KIVNodeFlushRequest(ChiNodeFlushRequestInfo* info)
 {
-    if (info == nullptr || info->hNodeSession == nullptr) {
+    // The frame number at byte 16 is read too, so the record must hold it.
+    if (!RecordHoldsSession(info) ||
+        !RecordHolds(info, offsetof(ChiNodeFlushRequestInfo, frameNum) + sizeof(info->frameNum))) {
         return CDKResultSuccess;
     }
     return static_cast<KIVNode*>(info->hNodeSession)->FlushRequest(info->frameNum);
@@ -130,13 +127,14 @@ CDKResult KIVNode::KIVNodeFlushRequest(ChiNodeFlushRequestInfo* info)
 
 CDKResult KIVNode::FlushRequest(uint64_t frameNumber)
 {
-    std::lock_guard<std::mutex> lock(m_processMutex);
+    KivLock lock(m_processMutex);
     KIV_LOG_VERBOSE("KIVNode FlushRequest m_hChiSession = %d, this = %p, frameNum = %lu",
                     static_cast<int>(reinterpret_cast<intptr_t>(m_hChiSession)), static_cast<void*>(this),
                     static_cast<unsigned long>(frameNumber));
     // The bridge flushes a whole instance; the frame number is only reported.
     (void)m_nodeAdapter.Flush(m_nodeInstanceId);
     m_skipMonitorFrames = kFramesUnmonitoredAfterFlush;
+    ReleaseFrameWaiter();
     KIV_LOG_VERBOSE("KIVNode FlushRequest finished...");
     return CDKResultSuccess;
 }

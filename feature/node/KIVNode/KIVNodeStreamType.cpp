@@ -3,26 +3,25 @@
 #include <map>
 
 #include "feature/node/KIVNode/KIVNode.h"
+#include "feature/node/KIVNode/KIVNodeInstances.h"
 
 namespace Kiv {
 namespace Adapter {
 namespace Node {
 
 namespace {
+std::map<uint32_t, QvKiv::KIVStreamType> BuildStreamTypeMap()
+{
+    std::map<uint32_t, QvKiv::KIVStreamType> map;
+    for (const NodeInstance& instance : kNodeInstances) {
+        map.emplace(instance.id, instance.streamType);
+    }
+    return map;
+}
+
 // Filled during static initialisation, before the host can call in, and never
 // written afterwards, so readers on any thread need no lock.
-const std::map<uint32_t, QvKiv::KIVStreamType> g_streamTypeMap = {
-    {256, QvKiv::KIV_STREAM_TYPE_1},  // PostIpp
-    {257, QvKiv::KIV_STREAM_TYPE_0},  // StatIpp
-    {258, QvKiv::KIV_STREAM_TYPE_8},  // PostPp
-    {259, QvKiv::KIV_STREAM_TYPE_8},  // ForePp
-    {260, QvKiv::KIV_STREAM_TYPE_1},  // PreviewVideoIpp
-    {261, QvKiv::KIV_STREAM_TYPE_0},  // RecordVideoIpp
-    {262, QvKiv::KIV_STREAM_TYPE_11}, // PreviewSat
-    {263, QvKiv::KIV_STREAM_TYPE_1},  // StreamingForeIpp
-    {264, QvKiv::KIV_STREAM_TYPE_1},  // StreamingPreviewIpp
-    {265, QvKiv::KIV_STREAM_TYPE_2},  // StreamingRecordVideo
-};
+const std::map<uint32_t, QvKiv::KIVStreamType> g_streamTypeMap = BuildStreamTypeMap();
 } // namespace
 
 QvKiv::KIVStreamType StreamTypeOfInstance(uint32_t instanceId)

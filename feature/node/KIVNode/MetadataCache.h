@@ -3,11 +3,11 @@
 // the newest record per (tag, type), in order of first arrival.
 //
 // Thread-safe: the framework's event threads add, the request path drains,
-// stream off clears; m_mutex guards entries. Callers that also hold the
+// stream off clears; m_mutex guards m_entries. Callers that also hold the
 // node's m_nodeMutex take it first.
-#include <mutex>
 #include <vector>
 
+#include "platform/KivThreadSafety.h"
 #include "platform/kiv/Event.h"
 
 namespace Kiv {
@@ -23,8 +23,8 @@ public:
     size_t Size() const;
 
 private:
-    mutable std::mutex m_mutex;
-    std::vector<ZqCamera::EventMeta> entries; // guarded by m_mutex
+    mutable KivMutex m_mutex;
+    std::vector<ZqCamera::EventMeta> m_entries KIV_GUARDED_BY(m_mutex);
 };
 
 } // namespace Node

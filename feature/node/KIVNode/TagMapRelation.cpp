@@ -11,7 +11,8 @@
 #include "feature/node/KIVNode/TagMapRelation.h"
 
 #include <atomic>
-#include <mutex>
+
+#include "platform/KivThreadSafety.h"
 
 #include "platform/android/Android.h"
 #include "platform/kiv/KIVProxy.h"
@@ -121,11 +122,15 @@ constexpr bool CountsMatchBounds()
 static_assert(CountsMatchBounds(), "every section's count is End - Start");
 
 // Serialises creation; taken only until s_created is set.
-std::mutex s_instanceMutex;
+KivMutex s_instanceMutex;
 // Owned here for the life of the library; callers share it. Written once,
 // under s_instanceMutex, before s_created.
-std::shared_ptr<TagMapRelation> s_instance;
+std::shared_ptr<TagMapRelation> s_instance KIV_GUARDED_BY(s_instanceMutex);
 // Written once by the first constructor, under s_instanceMutex; read-only after.
+// Not marked as guarded: every conversion reads it without the lock, which is
+// sound because no one can hold an instance to convert with before s_created
+// has published it, and the analysis has no notion of "immutable once
+// published" to say so.
 TagMapRelation::RelationList s_relation;
 // Set (release) once s_instance and s_relation are complete.
 std::atomic<bool> s_created{false};
@@ -149,6 +154,14 @@ Kiv::Adapter::Common::PFNCHIQUERYVENDORTAGLOCATION FindHostVendorTagLocator()
     ChiTagOps tagOps{};
     contextOps.pTagOps(&tagOps);
     return tagOps.pQueryVendorTagLocation;
+}
+
+// The fast path of Instance(): the acquire load of s_created orders this read
+// after the one write of s_instance, so no lock is needed, but the analysis
+// cannot see that ordering.
+std::shared_ptr<TagMapRelation> PublishedInstance() KIV_NO_THREAD_SAFETY_ANALYSIS
+{
+    return s_instance;
 }
 
 } // namespace
@@ -206,9 +219,9 @@ std::shared_ptr<TagMapRelation> TagMapRelation::Instance()
 {
     // Every request converts ids; once built, nothing here is written again.
     if (s_created.load(std::memory_order_acquire)) {
-        return s_instance;
+        return PublishedInstance();
     }
-    std::lock_guard<std::mutex> lock(s_instanceMutex);
+    KivLock lock(s_instanceMutex);
     if (s_instance == nullptr) {
         // The constructor is private, so make_shared cannot reach it.
         s_instance = std::shared_ptr<TagMapRelation>(new TagMapRelation());

@@ -2,15 +2,43 @@
 
 #include "feature/node/KIVNode/KIVNodeLog.h"
 
+#include <algorithm>
+
 namespace Kiv {
 namespace Adapter {
 namespace Node {
 
+std::shared_ptr<ZqCamera::ICameraBuffer> TinyBufferPool::Create(ChiImageList*& imageList)
+{
+    std::shared_ptr<ZqCamera::ICameraBuffer> buffer =
+        ZqCamera::CameraBufferConvert::ChiImageToNewBuffer(imageList, kBufferName);
+    if (buffer != nullptr) {
+        KivLock lock(m_madeMutex);
+        m_made.erase(
+            std::remove_if(m_made.begin(), m_made.end(),
+                           [](const std::weak_ptr<ZqCamera::ICameraBuffer>& made) { return made.expired(); }),
+            m_made.end());
+        m_made.push_back(buffer);
+    }
+    return buffer;
+}
+
+bool TinyBufferPool::Made(const std::shared_ptr<ZqCamera::ICameraBuffer>& buffer) const
+{
+    if (buffer == nullptr) {
+        return false;
+    }
+    KivLock lock(m_madeMutex);
+    return std::any_of(m_made.begin(), m_made.end(),
+                       [&buffer](const std::weak_ptr<ZqCamera::ICameraBuffer>& made) {
+                           return !made.owner_before(buffer) && !buffer.owner_before(made);
+                       });
+}
+
 void TinyBufferPool::AllocateBuffer(ChiImageList*& imageList)
 {
     for (int i = 0; i < kInitialBuffers; ++i) {
-        std::shared_ptr<ZqCamera::ICameraBuffer> buffer =
-            ZqCamera::CameraBufferConvert::ChiImageToNewBuffer(imageList, kBufferName);
+        std::shared_ptr<ZqCamera::ICameraBuffer> buffer = Create(imageList);
         KIV_LOG_VERBOSE("initial buffer[%d] = %p", i, static_cast<void*>(buffer.get()));
         if (buffer != nullptr) {
             m_tinyCamBufferQue.Push(buffer);
@@ -24,8 +52,7 @@ void TinyBufferPool::AllocateBuffer(ChiImageList*& imageList)
 std::shared_ptr<ZqCamera::ICameraBuffer> TinyBufferPool::GetBuffer(ChiImageList*& imageList)
 {
     if (m_tinyCamBufferQue.Size() <= 0) {
-        std::shared_ptr<ZqCamera::ICameraBuffer> grown =
-            ZqCamera::CameraBufferConvert::ChiImageToNewBuffer(imageList, kBufferName);
+        std::shared_ptr<ZqCamera::ICameraBuffer> grown = Create(imageList);
         if (grown == nullptr) {
             KIV_LOG_ERROR("new buffer is nullptr");
             return nullptr;
@@ -54,6 +81,11 @@ std::shared_ptr<ZqCamera::ICameraBuffer> TinyBufferPool::GetBuffer(ChiImageList*
 
 void TinyBufferPool::PutBuffer(std::shared_ptr<ZqCamera::ICameraBuffer> buffer)
 {
+    // An empty entry in the ring would be handed out as a request's buffer.
+    if (buffer == nullptr) {
+        KIV_LOG_WARN("empty buffer is not given back");
+        return;
+    }
     const int32_t size = m_tinyCamBufferQue.Size();
     KIV_LOG_VERBOSE("m_tinyCamBufferQue size = %d", size);
     if (size < kTrimAt) {

@@ -9,8 +9,11 @@
 // is bounded by kPopTimeoutMs.
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "feature/node/KIVNode/TRingBufferQueue.h"
+#include "platform/KivThreadSafety.h"
 #include "platform/chi/Chi.h"
 #include "platform/kiv/CameraBuffer.h"
 
@@ -32,7 +35,18 @@ public:
 
     int32_t QueuedCount() const { return m_tinyCamBufferQue.Size(); }
 
+    // Whether the pool made this buffer. A processed frame may carry another
+    // buffer first (the output the framework was supplied with): queued, it
+    // would have a later request's small image written into host memory.
+    bool Made(const std::shared_ptr<ZqCamera::ICameraBuffer>& buffer) const;
+
 private:
+    std::shared_ptr<ZqCamera::ICameraBuffer> Create(ChiImageList*& imageList);
+
+    // What the pool made, as weak references: a buffer that died is never
+    // mistaken for a new one at the same address.
+    mutable KivMutex m_madeMutex;
+    std::vector<std::weak_ptr<ZqCamera::ICameraBuffer>> m_made KIV_GUARDED_BY(m_madeMutex);
     // Owns the queued buffers; a buffer handed out by GetBuffer belongs to the
     // caller (then to the frame) until PutBuffer brings it back.
     TRingBufferQueue<std::shared_ptr<ZqCamera::ICameraBuffer>, 16, std::mutex> m_tinyCamBufferQue;

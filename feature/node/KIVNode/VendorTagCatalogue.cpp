@@ -85,6 +85,16 @@ constexpr std::array<VendorTagCatalogue::SectionLayout, VendorTagCatalogue::kSec
 #undef KIV_VENDOR_SECTION_END
 }};
 
+constexpr std::array<VendorTagCatalogue::TagShape, VendorTagCatalogue::kTagCount> kShapes = {{
+#define KIV_VENDOR_SECTION_BEGIN(index, name, base, count)
+#define KIV_VENDOR_TAG(innerId, name, type, count) {innerId, kTagType##type, count},
+#define KIV_VENDOR_SECTION_END(index)
+#include "feature/node/KIVNode/VendorTagCatalogue.def"
+#undef KIV_VENDOR_SECTION_BEGIN
+#undef KIV_VENDOR_TAG
+#undef KIV_VENDOR_SECTION_END
+}};
+
 constexpr size_t TotalTagCount()
 {
     size_t total = 0;
@@ -111,6 +121,37 @@ const std::array<VendorTagCatalogue::SectionLayout, VendorTagCatalogue::kSection
 VendorTagCatalogue::Layout()
 {
     return kLayout;
+}
+
+const VendorTagCatalogue::TagShape* VendorTagCatalogue::FindTag(uint32_t innerId)
+{
+    auto byId = [](const TagShape& left, const TagShape& right) { return left.innerId < right.innerId; };
+    // Sorted once on first use; the .def keeps ids in order only within a section.
+    static const std::array<TagShape, kTagCount> sorted = [&byId] {
+        std::array<TagShape, kTagCount> shapes = kShapes;
+        std::sort(shapes.begin(), shapes.end(), byId);
+        return shapes;
+    }();
+    const TagShape key{innerId, 0, 0};
+    auto found = std::lower_bound(sorted.begin(), sorted.end(), key, byId);
+    return (found != sorted.end() && found->innerId == innerId) ? &*found : nullptr;
+}
+
+size_t VendorTagCatalogue::TypeSize(uint8_t type)
+{
+    switch (type) {
+    case ChiTagTypeByte:
+        return 1;
+    case ChiTagTypeInt32:
+    case ChiTagTypeFloat:
+        return 4;
+    case ChiTagTypeInt64:
+    case ChiTagTypeDouble:
+    case ChiTagTypeRational:
+        return 8;
+    default:
+        return 0;
+    }
 }
 
 void VendorTagCatalogue::SortByInnerId()

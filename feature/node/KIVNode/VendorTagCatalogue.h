@@ -38,12 +38,26 @@ public:
         uint32_t tagCount;
     };
 
+    // What the host makes of a tag's values: their type code and how many
+    // of them the tag holds.
+    struct TagShape {
+        uint32_t innerId;
+        uint8_t type;
+        uint32_t count;
+    };
+
     // The catalogue handed to the host; never null, static storage.
     static ChiVendorTagInfo* Info();
     // Every tag's inner id, in catalogue order.
     static const std::array<InnerId, kTagCount>& InnerIds();
     // Name, inner base and size of each section, in registration order.
     static const std::array<SectionLayout, kSectionCount>& Layout();
+
+    // Shape of the catalogue tag with this inner id, or null for an id the
+    // catalogue does not hold. Thread-safe.
+    static const TagShape* FindTag(uint32_t innerId);
+    // Bytes of one value of a tag type code; 0 for a code the host does not know.
+    static size_t TypeSize(uint8_t type);
 
     // Puts sections 0 to 10 in ascending inner-id order, comparing the inner
     // ids the name table gives (a name missing from it counts as 0).

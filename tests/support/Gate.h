@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+namespace KivTest {
+
 class Gate {
 public:
     // Notifies under the lock, so that a waiter that returns and destroys the
@@ -68,3 +70,5 @@ inline bool PollUntil(const std::function<bool()>& condition,
     }
     return true;
 }
+
+} // namespace KivTest

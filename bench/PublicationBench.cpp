@@ -1,0 +1,232 @@
+// Per-request publication on the small-image instance (257), the node part
+// linked in directly with the stand-in host behind the function table:
+//   Typical   the event mix of a preview frame: face rectangles, auto-track,
+//             SOT, AF (second version), two ordinary tags for the batch.
+//   NoEvents  the baseline: a request for which nothing new arrived, which
+//             still republishes the four face tags, the stored tracking
+//             values and an empty batch.
+// The events are put into the node's cache with the clock stopped; what is
+// timed is PublishMetaData alone, the stand-in host's copying of every value
+// included (a host copies during the call too). Logging is at ERROR and WARN,
+// as on a phone. The program ends with Typical / NoEvents.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <unistd.h>
+
+#include "feature/node/KIVNode/KIVNode.h"
+#include "feature/node/KIVNode/VendorTagCatalogue.h"
+#include "platform/chi/ChiLog.h"
+#include "sim/framework/SimFramework.h"
+#include "sim/host/SimCameraConfigs.h"
+#include "sim/host/SimHost.h"
+
+namespace {
+
+using Kiv::Adapter::Node::KIVNode;
+using KivSim::SimFramework;
+
+constexpr uint64_t kRequestId = 4242;
+
+template <typename T> ZqCamera::EventMeta Meta(uint32_t tag, uint32_t type, std::vector<T> values)
+{
+    ZqCamera::EventMeta meta;
+    meta.tagId = tag;
+    meta.type  = type;
+    meta.count = static_cast<uint32_t>(values.size());
+    if constexpr (std::is_same_v<T, int32_t>) {
+        meta.int32Values = std::move(values);
+    } else if constexpr (std::is_same_v<T, int64_t>) {
+        meta.int64Values = std::move(values);
+    } else {
+        meta.byteValues = std::move(values);
+    }
+    return meta;
+}
+
+std::vector<ZqCamera::EventMeta> TypicalEvents()
+{
+    std::vector<int32_t> faces(150, 0);
+    faces[0] = 2;
+    for (size_t i = 3; i < 11; ++i) {
+        faces[i] = static_cast<int32_t>(40 + i);
+    }
+    std::vector<int64_t> track(1443, 0);
+    track[0] = 2;
+    for (size_t i = 1; i < 25; ++i) {
+        track[i] = static_cast<int64_t>(10 + i);
+    }
+    std::vector<uint8_t> focus(7012, 0);
+    return {
+        Meta<int32_t>(0xc0000010, 1, faces),
+        Meta<int64_t>(0xc00201b5, 3, track),
+        Meta<int64_t>(0xc00201b7, 3, {1, 20, 20, 60, 60, 0, 0}),
+        Meta<uint8_t>(0xc00201c0, 0, focus),
+        Meta<int32_t>(0xc0040019, 1, {1920, 1080}), // "magicMoment.resolution"
+        Meta<int32_t>(0xc0040005, 1, {1280, 720}),  // "zqPreviewStreamSize"
+    };
+}
+
+// One host, one streamed-on node of instance 257, for the whole program.
+class Bench {
+public:
+    Bench()
+    {
+        g_enableChxLogs = ChiLogLevelError | ChiLogLevelWarn;
+        SimFramework::Reset();
+        Kiv::Adapter::Node::VendorTagCatalogue::SortByInnerId();
+        (void)m_host.VendorTags().RegisterCatalogue(KivSim::SimHost::kNodeComponent,
+                                                    Kiv::Adapter::Node::VendorTagCatalogue::Info());
+        SimFramework::SetVendorTagLocator([this](const char* section, const char* tag, uint32_t* id) {
+            return m_host.LocateVendorTag(section, tag, id);
+        });
+        g_chiNodeInterface = m_host.BuildInterface();
+        m_session          = m_host.CreateSession(0);
+
+        KivSim::SimCameraEntry camera;
+        camera.activeArray        = {0, 0, 4000, 3000};
+        camera.sensorOutputWidth  = 4000;
+        camera.sensorOutputHeight = 3000;
+        KivSim::PublishPhysicalCameraConfigs(m_host, KivSim::PhysicalCameraConfigsValue({camera}),
+                                             {ChiTagUsecasePoolFlag, ChiTagSessionPoolFlag});
+        const uint32_t ids[2] = {0, 0};
+        SetTag("com.qti.chi.multicamerainfo", "MultiCameraIds", ids, sizeof(ids));
+        const uint32_t master = 1;
+        SetTag("com.qti.chi.multicamerainfo", "MasterCamera", &master, sizeof(master));
+        const uint32_t mask = 1;
+        SetTag("com.qti.chi.multicamerainfo", "ActiveCameraMask", &mask, sizeof(mask));
+        // The small image was cut from the whole sensor output, without stabilisation.
+        std::vector<int32_t> crop(12, 0);
+        crop[10] = 4000;
+        crop[11] = 3000;
+        (void)m_host.SetTagValue("org.quic.camera.ifecropinfo", "AppliedCrop", 0, 0, crop.data(),
+                                 crop.size() * sizeof(int32_t));
+        const uint32_t eisCorrection = 0;
+        m_host.SetUsecaseProperty("UsecasePreviewPathEISCorrection", &eisCorrection, sizeof(eisCorrection));
+        const int32_t scene = 0;
+        SetTag("com.zentavo.capture.metadata", "cameraSceneMode", &scene, sizeof(scene));
+
+        ChiNodeCreateInfo info = {};
+        info.size              = sizeof(info);
+        info.hChiSession       = m_session;
+        info.nodeInstanceId    = 257;
+        (void)KIVNode::CreateKIVNode(&info);
+        m_node                   = static_cast<KIVNode*>(info.hNodeSession);
+        ChiNodeOnStreamOnInfo on = {};
+        on.size                  = sizeof(on);
+        on.hNodeSession          = m_node;
+        (void)KIVNode::KIVNodeStreamOn(&on);
+        m_node->m_faceUtil.m_currFrameWidth  = 320;
+        m_node->m_faceUtil.m_currFrameHeight = 240;
+    }
+
+    ~Bench()
+    {
+        ChiNodeDestroyInfo info = {};
+        info.size               = sizeof(info);
+        info.hNodeSession       = m_node;
+        (void)KIVNode::DestroyKIVNode(&info);
+        g_chiNodeInterface = {};
+    }
+    Bench(const Bench&)            = delete;
+    Bench& operator=(const Bench&) = delete;
+
+    KIVNode& Node() { return *m_node; }
+
+    // Forgets what the last publication left in the host, clock stopped.
+    void ForgetPublications()
+    {
+        m_host.Metadata().ReleaseNumber(kRequestId);
+        m_host.ClearRecords();
+    }
+
+private:
+    void SetTag(const char* section, const char* tag, const void* data, size_t bytes)
+    {
+        (void)m_host.SetTagValue(section, tag, ChiTagInputPoolFlag, 0, data, bytes);
+    }
+
+    KivSim::SimHost m_host;
+    CHIHANDLE m_session = nullptr;
+    KIVNode* m_node     = nullptr;
+};
+
+Bench& TheBench()
+{
+    static Bench bench;
+    return bench;
+}
+
+void Publish(benchmark::State& state, const std::vector<ZqCamera::EventMeta>& events)
+{
+    Bench& bench = TheBench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.ForgetPublications();
+        for (const ZqCamera::EventMeta& event : events) {
+            bench.Node().m_metadataCache->Add(event);
+        }
+        state.ResumeTiming();
+        bench.Node().PublishMetaData(kRequestId);
+    }
+}
+
+void Typical(benchmark::State& state)
+{
+    Publish(state, TypicalEvents());
+}
+
+void NoEvents(benchmark::State& state)
+{
+    Publish(state, {});
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration) {
+                m_realNs[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+
+    void PrintRatio() const
+    {
+        auto typical  = m_realNs.find("PublishMetaData/257/Typical");
+        auto baseline = m_realNs.find("PublishMetaData/257/NoEvents");
+        if (typical != m_realNs.end() && baseline != m_realNs.end() && baseline->second > 0) {
+            std::printf("\nTypical / NoEvents: %.2f\n", typical->second / baseline->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_realNs;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::RegisterBenchmark("PublishMetaData/257/Typical", Typical)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("PublishMetaData/257/NoEvents", NoEvents)->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Defaults
+                                                      : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio();
+    benchmark::Shutdown();
+    return 0;
+}

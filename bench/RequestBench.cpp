@@ -1,0 +1,540 @@
+// The node's own cost of serving a request, through ChiNodeEntry, the
+// callback table and the stand-in host and framework, beside the bare
+// stand-in calls that request makes:
+//   node    one ready process request on PostIpp (256) or StatIpp (257): the
+//           node's dispatch and frame processing plus every host, framework
+//           and bridge call it makes (the framework takes the frame and
+//           returns it at once)
+//   bare    the same host reads, vendor-tag lookups, set-metadata calls,
+//           cache operations, database calls and bridge calls (SetFrameInfo
+//           and TransformFrame of a ready-made frame) made straight to the
+//           stand-ins, in one go, without the node
+// Node and bare run in rounds in alternating order, each timed on its own;
+// the figures are medians over the rounds, and node - bare is the node's own
+// cost. The node is linked into the program so that its log switches can be
+// set: "release" logs errors and warnings only, "all" formats every line (the
+// lines are dropped, as a host that does not keep them would).
+//
+// Also measured:
+//   overshoot  how far past its 16 ms limit the monitored wait of StatIpp ends
+//              (from the "(IN)" to the "(OUT)" line of TransformFrameToStats,
+//              with a transform that takes longer than the limit), beside a bare
+//              std::future::wait_until with the same limit
+//   allocs     heap allocations per request (a counting operator new)
+// At the end the program prints the medians, node - bare and node / bare.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "feature/frame/FrameImpl.h"
+#include "platform/android/Android.h"
+#include "platform/chi/Chi.h"
+#include "platform/chi/ChiLog.h"
+#include "platform/kiv/Kiv.h"
+#include "sim/framework/SimFramework.h"
+#include "sim/framework/SimTimeline.h"
+#include "sim/host/SimHost.h"
+#include "sim/host/SimImageList.h"
+#include "sim/host/SimRequestDriver.h"
+
+extern "C" void ChiNodeEntry(ChiNodeCallbacks* pNodeCallbacks);
+
+namespace {
+
+std::atomic<uint64_t> g_allocations{0};
+
+} // namespace
+
+// Every allocation of the process, the node's included, goes through here.
+void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    std::abort();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kCameraId    = 3;
+constexpr uint64_t kFrame       = 100;
+constexpr uint32_t kRequestId   = 1100;
+constexpr uint32_t kTimestamp   = 0xE0010;
+constexpr uint32_t kBareBridge  = 299;
+constexpr int kRecordsKeptFor   = 512; // rounds between clearing what the stand-ins recorded
+constexpr uint32_t kReleaseLogs = ChiLogLevelError | ChiLogLevelWarn;
+
+double Median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples.empty() ? 0.0 : samples[samples.size() / 2];
+}
+
+void DropLine(const struct __android_logger_data*, const char*) {}
+
+// What the node called during one request, replayed without it.
+struct CallList {
+    struct Read {
+        KivSim::SimMetadataStore::ReadOp op;
+        uint32_t tag;
+        uint64_t number;
+    };
+    std::vector<Read> reads;
+    std::vector<std::pair<std::string, std::string>> lookups;
+    std::vector<uint32_t> setMetadataTagCounts;
+    size_t cacheOps = 0;
+    std::vector<uint32_t> databaseWrites;
+    std::vector<uint32_t> databaseReads;
+};
+
+// One host session with one started node of an instance and one ready
+// request, and a bare bridge for the replay.
+class RequestSession {
+public:
+    RequestSession(uint32_t instanceId, uint32_t nodeFlags, const KivSim::SimImageShape& shape)
+        : m_instanceId(instanceId), m_input(shape), m_output(shape)
+    {
+        KivSim::SimFramework::Reset();
+        m_host = std::make_unique<KivSim::SimHost>();
+        if (!m_host->UseNodeEntry(&ChiNodeEntry)) {
+            std::fprintf(stderr, "node: %s\n", m_host->LastError().c_str());
+            std::abort();
+        }
+        KivSim::SimHost* raw = m_host.get();
+        KivSim::SimFramework::SetVendorTagLocator([raw](const char* section, const char* tag, uint32_t* id) {
+            return raw->LocateVendorTag(section, tag, id);
+        });
+        m_session = m_host->CreateSession(kCameraId);
+        KivSim::SimNodeCreateParams params;
+        params.instanceId = instanceId;
+        params.nodeFlags  = nodeFlags;
+        m_node            = m_host->CreateNode(m_session, params).hNodeSession;
+        if (m_node == nullptr || m_host->StreamOn(m_node) != CDKResultSuccess) {
+            std::abort();
+        }
+        m_input.FillPattern(3);
+        m_request = std::make_unique<KivSim::SimRequest>(m_node, kFrame, kRequestId,
+                                                         std::vector<CHINODEBUFFERHANDLE>{m_input.List()},
+                                                         std::vector<CHINODEBUFFERHANDLE>{m_output.List()});
+        m_driver  = std::make_unique<KivSim::SimRequestDriver>(*m_host);
+        m_host->SetLastFlushedFrame(m_session, kFrame - 1);
+        SetRequestValues();
+
+        m_bare.RegisterGetBufferCbKiv(kBareBridge, [] { return std::shared_ptr<ZqCamera::Frame>(); });
+        m_bare.RegisterProccessCb(kBareBridge, [](std::shared_ptr<ZqCamera::Frame>) {});
+        m_bare.InitBridge(kBareBridge, kCameraId);
+        m_bare.StartBridge(kBareBridge);
+        m_bareFrame =
+            std::make_shared<ZqCamera::FrameImpl>(std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>{
+                ZqCamera::CameraBufferConvert::ConvertChiImageListToCameraBuffer(m_input.List(), "Unknown")});
+        m_bareFrame->SetFrameNumber(static_cast<int>(kRequestId));
+        m_hostTable = m_host->BuildInterface();
+        Record();
+    }
+
+    ~RequestSession()
+    {
+        m_driver.reset();
+        m_host.reset();
+        KivSim::SimFramework::Reset();
+    }
+
+    void SetSceneMode(int32_t mode)
+    {
+        m_sceneMode = mode;
+        SetRequestValues();
+    }
+
+    // One ready request through the callback table: one process call.
+    void Serve()
+    {
+        if (m_driver->Submit(*m_request).state != KivSim::SimRequestState::Served) {
+            std::abort();
+        }
+    }
+
+    // What the node called for one request, made straight to the stand-ins.
+    void Bare()
+    {
+        ChiFlushInfo flush{};
+        m_hostTable.pGetFlushInfo(m_session, &flush);
+        for (const CallList::Read& read : m_calls.reads) {
+            uint32_t tag = read.tag;
+            ChiTagData data{};
+            data.requestId = read.number;
+            uint32_t extra = 0;
+            ChiMetadataInfo info{};
+            info.size         = sizeof(info);
+            info.hChiSession  = m_session;
+            info.tagNum       = 1;
+            info.pTagList     = &tag;
+            info.pTagData     = &data;
+            info.metadataType = ChiMetadataDynamic;
+            info.pPrivData    = &extra;
+            (read.op == KivSim::SimMetadataStore::ReadOp::DataList ? m_hostTable.pGetDataList
+                                                                   : m_hostTable.pGetMetadata)(&info);
+            benchmark::DoNotOptimize(data.pData);
+        }
+        for (const auto& lookup : m_calls.lookups) {
+            ChiVendorTagBaseInfo query{};
+            query.size           = sizeof(query);
+            query.pComponentName = lookup.first.c_str();
+            query.pTagName       = lookup.second.c_str();
+            m_hostTable.pGetVendorTagBase(&query);
+        }
+        for (uint32_t listed : m_calls.setMetadataTagCounts) {
+            // On the stack, so that the replay itself allocates nothing.
+            constexpr uint32_t kMaxTags = 64;
+            const uint32_t count        = std::min(listed, kMaxTags);
+            uint32_t tags[kMaxTags];
+            ChiTagData data[kMaxTags];
+            uint32_t size[2] = {160, 120};
+            for (uint32_t i = 0; i < count; ++i) {
+                tags[i]           = m_tinySizeTag;
+                data[i]           = ChiTagData{};
+                data[i].size      = sizeof(ChiTagData);
+                data[i].requestId = kRequestId;
+                data[i].pData     = size;
+                data[i].dataSize  = 2;
+            }
+            ChiMetadataInfo info{};
+            info.size        = sizeof(info);
+            info.hChiSession = m_session;
+            info.tagNum      = count;
+            info.pTagList    = tags;
+            info.pTagData    = data;
+            m_hostTable.pSetMetadata(&info);
+        }
+        for (size_t i = 0; i < m_calls.cacheOps; ++i) {
+            m_hostTable.pCacheOps(m_input.List(), 1, 0);
+        }
+        Kiv::Adapter::CSVE::CSVEPlatformImpl::GetInstance()->UpdateCameraFrameInfo(kRequestId);
+        benchmark::DoNotOptimize(
+            Kiv::Adapter::Common::KIVCapability::GetInstance()->IsKivCapbilitySupported(kCameraId));
+        std::shared_ptr<QvKiv::IDatabaseProxy> db =
+            Kiv::Adapter::Common::KIVProxy::GetInstance()->GetDatabaseProxy(kCameraId);
+        for (uint32_t key : m_calls.databaseWrites) {
+            db->SetInt32(key, 1);
+        }
+        for (uint32_t key : m_calls.databaseReads) {
+            uint8_t byte = 0;
+            db->GetByte(key, &byte);
+        }
+        m_bare.SetFrameInfo(Kiv::Adapter::Node::FrameInfo{kRequestId, 1});
+        m_bare.TransformFrame(kBareBridge, m_bareFrame);
+    }
+
+    // The stand-ins keep what they record; a long run lets it go now and then.
+    void Forget()
+    {
+        m_host->ClearRecords();
+        m_host->Metadata().ReleaseNumber(kRequestId);
+        SetRequestValues();
+        KivSim::SimFramework::WaitBridgesIdle();
+    }
+
+    const CallList& Calls() const { return m_calls; }
+
+private:
+    void SetRequestValues()
+    {
+        m_host->Metadata().SetValue<int64_t>(kTimestamp, kFrame, 33000000);
+        if (m_sceneMode != INT32_MIN) {
+            m_host->SetTagValue("com.zentavo.capture.metadata", "cameraSceneMode", ChiTagInputPoolFlag,
+                                kRequestId, &m_sceneMode, sizeof(m_sceneMode));
+            const int32_t fps[2] = {30, 60};
+            m_host->Metadata().Set(0x00010005 | ChiTagInputPoolFlag, kRequestId, fps, sizeof(fps));
+        }
+    }
+
+    // One request with every stand-in recording, to learn what the node calls.
+    void Record()
+    {
+        Serve();
+        KivSim::SimFramework::WaitBridgesIdle();
+        m_host->ClearRecords();
+        KivSim::SimTimeline::Start();
+        Serve();
+        KivSim::SimTimeline::Stop();
+        __android_log_set_logger(&DropLine);
+        for (const auto& read : m_host->Metadata().Reads()) {
+            m_calls.reads.push_back({read.op, read.tag, read.number});
+        }
+        for (const auto& query : m_host->VendorTagQueries()) {
+            m_calls.lookups.emplace_back(query.section, query.tag);
+        }
+        for (const auto& call : m_host->Metadata().SetMetadataCalls()) {
+            m_calls.setMetadataTagCounts.push_back(call.tagCount);
+            if (!call.tags.empty()) {
+                m_tinySizeTag = call.tags[0].tagId;
+            }
+        }
+        m_calls.cacheOps = m_host->CacheOps().size();
+        for (const KivSim::TimelineEntry& entry : KivSim::SimTimeline::Entries()) {
+            unsigned key = 0;
+            if (std::sscanf(entry.text.c_str(), "framework.db.GetByte key=0x%x", &key) == 1) {
+                m_calls.databaseReads.push_back(key);
+            } else if (entry.text.rfind("framework.db.Set", 0) == 0 &&
+                       std::sscanf(entry.text.c_str() + entry.text.find("key="), "key=0x%x", &key) == 1) {
+                m_calls.databaseWrites.push_back(key);
+            }
+        }
+        KivSim::SimFramework::WaitBridgesIdle();
+        m_host->ClearRecords();
+    }
+
+    uint32_t m_instanceId;
+    std::unique_ptr<KivSim::SimHost> m_host;
+    CHIHANDLE m_session = nullptr;
+    CHIHANDLE m_node    = nullptr;
+    KivSim::SimImageList m_input;
+    KivSim::SimImageList m_output;
+    std::unique_ptr<KivSim::SimRequest> m_request;
+    std::unique_ptr<KivSim::SimRequestDriver> m_driver;
+    int32_t m_sceneMode = INT32_MIN;
+    Kiv::Adapter::Node::NodeAdapter m_bare;
+    std::shared_ptr<ZqCamera::FrameImpl> m_bareFrame;
+    ChiNodeInterface m_hostTable{};
+    CallList m_calls;
+    uint32_t m_tinySizeTag = 0;
+};
+
+struct Workload {
+    const char* name;
+    uint32_t instanceId;
+    uint32_t logLevels;
+};
+
+KivSim::SimImageShape ShapeOf(uint32_t instanceId)
+{
+    KivSim::SimImageShape shape;
+    shape.format      = ChiFormatYUV420NV21;
+    shape.width       = instanceId == 257 ? 160 : 64;
+    shape.height      = instanceId == 257 ? 120 : 48;
+    shape.stride      = shape.width;
+    shape.sliceHeight = shape.height;
+    return shape;
+}
+
+// Node and bare in alternating order per round, each timed on its own.
+void RequestRound(benchmark::State& state, const Workload* workload)
+{
+    g_enableChxLogs = workload->logLevels;
+    // PostIpp leaves its outputs alone (flag bit 0): the figure is the request, not a copy.
+    RequestSession session(workload->instanceId, workload->instanceId == 256 ? ChiNodeFlagNoOutputCopy : 0,
+                           ShapeOf(workload->instanceId));
+    std::vector<double> node;
+    std::vector<double> bare;
+    uint64_t round = 0;
+    for (auto _ : state) {
+        double seconds = 0;
+        for (int i = 0; i < 2; ++i) {
+            const bool nodeTurn = ((round + i) % 2) == 0;
+            const auto start    = Clock::now();
+            if (nodeTurn) {
+                session.Serve();
+            } else {
+                session.Bare();
+            }
+            const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+            (nodeTurn ? node : bare).push_back(elapsed * 1e6);
+            seconds += elapsed;
+        }
+        state.SetIterationTime(seconds);
+        if (++round % kRecordsKeptFor == 0) {
+            session.Forget();
+        }
+    }
+    // Allocations of the whole process (host, framework and node) per request,
+    // and of the bare stand-in calls; the difference is the node's own.
+    constexpr int kCounted = 200;
+    session.Forget();
+    uint64_t before = g_allocations.load();
+    for (int i = 0; i < kCounted; ++i) {
+        session.Serve();
+    }
+    const double allocations = static_cast<double>(g_allocations.load() - before) / kCounted;
+    session.Forget();
+    before = g_allocations.load();
+    for (int i = 0; i < kCounted; ++i) {
+        session.Bare();
+    }
+    const double bareAllocations  = static_cast<double>(g_allocations.load() - before) / kCounted;
+    const double nodeUs           = Median(node);
+    const double bareUs           = Median(bare);
+    state.counters["node_us"]     = nodeUs;
+    state.counters["bare_us"]     = bareUs;
+    state.counters["own_us"]      = nodeUs - bareUs;
+    state.counters["allocs"]      = allocations;
+    state.counters["bare_allocs"] = bareAllocations;
+    state.counters["host_reads"]  = static_cast<double>(session.Calls().reads.size());
+    state.counters["tag_lookups"] = static_cast<double>(session.Calls().lookups.size());
+    g_enableChxLogs               = ChiLogAllLevels;
+}
+
+// When the monitored wait's two log lines were written: by the request's own
+// thread, read by it after the request returned.
+std::atomic<int64_t> g_waitIn{0};
+std::atomic<int64_t> g_waitOut{0};
+
+void StampWaitLines(const struct __android_logger_data*, const char* message)
+{
+    if (message == nullptr) {
+        return;
+    }
+    const int64_t now = Clock::now().time_since_epoch().count();
+    if (std::strstr(message, "TransformFrameToStats (IN)") != nullptr) {
+        g_waitIn = now;
+    } else if (std::strstr(message, "TransformFrameToStats (OUT)") != nullptr) {
+        g_waitOut = now;
+    }
+}
+
+constexpr std::chrono::milliseconds kLimit{16};
+
+void MonitoredWaitOvershoot(benchmark::State& state)
+{
+    g_enableChxLogs = ChiLogLevelVerbose;
+    RequestSession session(257, 0, ShapeOf(257));
+    session.SetSceneMode(0);
+    KivSim::TransformScript slow;
+    slow.processingTime = std::chrono::milliseconds(20);
+    KivSim::SimFramework::SetTransformScript(257, slow);
+    __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+    __android_log_set_logger(&StampWaitLines);
+    std::vector<double> overshoot;
+    int round = 0;
+    for (auto _ : state) {
+        session.Serve();
+        const std::chrono::duration<double> waited{Clock::duration(g_waitOut.load() - g_waitIn.load())};
+        overshoot.push_back((waited.count() - std::chrono::duration<double>(kLimit).count()) * 1e6);
+        state.SetIterationTime(waited.count());
+        if (++round % kRecordsKeptFor == 0) {
+            session.Forget();
+        }
+    }
+    __android_log_set_logger(&DropLine);
+    state.counters["overshoot_us"] = Median(overshoot);
+    g_enableChxLogs                = ChiLogAllLevels;
+}
+
+void BareWaitUntilOvershoot(benchmark::State& state)
+{
+    std::vector<double> overshoot;
+    for (auto _ : state) {
+        std::promise<void> never;
+        std::future<void> future = never.get_future();
+        const auto start         = Clock::now();
+        benchmark::DoNotOptimize(future.wait_until(start + kLimit));
+        const std::chrono::duration<double> waited = Clock::now() - start;
+        overshoot.push_back((waited.count() - std::chrono::duration<double>(kLimit).count()) * 1e6);
+        state.SetIterationTime(waited.count());
+    }
+    state.counters["overshoot_us"] = Median(overshoot);
+}
+
+const Workload kWorkloads[] = {
+    {"Request/PostIpp256/release_logs", 256, kReleaseLogs},
+    {"Request/StatIpp257/release_logs", 257, kReleaseLogs},
+    {"Request/PostIpp256/all_logs", 256, ChiLogAllLevels},
+    {"Request/StatIpp257/all_logs", 257, ChiLogAllLevels},
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            std::map<std::string, double> values;
+            for (const auto& counter : run.counters) {
+                values[counter.first] = counter.second.value;
+            }
+            m_rows.emplace_back(run.run_name.function_name, values);
+        }
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\nMedians per request (microseconds), node - bare = the node's own cost\n");
+        std::printf("%-34s %9s %9s %9s %10s %8s %8s %8s\n", "workload", "node", "bare", "own", "node/bare",
+                    "allocs", "bare", "own");
+        double bareWait = 0;
+        double nodeWait = 0;
+        for (const auto& row : m_rows) {
+            const std::map<std::string, double>& v = row.second;
+            if (v.count("node_us") != 0) {
+                const double node = v.at("node_us");
+                const double bare = v.at("bare_us");
+                std::printf("%-34s %9.2f %9.2f %9.2f %10.3f %8.1f %8.1f %8.1f\n", row.first.c_str(), node,
+                            bare, node - bare, bare > 0 ? node / bare : 0.0, v.at("allocs"),
+                            v.at("bare_allocs"), v.at("allocs") - v.at("bare_allocs"));
+            } else if (row.first.find("Bare") != std::string::npos) {
+                bareWait = v.at("overshoot_us");
+            } else if (v.count("overshoot_us") != 0) {
+                nodeWait = v.at("overshoot_us");
+            }
+        }
+        std::printf(
+            "\nMonitored wait past its 16 ms limit (median microseconds): node %.1f, bare wait_until %.1f, "
+            "node - bare %.1f\n",
+            nodeWait, bareWait, nodeWait - bareWait);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::map<std::string, double>>> m_rows;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    __android_log_set_logger(&DropLine);
+    for (const Workload& workload : kWorkloads) {
+        benchmark::RegisterBenchmark(workload.name, RequestRound, &workload)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(2.0);
+    }
+    benchmark::RegisterBenchmark("MonitoredWait/StatIpp257", MonitoredWaitOvershoot)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(60);
+    benchmark::RegisterBenchmark("MonitoredWait/BareWaitUntil", BareWaitUntilOvershoot)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(60);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

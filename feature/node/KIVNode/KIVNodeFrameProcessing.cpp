@@ -1,0 +1,446 @@
+// Frame processing of one ready request through the imaging framework.
+//
+// OnProcess runs on the host's request thread and holds m_processMutex from
+// its first step to its last, so a node serves one request at a time and a
+// flush waits for the request in progress. The only moment the mutex is let
+// go is the wait of instance 259 for its processed frame, so that the
+// framework's completion callback can set m_processDone under it.
+//
+// This file holds the first half: the request state, what the framework
+// database learns about the request, the conversion of the CHI inputs into
+// camera buffers and the frame with its attributes. KIVNodeTransform.cpp
+// holds the second half: stream on, the transform and the outputs.
+//
+// Because that wait releases the mutex, a second request of the node (one
+// the host did not order after the first, as right after a flush) waits for
+// the request slot instead: otherwise it would take over the request state
+// and the two processed frames would collapse into one wake-up.
+//
+// m_pCurrentRequest borrows the host's record for exactly that span: it is
+// set before the first call into the bridge and cleared before the mutex is
+// released, so the bridge's buffer supply never reads a record the host has
+// already taken back. The supply may run on a framework thread after the
+// transform has returned; m_supplyMutex orders it with the completion.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "feature/node/KIVNode/KIVNode.h"
+#include "feature/node/KIVNode/KIVNodeHostAccess.h"
+#include "feature/node/KIVNode/KIVNodeLog.h"
+#include "feature/node/KIVNode/TagMapRelation.h"
+#include "platform/chi/ChiRecord.h"
+
+namespace Kiv {
+namespace Adapter {
+namespace Node {
+
+namespace {
+
+constexpr uint32_t kPostIppInputSizeKey = 0x8405;
+constexpr uint32_t kStatIppInputSizeKey = 0x8406;
+constexpr uint32_t kSwitchCameraKey     = 0x8431;
+constexpr uint32_t kMasterCameraKey     = 0x8432;
+constexpr uint32_t kMasterValueKey      = 0x8433;
+constexpr int32_t kNoMasterValue        = -1;
+constexpr uint32_t kFlashKey            = 0x842e;
+constexpr uint32_t kTinySizeInnerId     = 0xc0000108;
+
+// The optical zoom output is a byte record; the master camera id is its first 32-bit word.
+constexpr uint64_t kOpticalZoomBytesRead = sizeof(uint32_t);
+constexpr size_t kJpegNameMaxBytes       = 512;
+constexpr uint32_t kCfaTypeBit           = 8;
+
+// A list too short to hold its ordering field keeps the conversion order.
+bool GoesFirst(const ChiImageList* imageList)
+{
+    constexpr size_t kOrderEnd =
+        offsetof(ChiImageList, bufferListOrder) + sizeof(ChiImageList::bufferListOrder);
+    return imageList != nullptr && imageList->size >= kOrderEnd && imageList->bufferListOrder == 0;
+}
+
+} // namespace
+
+// Inputs the request really offers: a count without its array offers none.
+uint32_t KIVNode::InputCount(const ChiNodeProcessRequestInfo* request)
+{
+    if (request->inputNum > 0 && request->phInputBuffer == nullptr) {
+        KIV_LOG_WARN("%u inputs without an input array, none used", request->inputNum);
+        return 0;
+    }
+    return request->inputNum;
+}
+
+void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
+{
+    KivLock processLock(m_processMutex);
+    if (m_requestInProgress) {
+        KIV_LOG_DEBUG("[KIVProc] node=[%d] request %u waits for request %u in progress", m_nodeInstanceId,
+                      request->requestId, m_frameNumber);
+        while (m_requestInProgress) {
+            m_requestSlotCv.wait(processLock.Native());
+        }
+    }
+    m_requestInProgress = true;
+    m_frameNumber       = request->requestId;
+    m_chiFrameNumber    = request->chiFrameNumber;
+    Kiv::Adapter::CSVE::CSVEPlatformImpl::GetInstance()->UpdateCameraFrameInfo(m_frameNumber);
+    {
+        KivLock supplyLock(m_supplyMutex);
+        m_pCurrentRequest = request;
+    }
+    const uint32_t inputs = InputCount(request);
+
+    // Shared with the framework; kept until the request ends.
+    std::shared_ptr<QvKiv::IDatabaseProxy> dbProxy =
+        Kiv::Adapter::Common::KIVProxy::GetInstance()->GetDatabaseProxy(m_cameraId);
+    if (dbProxy != nullptr) {
+        WriteRequestDatabase(request, inputs, *dbProxy);
+    }
+
+    KIV_LOG_VERBOSE("enter m_frameNumber %u. m_nodeInstanceId:%d, inputNum", m_frameNumber, m_nodeInstanceId);
+    {
+        KivLock supplyLock(m_supplyMutex);
+        m_outputSupplied = false;
+    }
+    m_nodeAdapter.SetFrameInfo(FrameInfo{m_frameNumber, request->inputNum});
+    GetJpegName();
+    GetCaptureIntent(dbProxy);
+    for (uint32_t i = 0; i < inputs; ++i) {
+        HostCacheOp(request->phInputBuffer[i], 1, 0);
+    }
+
+    // Shares of the converted inputs, in frame order; handed on to the frame,
+    // which holds them from then on (one list less to allocate per request).
+    std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>> camBuffers;
+    ConvertInputFrame(request, inputs, camBuffers);
+    // The request's frame: shared with the framework (and a monitored job)
+    // while it works on it; this share goes when the request ends.
+    std::shared_ptr<ZqCamera::FrameImpl> frame = BuildFrame(request, std::move(camBuffers));
+
+    WaitForStreamOn();
+    const int32_t sceneMode = GetSceneMode(m_frameNumber);
+    if (m_nodeInstanceId == kStatIppInstance) {
+        IsGetOisData(frame, sceneMode);
+    }
+    DecideTimeoutMonitor();
+    const bool taken = TransformRequestFrame(frame, sceneMode);
+    for (uint32_t i = 0; i < inputs; ++i) {
+        HostCacheOp(request->phInputBuffer[i], 0, 1);
+    }
+    if (m_nodeInstanceId == kForePpInstance) {
+        // A frame the bridge refused never comes back.
+        if (taken) {
+            WaitForProcessedFrame(processLock);
+        } else {
+            KIV_LOG_WARN("node[%d] frame %u not taken by the bridge, no processed frame to wait for",
+                         m_nodeInstanceId, m_frameNumber);
+        }
+    }
+    KIV_LOG_VERBOSE("in kivnode OnProcess, m_frameNumber %u, m_nodeInstanceId %d, requestId %d",
+                    m_frameNumber, m_nodeInstanceId, request->requestId);
+    PublishRequestMetaData(request->requestId);
+    const bool flash = GetIsFlashOnCapture();
+    if (dbProxy != nullptr) {
+        (void)dbProxy->SetInt32(kFlashKey, flash ? 1 : 0);
+    }
+    {
+        // A supply still running finishes first; one that comes later finds
+        // no request and offers nothing, as the host may free the record as
+        // soon as m_processMutex is released.
+        KivLock supplyLock(m_supplyMutex);
+        CompleteOutputs(request, inputs, *frame);
+        m_pCurrentRequest = nullptr;
+    }
+    KIV_LOG_VERBOSE("exit m_frameNumber %u. m_nodeInstanceId = %d", m_frameNumber, m_nodeInstanceId);
+
+    frame.reset();
+    dbProxy.reset();
+    m_requestInProgress = false;
+    processLock.Unlock();
+    m_requestSlotCv.notify_one();
+}
+
+void KIVNode::HostCacheOp(ChiImageList* buffer, uint32_t invalidate, uint32_t clean)
+{
+    if (g_chiNodeInterface.pCacheOps != nullptr) {
+        (void)g_chiNodeInterface.pCacheOps(buffer, invalidate, clean);
+    }
+}
+
+void KIVNode::WriteRequestDatabase(ChiNodeProcessRequestInfo* request, uint32_t inputs,
+                                   QvKiv::IDatabaseProxy& dbProxy)
+{
+    // Without an input there is no size to tell.
+    ChiImageList* first = inputs > 0 ? request->phInputBuffer[0] : nullptr;
+    if (first != nullptr && m_nodeInstanceId == kPostIppInstance) {
+        const uint32_t size[2] = {first->format.width, first->format.height};
+        (void)dbProxy.SetDimension(kPostIppInputSizeKey, size);
+    }
+    if (m_nodeInstanceId == kStatIppInstance) {
+        if (first != nullptr) {
+            const uint32_t size[2] = {first->format.width, first->format.height};
+            (void)dbProxy.SetDimension(kStatIppInputSizeKey, size);
+            PublishTinySize(request->requestId, size);
+            // The face service computes with the small-image size of this request.
+            m_faceUtil.m_currFrameWidth  = size[0];
+            m_faceUtil.m_currFrameHeight = size[1];
+        }
+        m_faceUtil.UpdateSensorDimen();
+        (void)m_faceUtil.TranslateROIRequest();
+    }
+    if (m_nodeInstanceId == kPostIppInstance || m_nodeInstanceId == kPreviewVideoIppInstance) {
+        UpdateCameraSwitch(dbProxy);
+    }
+}
+
+void KIVNode::PublishTinySize(uint32_t requestId, const uint32_t (&widthHeight)[2])
+{
+    std::shared_ptr<ZqCamera::TagMapRelation> relation = ZqCamera::TagMapRelation::Instance();
+    if (relation == nullptr || g_chiNodeInterface.pSetMetadata == nullptr) {
+        return;
+    }
+    ChiOneTagQuery query = ChiOneTagQuery::Write(
+        m_hChiSession, requestId, relation->ConvertInnerEnum2OutEnum(kTinySizeInnerId), widthHeight, 2);
+    (void)g_chiNodeInterface.pSetMetadata(query.Record());
+}
+
+void KIVNode::UpdateCameraSwitch(QvKiv::IDatabaseProxy& dbProxy)
+{
+    uint32_t switchTag = 0;
+    if (LookupVendorTag("com.zentavo.capture.metadata", "SATSwitchCameraFlag", &switchTag) !=
+        CDKResultSuccess) {
+        KIV_LOG_WARN("get switch_camera_flag tag failed.");
+    } else if (const void* value = ReadTag(m_hChiSession, m_frameNumber, switchTag, 0, 1)) {
+        m_switchCameraFlag = ChiRecord::LoadAt<uint32_t>(value, 0);
+        KIV_LOG_INFO("get tag data switchCameraFlag %d.", m_switchCameraFlag);
+    } else {
+        KIV_LOG_VERBOSE("get tag data failed.");
+    }
+
+    uint32_t zoomTag = 0;
+    if (LookupVendorTag("com.qti.chi.multicameraoutputmetadata", "OutputMetadataOpticalZoom", &zoomTag) !=
+        CDKResultSuccess) {
+        KIV_LOG_WARN("get OpticalZoom tag failed.");
+    } else if (const void* value = ReadTag(m_hChiSession, m_frameNumber, zoomTag, 0, kOpticalZoomBytesRead)) {
+        m_masterCameraId = ChiRecord::LoadAt<uint32_t>(value, 0);
+        KIV_LOG_INFO("get tag data masterCamId %u", m_masterCameraId);
+    } else {
+        KIV_LOG_WARN("get tag data failed.");
+    }
+
+    // What earlier requests read stands when this one's reads failed.
+    (void)dbProxy.SetUint32(kSwitchCameraKey, m_switchCameraFlag);
+    (void)dbProxy.SetUint32(kMasterCameraKey, m_masterCameraId);
+    if (m_numPhysicalCameras >= 2) {
+        int32_t masterValue = kNoMasterValue;
+        if (const CameraConfig* master = ValidCameraConfig(m_masterCameraId)) {
+            masterValue = master->MasterValue();
+        }
+        (void)dbProxy.SetInt32(kMasterValueKey, masterValue);
+    }
+}
+
+// The first valid camera entry of that camera id, or null.
+const CameraConfig* KIVNode::ValidCameraConfig(uint32_t cameraId) const
+{
+    const uint32_t valid = std::min(m_numPhysicalCameras, kMaxPhysicalCameras);
+    for (uint32_t i = 0; i < valid; ++i) {
+        if (m_cameraConfigs[i].CameraId() == cameraId) {
+            return &m_cameraConfigs[i];
+        }
+    }
+    return nullptr;
+}
+
+void KIVNode::GetJpegName()
+{
+    if (m_nodeInstanceId == kPostIppInstance) {
+        // Only asked for: the framework reads these lists itself.
+        uint32_t cc13Tag = 0;
+        if (LookupVendorTag("org.quic.camera.cc13info", "CC13Info", &cc13Tag) != CDKResultSuccess) {
+            KIV_LOG_VERBOSE("get CC13Info failed.");
+            return;
+        }
+        if (ReadDataList(m_hChiSession, m_frameNumber, cc13Tag, ChiTagSessionPoolFlag, 1) == nullptr) {
+            KIV_LOG_VERBOSE("get CC13Info data failed.");
+        } else {
+            KIV_LOG_VERBOSE("get CC13Info data succ.");
+        }
+        uint32_t gammaTag = 0;
+        if (LookupVendorTag("org.quic.camera.ipegammapreoutput", "IPEGammaPreOutput", &gammaTag) !=
+            CDKResultSuccess) {
+            KIV_LOG_VERBOSE("get IPEGammaPreOutput failed.");
+        } else if (ReadDataList(m_hChiSession, m_frameNumber, gammaTag, ChiTagInputPoolFlag, 1) == nullptr) {
+            KIV_LOG_VERBOSE("get IPEGammaPreOutput tag data failed.");
+        } else {
+            KIV_LOG_VERBOSE("get IPEGammaPreOutput tag data succ.");
+        }
+        return;
+    }
+    if (m_nodeInstanceId != kForePpInstance) {
+        return;
+    }
+    uint32_t nameTag = 0;
+    if (LookupVendorTag("com.zentavo.capture.metadata", "zq-jpeg-filename", &nameTag) != CDKResultSuccess) {
+        KIV_LOG_VERBOSE("get zq-jpeg-filename failed.");
+        return;
+    }
+    const ChiTagValue value = ReadTagValue(m_hChiSession, m_frameNumber, nameTag, ChiTagInputPoolFlag);
+    const char* name        = static_cast<const char*>(RequireCount(value, nameTag | ChiTagInputPoolFlag, 1));
+    if (name == nullptr) {
+        KIV_LOG_VERBOSE("get tag data failed.");
+        return;
+    }
+    // The name ends at its terminator or at the end of what the host holds.
+    const size_t bound = static_cast<size_t>(std::min<uint64_t>(value.count, kJpegNameMaxBytes));
+    m_jpegName.assign(name, strnlen(name, bound));
+    KIV_LOG_VERBOSE("jpegName = %s", m_jpegName.c_str());
+}
+
+void KIVNode::ConvertInputFrame(ChiNodeProcessRequestInfo* request, uint32_t inputs,
+                                std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>& camBuffers)
+{
+    for (uint32_t i = 0; i < inputs; ++i) {
+        ChiImageList* input = request->phInputBuffer[i];
+        KIV_LOG_VERBOSE("pChilImageList %p enter", static_cast<void*>(input));
+        std::shared_ptr<ZqCamera::ICameraBuffer> camBuffer;
+        if (m_nodeInstanceId == kStatIppInstance) {
+            // The small image is copied into a pooled buffer, whatever i is.
+            ChiImageList* first = request->phInputBuffer[0];
+            if (m_tinyBufferPool == nullptr) {
+                CreateTinyBufferPool(first);
+            }
+            camBuffer = m_tinyBufferPool->GetBuffer(first);
+            KIV_LOG_VERBOSE("STAT_IPP camBuffer %p enter", static_cast<void*>(camBuffer.get()));
+        } else {
+            camBuffer = ZqCamera::CameraBufferConvert::ConvertChiImageListToCameraBuffer(input, "Unknown");
+            KIV_LOG_VERBOSE("POST_IPP camBuffer %p enter", static_cast<void*>(camBuffer.get()));
+            // A buffer that could not be made has nothing to describe.
+            if (IsEnableFusion(request->requestId) && camBuffer != nullptr) {
+                auto previewFrame = std::make_shared<Kiv::PreviewFrame>();
+                FillPreviewFrameInfo(previewFrame, camBuffer, m_chiFrameNumber);
+                Kiv::PreviewFrameMgr::GetPreviewFrameMgrInstance()->UpdatePreviewFrameDissolve(previewFrame);
+            }
+        }
+        KIV_LOG_VERBOSE("camBuffer %p enter", static_cast<void*>(camBuffer.get()));
+        if (camBuffer == nullptr) {
+            KIV_LOG_WARN("node[%d] input camBuffer convert faile", m_nodeInstanceId);
+            break;
+        }
+        if (GoesFirst(input)) {
+            camBuffers.insert(camBuffers.begin(), std::move(camBuffer));
+            KIV_LOG_INFO("insert camBuffer----0");
+        } else {
+            camBuffers.push_back(std::move(camBuffer));
+            KIV_LOG_INFO("push_back camBuffer----1");
+        }
+    }
+    KIV_LOG_INFO("camBufferVec size is : %d", static_cast<int>(camBuffers.size()));
+}
+
+void KIVNode::CreateTinyBufferPool(ChiImageList* imageList)
+{
+    m_tinyBufferPool = std::make_unique<TinyBufferPool>();
+    m_tinyBufferPool->AllocateBuffer(imageList);
+    KIV_LOG_VERBOSE("tinybufferPool create succeed");
+}
+
+bool KIVNode::IsEnableFusion(uint32_t requestId)
+{
+    // A failed lookup leaves tag id 0, whose read finds no value.
+    uint32_t dissolveTag = 0;
+    (void)LookupVendorTag("com.zentavo.capture.metadata", "enableDissolve", &dissolveTag);
+    const void* value = ReadTag(m_hChiSession, requestId, dissolveTag, ChiTagInputPoolFlag, 1);
+    bool isFusion     = false;
+    if (value == nullptr) {
+        KIV_LOG_WARN("Get enableDissolve fail!");
+    } else {
+        isFusion = ChiRecord::LoadAt<int32_t>(value, 0) != 0;
+    }
+    KIV_LOG_VERBOSE("isFusion %d", isFusion ? 1 : 0);
+    return isFusion;
+}
+
+int32_t KIVNode::GetFrameType(uint64_t frameNumber)
+{
+    uint32_t typeTag  = 0;
+    const void* value = nullptr;
+    if (LookupVendorTag("com.zentavo.capture.metadata", "FrameType", &typeTag) == CDKResultSuccess) {
+        value = ReadTag(m_hChiSession, frameNumber, typeTag, 0, 1);
+    }
+    if (value == nullptr) {
+        KIV_LOG_VERBOSE("ERROR! get frameType failed, requestId = %d.", static_cast<int>(frameNumber));
+        return -1;
+    }
+    return ChiRecord::LoadAt<int32_t>(value, 0);
+}
+
+std::shared_ptr<ZqCamera::KivFrameMetadata> KIVNode::MakeFrameMetadata(uint64_t frameNumber) const
+{
+    // Shared by the request's frames and whoever the framework hands them on
+    // to; released with the last of them.
+    auto metadata               = std::make_shared<ZqCamera::KivFrameMetadata>();
+    metadata->requestId         = frameNumber;
+    metadata->pChiNodeInterface = &g_chiNodeInterface;
+    metadata->hChiSession       = m_hChiSession;
+    metadata->skipInputMask     = (m_nodeFlags & ChiNodeFlagPlainInputMetadata) != 0 ? 1 : 0;
+    return metadata;
+}
+
+std::shared_ptr<ZqCamera::FrameImpl>
+KIVNode::BuildFrame(ChiNodeProcessRequestInfo* request,
+                    std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>&& camBuffers)
+{
+    const uint64_t frameNumber = request->frameNum;
+    const int32_t frameType    = GetFrameType(frameNumber);
+    auto frame = std::make_shared<ZqCamera::FrameImpl>(std::move(camBuffers), MakeFrameMetadata(frameNumber));
+    if (m_nodeInstanceId == kForePpInstance) {
+        frame->SetJpegName(m_jpegName);
+    }
+    if (m_nodeInstanceId == kStatIppInstance) {
+        frame->setCaptureIntent(m_captureIntent);
+    }
+    frame->SetInstanceId(m_nodeInstanceId);
+    frame->SetFrameNumber(static_cast<int>(m_frameNumber));
+    frame->SetChiFrameNumber(m_chiFrameNumber);
+    frame->SetAEFrameType(frameType);
+    KIV_LOG_VERBOSE("node[%d] get frameType hal requestId %d, frameType %d, set success", m_nodeInstanceId,
+                    static_cast<int>(frameNumber), frameType);
+    SetSensorModeAttributes(*frame, frameNumber);
+    return frame;
+}
+
+void KIVNode::SetSensorModeAttributes(ZqCamera::FrameImpl& frame, uint64_t frameNumber)
+{
+    uint32_t index = 0;
+    if (m_numPhysicalCameras >= 2) {
+        uint32_t ownerTag = 0;
+        if (LookupVendorTag("com.qti.chi.metadataOwnerInfo", "MetadataOwner", &ownerTag) !=
+            CDKResultSuccess) {
+            KIV_LOG_WARN("Unable to get physical camera configs Tag Id");
+            ownerTag = 0;
+        }
+        if (const void* owner = ReadTag(m_hChiSession, frameNumber, ownerTag, ChiTagInputPoolFlag, 1)) {
+            const CameraConfig* entry = ValidCameraConfig(ChiRecord::LoadAt<uint32_t>(owner, 0));
+            if (entry == nullptr) {
+                // No valid entry belongs to the owner: this request goes without a sensor mode.
+                KIV_LOG_ERROR("camera %d, exceeds max supported linked cameras %d", -1,
+                              static_cast<int>(kMaxPhysicalCameras));
+                return;
+            }
+            index = static_cast<uint32_t>(entry - m_cameraConfigs);
+        }
+    }
+    UpdateSensorModeData(frameNumber, index);
+    const CameraConfig& config = m_cameraConfigs[index];
+    const uint32_t cfaType = (config.Read<uint32_t>(CameraConfig::kSensorModeCfaWordAt) >> kCfaTypeBit) & 1u;
+    const uint32_t modeIndex = config.SensorModeIndex();
+    frame.SetColorFilterArrayType(cfaType);
+    frame.SetSensorModeIndex(modeIndex);
+    KIV_LOG_INFO("seamless sensorModeIndex %u ColorFilterArrayType %u", modeIndex, cfaType);
+}
+
+} // namespace Node
+} // namespace Adapter
+} // namespace Kiv

@@ -1,0 +1,382 @@
+// Frame processing, second half: waiting for stream on, handing the frame to
+// the framework (on instance 257 under a time limit, on a worker of the
+// node's pool), and completing the request's outputs. Runs inside OnProcess,
+// under m_processMutex (see KIVNodeFrameProcessing.cpp).
+//
+// A monitored job never outlives the request that submitted it: either its
+// future is ready before the deadline, or the time-out flushes the pool,
+// which joins the worker and with it the late transform. The job's plain
+// pointer to the node is therefore only used while OnProcess runs, and a
+// node cannot be destroyed while OnProcess runs (the host's contract).
+#include <algorithm>
+#include <chrono>
+#include <future>
+
+#include "feature/node/KIVNode/KIVNode.h"
+#include "feature/node/KIVNode/KIVNodeHostAccess.h"
+#include "feature/node/KIVNode/KIVNodeLog.h"
+#include "platform/chi/ChiRecord.h"
+
+namespace Kiv {
+namespace Adapter {
+namespace Node {
+
+namespace {
+
+constexpr uint32_t kMonitoredSceneModes = 0x10880001; // scene modes 0, 19, 23 and 28
+constexpr int32_t kHighestMonitoredMode = 28;
+constexpr int32_t kUrgentCapSceneMode   = 23;
+constexpr uint32_t kAeTargetFpsRangeTag = 0x00010005;
+constexpr int32_t kHighFrameRate        = 60;
+constexpr std::chrono::milliseconds kHighRateLimit{16};
+constexpr std::chrono::milliseconds kNormalRateLimit{33};
+
+constexpr uint32_t kOisSceneListMax   = 109;
+constexpr uint32_t kOisSceneListEnd   = 0xffffffff;
+constexpr uint64_t kCropRegionsValues = 8; // the window is values 4 to 7
+constexpr size_t kDzWindowAt          = 16;
+constexpr uint32_t kBypassWordsEnd  = offsetof(ChiNodeBypassInfo, selectedInputPortIndex) + sizeof(uint32_t);
+constexpr uint32_t kBypassNeeded    = 1;
+constexpr uint32_t kBypassInputPort = 0;
+
+// Only the modes of the mask qualify; a shift by 32 or more, or by a
+// negative amount, would test no bit of it.
+bool IsMonitoredSceneMode(int32_t sceneMode)
+{
+    return sceneMode >= 0 && sceneMode <= kHighestMonitoredMode &&
+           ((kMonitoredSceneModes >> static_cast<uint32_t>(sceneMode)) & 1u) != 0;
+}
+
+} // namespace
+
+void KIVNode::WaitForStreamOn()
+{
+    if (m_streamOn.load()) {
+        return;
+    }
+    KivLock lock(m_streamMutex);
+    if (!m_streamOn.load()) {
+        KIV_LOG_DEBUG("[KIVProc] node=[%d] wait for streamOn", m_nodeInstanceId);
+        m_streamCv.wait(lock.Native(), [this] { return m_streamOn.load(); });
+        KIV_LOG_DEBUG("[KIVProc] node=[%d] go on transform frame", m_nodeInstanceId);
+    }
+}
+
+int32_t KIVNode::GetSceneMode(uint32_t requestId)
+{
+    uint32_t sceneTag = 0;
+    if (LookupVendorTag("com.zentavo.capture.metadata", "cameraSceneMode", &sceneTag) != CDKResultSuccess) {
+        return -1;
+    }
+    const void* value = ReadTag(m_hChiSession, requestId, sceneTag, ChiTagInputPoolFlag, 1);
+    return value != nullptr ? ChiRecord::LoadAt<int32_t>(value, 0) : -1;
+}
+
+// Whether the request's small image comes from the master camera; a
+// missing tag or value is logged under the step that asks.
+bool KIVNode::IsMasterCamera(const char* operation)
+{
+    uint32_t masterTag = 0;
+    if (LookupVendorTag("com.qti.chi.multicamerainfo", "MasterCamera", &masterTag) != CDKResultSuccess) {
+        KIV_LOG_WARN_AS(operation, "get MasterCamera tag failed.");
+        return false;
+    }
+    const void* master = ReadTag(m_hChiSession, m_frameNumber, masterTag, ChiTagInputPoolFlag, 1);
+    if (master == nullptr) {
+        KIV_LOG_WARN_AS(operation, "get tag data failed.");
+        return false;
+    }
+    return ChiRecord::LoadAt<uint8_t>(master, 0) != 0;
+}
+
+void KIVNode::IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, int32_t sceneMode)
+{
+    uint32_t supportTag = 0;
+    if (LookupVendorTag("com.zentavo.device.capabilities", "supporStreamGetOIS", &supportTag) !=
+        CDKResultSuccess) {
+        KIV_LOG_WARN("get supporStreamGetOIS tag failed.");
+        return;
+    }
+    const ChiTagValue modes = ReadTagValue(m_hChiSession, m_frameNumber, supportTag, ChiTagStaticPoolFlag);
+    if (RequireCount(modes, supportTag | ChiTagStaticPoolFlag, 1) == nullptr) {
+        KIV_LOG_VERBOSE("get tag supporStreamGetOIS data failed.");
+        return;
+    }
+    const uint32_t listed = static_cast<uint32_t>(std::min<uint64_t>(modes.count, kOisSceneListMax));
+    bool listedMode       = false;
+    for (uint32_t i = 0; i < listed && !listedMode; ++i) {
+        const uint32_t mode = ChiRecord::U32At(modes.pData, i);
+        if (mode == kOisSceneListEnd) {
+            break;
+        }
+        listedMode = mode == static_cast<uint32_t>(sceneMode);
+    }
+    if (!listedMode) {
+        return;
+    }
+
+    if (!IsMasterCamera(__func__)) {
+        return;
+    }
+
+    uint32_t idsTag = 0;
+    if (LookupVendorTag("com.qti.chi.multicamerainfo", "MultiCameraIds", &idsTag) != CDKResultSuccess) {
+        KIV_LOG_WARN("get MultiCameraIds tag failed.");
+        return;
+    }
+    const void* ids = ReadTag(m_hChiSession, m_frameNumber, idsTag, ChiTagInputPoolFlag, 1);
+    if (ids == nullptr) {
+        KIV_LOG_WARN("get cameraId failed!.");
+        return;
+    }
+    const uint32_t cameraId = ChiRecord::U32At(ids, 0);
+
+    uint32_t timestampTag = 0;
+    if (LookupVendorTag("org.quic.camera.qtimer", "timestamp", &timestampTag) != CDKResultSuccess) {
+        KIV_LOG_WARN("get timestamp tag failed!.");
+        return;
+    }
+    const void* timestamp = ReadTag(m_hChiSession, m_frameNumber, timestampTag, 0, 1);
+    if (timestamp == nullptr) {
+        KIV_LOG_WARN("get timestamp tag data failed!.");
+        return;
+    }
+    GetOisData(frame, ChiRecord::LoadAt<uint64_t>(timestamp, 0), cameraId);
+}
+
+void KIVNode::DecideTimeoutMonitor()
+{
+    if (m_skipMonitorFrames.load() < 1) {
+        m_timeoutMonitorEnabled = true;
+        return;
+    }
+    m_skipMonitorFrames.fetch_sub(1);
+    KIV_LOG_VERBOSE("m_nodeInstanceId %d, current frame not enable tiemout monitor.", m_nodeInstanceId);
+    m_timeoutMonitorEnabled = false;
+}
+
+// True when the bridge took the frame on the request thread.
+bool KIVNode::TransformRequestFrame(const std::shared_ptr<ZqCamera::FrameImpl>& frame, int32_t sceneMode)
+{
+    if (m_nodeInstanceId == kStatIppInstance) {
+        GetDzWindowCropRegion(*frame);
+        if (m_threadPool != nullptr && IsMonitoredSceneMode(sceneMode) && m_timeoutMonitorEnabled) {
+            TransformFrameToStats(frame);
+            return false;
+        }
+        return PlainTransform(frame) == 0;
+    }
+    if (m_nodeInstanceId == kPostIppInstance && IsSkipUrgentCapFrame(m_frameNumber)) {
+        return false;
+    }
+    return PlainTransform(frame) == 0;
+}
+
+void KIVNode::GetDzWindowCropRegion(ZqCamera::FrameImpl& frame)
+{
+    if (!IsMasterCamera(__func__)) {
+        return;
+    }
+    uint32_t cropTag = 0;
+    if (LookupVendorTag("com.qti.cropregions", "crop_regions", &cropTag) != CDKResultSuccess) {
+        KIV_LOG_WARN("get crop_regions tag failed.");
+        return;
+    }
+    const void* crop =
+        ReadTag(m_hChiSession, m_frameNumber, cropTag, ChiTagInputPoolFlag, kCropRegionsValues);
+    if (crop == nullptr) {
+        KIV_LOG_WARN("get tag data failed.");
+        return;
+    }
+    uint32_t timeIndexTag = 0;
+    if (LookupVendorTag("com.zentavo.capture.metadata", "timeIndex", &timeIndexTag) != CDKResultSuccess) {
+        KIV_LOG_WARN("get timeIndex tag failed.");
+        return;
+    }
+    const void* timeIndex = ReadTag(m_hChiSession, m_frameNumber, timeIndexTag, ChiTagInputPoolFlag, 1);
+    if (timeIndex == nullptr) {
+        KIV_LOG_WARN("get tag data failed.");
+        return;
+    }
+    const uint32_t left    = ChiRecord::LoadAt<uint32_t>(crop, kDzWindowAt);
+    const uint32_t top     = ChiRecord::LoadAt<uint32_t>(crop, kDzWindowAt + 4);
+    const uint32_t width   = ChiRecord::LoadAt<uint32_t>(crop, kDzWindowAt + 8);
+    const uint32_t height  = ChiRecord::LoadAt<uint32_t>(crop, kDzWindowAt + 12);
+    const int64_t timeStep = ChiRecord::LoadAt<int64_t>(timeIndex, 0);
+    KIV_LOG_WARN("timeIndex:%lld dzWindowNoMargin: %u %u %u %u", static_cast<long long>(timeStep), left, top,
+                 width, height);
+    frame.SetDzWindowCropRegion(RectItem{static_cast<int32_t>(left), static_cast<int32_t>(top),
+                                         static_cast<int32_t>(width), static_cast<int32_t>(height)});
+    frame.SetSensorTimeIndex(static_cast<unsigned long>(timeStep));
+}
+
+void KIVNode::TransformFrameToStats(const std::shared_ptr<ZqCamera::FrameImpl>& frame)
+{
+    int32_t fps = 0;
+    if (const void* range =
+            ReadTag(m_hChiSession, m_frameNumber, kAeTargetFpsRangeTag, ChiTagInputPoolFlag, 2)) {
+        fps = ChiRecord::LoadAt<int32_t>(range, sizeof(int32_t));
+    }
+    const std::chrono::milliseconds limit = fps == kHighFrameRate ? kHighRateLimit : kNormalRateLimit;
+    KIV_LOG_VERBOSE("check current frameNumber: %d, fps: %d, need monitor timeout (%dms)",
+                    static_cast<int>(m_frameNumber), fps, static_cast<int>(limit.count()));
+
+    // The job's share of the frame keeps it valid whatever the request does meanwhile.
+    std::shared_ptr<ZqCamera::FrameImpl> share = frame->shared_from_this();
+    std::function<void()> job                  = [this, share]() {
+        (void)m_nodeAdapter.TransformFrame(m_nodeInstanceId, share);
+    };
+    KIV_LOG_VERBOSE("TransformFrameToStats (IN)");
+    std::future<void> done                               = m_threadPool->SubmitJob(std::move(job));
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + limit;
+    const std::future_status status                      = done.wait_until(deadline);
+    KIV_LOG_VERBOSE("TransformFrameToStats (OUT)");
+    if (status != std::future_status::ready) {
+        KIV_LOG_VERBOSE("current frameNumber: %d, timeout occured (%dms)", static_cast<int>(m_frameNumber),
+                        static_cast<int>(limit.count()));
+        // Joins the worker, so the late transform has finished when this returns.
+        (void)m_threadPool->Flush();
+    }
+}
+
+bool KIVNode::IsSkipUrgentCapFrame(uint32_t requestId)
+{
+    // The value is one byte wide in the catalogue.
+    uint32_t urgentTag = 0;
+    const void* urgent = nullptr;
+    if (LookupVendorTag("com.zentavo.capture.metadata", "urgentcap-skip", &urgentTag) == CDKResultSuccess) {
+        const uint32_t mask = (m_nodeFlags & ChiNodeFlagPlainInputMetadata) != 0 ? 0 : ChiTagInputPoolFlag;
+        urgent              = ReadTag(m_hChiSession, requestId, urgentTag, mask, 1);
+    }
+    uint8_t urgentCapSkip = 0;
+    if (urgent == nullptr) {
+        KIV_LOG_WARN("Get urgentCapSkip fail!");
+    } else {
+        urgentCapSkip = ChiRecord::LoadAt<uint8_t>(urgent, 0);
+        KIV_LOG_DEBUG("urgentCapSkip:%d", urgentCapSkip);
+    }
+
+    uint32_t thumbnailTag = 0;
+    const void* thumbnail = nullptr;
+    if (LookupVendorTag("com.zentavo.device.capabilities", "isThumbnailUsePreviewFrame", &thumbnailTag) ==
+        CDKResultSuccess) {
+        thumbnail = ReadTag(m_hChiSession, requestId, thumbnailTag, ChiTagStaticPoolFlag, 1);
+    }
+    bool thumbnailUsesPreview = false;
+    if (thumbnail == nullptr) {
+        KIV_LOG_WARN("Get isThumbnailUsePreviewFrame fail!");
+    } else {
+        const uint8_t flag = ChiRecord::LoadAt<uint8_t>(thumbnail, 0);
+        KIV_LOG_DEBUG("isThumbnailUsePreviewFrame:%d", flag);
+        thumbnailUsesPreview = flag != 0;
+    }
+
+    const bool isSkip =
+        GetSceneMode(requestId) == kUrgentCapSceneMode && urgentCapSkip != 0 && thumbnailUsesPreview;
+    KIV_LOG_INFO("urgentCapSkip:%d, isSkip %d requestId %d", urgentCapSkip, isSkip ? 1 : 0, requestId);
+    if (isSkip) {
+        KIV_LOG_DEBUG("skip UrgentCapFrame, m_frameNumber %u, m_nodeInstanceId %d, requestId %d",
+                      m_frameNumber, m_nodeInstanceId, requestId);
+    }
+    return isSkip;
+}
+
+int32_t KIVNode::PlainTransform(const std::shared_ptr<ZqCamera::FrameImpl>& frame)
+{
+    return m_nodeAdapter.TransformFrame(m_nodeInstanceId, frame);
+}
+
+void KIVNode::WaitForProcessedFrame(KivLock& processLock)
+{
+    // The wait lets m_processMutex go, so a flush can come in meanwhile; the
+    // bridge then drops the frame, and waiting on would hold the request,
+    // and every later one of this node, for ever.
+    const uint64_t flushes = m_flushCount;
+    while (!m_processDone && m_flushCount == flushes) {
+        m_processDoneCv.wait(processLock.Native());
+    }
+    if (!m_processDone) {
+        KIV_LOG_WARN("node[%u] frame %u dropped by a flush, its processed frame is not waited for",
+                     m_nodeInstanceId, m_frameNumber);
+    }
+    m_processDone = false;
+}
+
+void KIVNode::PublishRequestMetaData(uint32_t requestId)
+{
+    uint32_t magicTag = 0;
+    const void* magic = nullptr;
+    if (LookupVendorTag("com.zentavo.capture.metadata", "enableMagicMoment", &magicTag) == CDKResultSuccess) {
+        magic = ReadTag(m_hChiSession, requestId, magicTag, ChiTagInputPoolFlag, 1);
+    }
+    // Magic-moment captures of the other instances publish on their own path.
+    if (magic != nullptr && ChiRecord::LoadAt<uint8_t>(magic, 0) == 1 &&
+        m_nodeInstanceId != kStatIppInstance) {
+        return;
+    }
+    PublishMetaData(requestId);
+}
+
+bool KIVNode::GetIsFlashOnCapture()
+{
+    uint32_t flashTag = 0;
+    if (LookupVendorTag("com.qti.stats_control", "is_flash_snapshot", &flashTag) != CDKResultSuccess) {
+        KIV_LOG_ERROR("get is_flash_snapshot tag failed.");
+        return false;
+    }
+    const void* value = ReadTag(m_hChiSession, m_frameNumber, flashTag, 0, 1);
+    if (value == nullptr) {
+        KIV_LOG_VERBOSE("ERROR! get tag data failed.");
+        return false;
+    }
+    const int32_t isFlashOn = ChiRecord::LoadAt<int32_t>(value, 0);
+    KIV_LOG_VERBOSE("get tag data isFlashON %d.", isFlashOn);
+    return isFlashOn != 0;
+}
+
+void KIVNode::CompleteOutputs(ChiNodeProcessRequestInfo* request, uint32_t inputs, ZqCamera::FrameImpl& frame)
+{
+    const bool hostBypass = (m_nodeFlags & ChiNodeFlagHostBypass) != 0;
+    uint32_t pairs        = std::min(request->outputNum, inputs);
+    if (pairs > 0 && request->phOutputBuffer == nullptr) {
+        KIV_LOG_WARN("%u outputs without an output array, none copied", request->outputNum);
+        pairs = 0;
+    }
+    if (!m_outputSupplied) {
+        if (hostBypass) {
+            SetBypass(request, kBypassNeeded);
+        } else if ((m_nodeFlags & ChiNodeFlagNoOutputCopy) == 0) {
+            for (uint32_t i = 0; i < pairs; ++i) {
+                ChiImageList* input = request->phInputBuffer[i];
+                KIV_LOG_VERBOSE("enter pImageList pAddr %p ,m_nodeInstanceId %d",
+                                input != nullptr ? static_cast<void*>(input->pImageList[0].pAddr[0])
+                                                 : nullptr,
+                                m_nodeInstanceId);
+                CopyImage(request->phOutputBuffer[i], input);
+            }
+        }
+    } else if (hostBypass) {
+        SetBypass(request, 0);
+    }
+    // The framework asks for the input itself in the output.
+    if (frame.GetStabFlag()) {
+        for (uint32_t i = 0; i < pairs; ++i) {
+            CopyImage(request->phOutputBuffer[i], request->phInputBuffer[i]);
+        }
+    }
+}
+
+void KIVNode::SetBypass(ChiNodeProcessRequestInfo* request, uint32_t isBypassNeeded)
+{
+    ChiNodeBypassInfo* bypass = request->pBypassData;
+    if (bypass == nullptr || bypass->size < kBypassWordsEnd) {
+        KIV_LOG_WARN("no bypass record to write, outputs left to the host");
+        return;
+    }
+    bypass->isBypassNeeded         = isBypassNeeded;
+    bypass->selectedInputPortIndex = kBypassInputPort;
+}
+
+} // namespace Node
+} // namespace Adapter
+} // namespace Kiv

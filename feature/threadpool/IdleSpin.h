@@ -1,0 +1,87 @@
+#pragma once
+// How long an idle stable worker spins on its pending count before it sleeps
+// on its wake signal.
+//
+// A sleep costs the committing thread a kernel wake and the worker a context
+// switch, tens of microseconds of latency on a busy machine. Spinning pays
+// only where the next task comes sooner than that, so the budget follows what
+// the worker has seen: a spin that met work raises the budget to twice the
+// wait it saw (if that is more), a spin that met none halves it, and a sleep
+// that ended sooner than the bound raises it to twice the sleep (spinning
+// would have caught that task). Alone in its group, a worker that finds tasks
+// queued up behind the one it took drops the budget (QueuedUp). A worker fed at a slow pace, such as one task
+// per frame, thus stops spinning after a few idle periods and a pool of one thread spins only while that
+// pays; a worker fed back to back spins across the gaps.
+//
+// Thread-bound: each worker keeps its own.
+#include <chrono>
+#include <cstdint>
+
+#include "feature/threadpool/AdaptiveLock.h"
+
+class IdleSpin {
+public:
+    // The bound on one spin: about twice the latency of a kernel wake-up on
+    // a loaded machine (around 100 us on the shared build machines), so that
+    // a spin can outwait a submitter that is itself waking up and a worker
+    // that is handed work only now and then is not put to sleep between two
+    // tasks; a worker with nothing to do burns at most that per idle period,
+    // and less each time it meets nothing.
+    static constexpr int64_t kMaxSpinNs = 200000;
+    // Pauses between two looks at the clock; a look costs about as much as
+    // the pauses together.
+    static constexpr int kPausesPerClockRead = 16;
+
+    // Spins until arrived() holds or the budget is spent; true if it held.
+    template <typename Arrived> bool Spin(Arrived&& arrived)
+    {
+        if (m_budgetNs <= 0) {
+            return false;
+        }
+        const int64_t start = NowNs();
+        for (;;) {
+            for (int i = 0; i < kPausesPerClockRead; ++i) {
+                if (arrived()) {
+                    Met(NowNs() - start);
+                    return true;
+                }
+                CpuRelax();
+            }
+            if (NowNs() - start >= m_budgetNs) {
+                m_budgetNs /= 2;
+                return false;
+            }
+        }
+    }
+
+    // A sleep of sleptNs ended because work (or a stop) arrived.
+    void Slept(int64_t sleptNs)
+    {
+        if (sleptNs < kMaxSpinNs) {
+            Met(sleptNs);
+        }
+    }
+
+    // Tasks queued up faster than this worker took them one at a time.
+    void QueuedUp() { m_budgetNs = 0; }
+
+    static int64_t NowNs()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    int64_t BudgetNs() const { return m_budgetNs; }
+
+private:
+    void Met(int64_t waitedNs)
+    {
+        const int64_t wanted = 2 * waitedNs;
+        if (wanted > m_budgetNs) {
+            m_budgetNs = wanted < kMaxSpinNs ? wanted : kMaxSpinNs;
+        }
+    }
+
+    int64_t m_budgetNs = 0;
+};

@@ -1,0 +1,143 @@
+#include "sim/framework/SimDetector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace KivSim {
+namespace {
+
+constexpr uint32_t kFaceRectsTag      = 0xc0000010;
+constexpr uint32_t kFaceRectsCount    = 150;
+constexpr uint32_t kAutoTrackTag      = 0xc00201b5;
+constexpr uint32_t kAutoTrackCount    = 1443;
+constexpr uint32_t kAutoTrackFields   = 16;
+constexpr uint32_t kEventTypeInt32    = 1;
+constexpr uint32_t kEventTypeInt64    = 3;
+constexpr size_t kMaxFacesInFaceRects = (kFaceRectsCount - 3) / 4;
+
+} // namespace
+
+std::optional<SimDetection> SimDetector::Detect(const uint8_t* luma, uint32_t width, uint32_t height,
+                                                uint32_t stride, uint8_t threshold,
+                                                std::optional<SimSearchWindow> window)
+{
+    if (luma == nullptr || width == 0 || height == 0 || stride < width) {
+        return std::nullopt;
+    }
+    SimSearchWindow area{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    if (window) {
+        area.left   = std::clamp(window->left, 0, static_cast<int32_t>(width));
+        area.right  = std::clamp(window->right, 0, static_cast<int32_t>(width));
+        area.top    = std::clamp(window->top, 0, static_cast<int32_t>(height));
+        area.bottom = std::clamp(window->bottom, 0, static_cast<int32_t>(height));
+    }
+    auto bright = [&](int32_t x, int32_t y) {
+        return luma[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] >= threshold;
+    };
+    double sumX = 0, sumY = 0;
+    uint32_t count = 0;
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        for (int32_t x = area.left; x < area.right; ++x) {
+            if (bright(x, y)) {
+                sumX += x + 0.5;
+                sumY += y + 0.5;
+                ++count;
+            }
+        }
+    }
+    if (count < kMinPixels) {
+        return std::nullopt;
+    }
+    SimDetection found;
+    found.pixels     = count;
+    found.centroidX  = sumX / count;
+    found.centroidY  = sumY / count;
+    const int32_t cx = std::clamp(static_cast<int32_t>(found.centroidX), area.left, area.right - 1);
+    const int32_t cy = std::clamp(static_cast<int32_t>(found.centroidY), area.top, area.bottom - 1);
+    if (!bright(cx, cy)) {
+        return std::nullopt; // the bright pixels do not form one blob around their centroid
+    }
+    // The extent follows the object past the window: a window says where to
+    // look, not how large the object is.
+    const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+    int32_t left = cx, right = cx + 1, top = cy, bottom = cy + 1;
+    while (left > 0 && bright(left - 1, cy)) {
+        --left;
+    }
+    while (right < w && bright(right, cy)) {
+        ++right;
+    }
+    while (top > 0 && bright(cx, top - 1)) {
+        --top;
+    }
+    while (bottom < h && bright(cx, bottom)) {
+        ++bottom;
+    }
+    found.left   = left;
+    found.top    = top;
+    found.right  = right;
+    found.bottom = bottom;
+    return found;
+}
+
+std::optional<SimDetection> SimDetector::Detect(const ZqCamera::ICameraBuffer& buffer,
+                                                std::optional<SimSearchWindow> window)
+{
+    const uint8_t* luma   = static_cast<const uint8_t*>(buffer.GetAddr());
+    const uint32_t width  = buffer.GetWidth();
+    const uint32_t stride = buffer.GetStride();
+    uint32_t height       = buffer.GetHeight();
+    // Never read past what the buffer says it holds.
+    if (stride == 0 || static_cast<uint64_t>(stride) * height > buffer.GetSize()) {
+        height = stride == 0 ? 0 : buffer.GetSize() / stride;
+    }
+    return Detect(luma, width, height, stride, kDefaultThreshold, window);
+}
+
+ZqCamera::EventMeta SimDetector::FaceRectsEvent(const std::vector<SimDetection>& faces)
+{
+    ZqCamera::EventMeta meta;
+    meta.tagId = kFaceRectsTag;
+    meta.type  = kEventTypeInt32;
+    meta.int32Values.assign(kFaceRectsCount, 0);
+    const size_t n      = std::min(faces.size(), kMaxFacesInFaceRects);
+    meta.int32Values[0] = static_cast<int32_t>(n);
+    for (size_t i = 0; i < n; ++i) {
+        meta.int32Values[3 + 4 * i]     = faces[i].left;
+        meta.int32Values[3 + 4 * i + 1] = faces[i].top;
+        meta.int32Values[3 + 4 * i + 2] = faces[i].right;
+        meta.int32Values[3 + 4 * i + 3] = faces[i].bottom;
+    }
+    meta.count = static_cast<uint32_t>(3 + 4 * n);
+    return meta;
+}
+
+ZqCamera::EventMeta SimDetector::EmptyAutoTrackEvent()
+{
+    ZqCamera::EventMeta meta;
+    meta.tagId = kAutoTrackTag;
+    meta.type  = kEventTypeInt64;
+    meta.count = kAutoTrackCount;
+    meta.int64Values.assign(kAutoTrackCount, 0);
+    return meta;
+}
+
+ZqCamera::EventMeta SimDetector::AutoTrackEvent(const SimDetection& object, int64_t objectId,
+                                                int64_t objectClass)
+{
+    ZqCamera::EventMeta meta = EmptyAutoTrackEvent();
+    meta.int64Values[0]      = 1;
+    int64_t* fields          = &meta.int64Values[1];
+    fields[0]                = objectId;
+    fields[1]                = objectClass;
+    for (uint32_t slot : {4u, 9u}) {
+        fields[slot]     = object.left;
+        fields[slot + 1] = object.top;
+        fields[slot + 2] = object.right;
+        fields[slot + 3] = object.bottom;
+    }
+    static_assert(1 + 90 * kAutoTrackFields + 2 == kAutoTrackCount, "one object record layout");
+    return meta;
+}
+
+} // namespace KivSim

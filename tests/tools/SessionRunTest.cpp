@@ -1,0 +1,313 @@
+// `kivnode-sim run` end to end: the built node driven through a whole camera
+// session by the stand-in host and framework, judged by the tool's checks.
+// The default session holds; a behaviour broken on purpose in the stand-ins
+// fails the check that covers it, and only that one; the trace, metadata
+// lines and snapshots are what their readers expect; the two recorded
+// sessions under data/ replay without a difference.
+//
+// When the node's behaviour changes on purpose, record the two sessions
+// again: kivnode-sim run --scenario data/NAME.json --record data/NAME.kivrec.json
+#include <png.h>
+
+#include <algorithm>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "tests/tools/ToolRun.h"
+#include "tools/kivnode-sim/SessionChecks.h"
+
+namespace {
+
+using KivTest::ToolResult;
+using nlohmann::json;
+namespace CheckName = KivNodeSim::CheckName;
+
+const std::string kData = TOOLS_TEST_DATA;
+
+class SessionRun : public KivTest::ToolRun {
+protected:
+    // Runs with --json and answers the summary; the exit code is checked by the caller.
+    json Summary(const std::string& arguments, ToolResult* result) const
+    {
+        *result = Run("run --json " + arguments);
+        return json::parse(result->out, nullptr, false);
+    }
+
+    static std::map<std::string, std::string> Statuses(const json& summary)
+    {
+        std::map<std::string, std::string> statuses;
+        for (const json& check : summary["checks"]) {
+            statuses[check["check"].get<std::string>()] = check["status"].get<std::string>();
+        }
+        return statuses;
+    }
+
+    // The short session's scenario with the fields of `change` replaced.
+    std::string Changed(const std::string& name, const json& change) const
+    {
+        json scenario = json::parse(Read(kData + "/short-session.json"));
+        scenario.update(change);
+        return Write(name, scenario.dump());
+    }
+};
+
+TEST_F(SessionRun, DefaultScenarioHoldsEveryCheck)
+{
+    ToolResult result;
+    const json summary = Summary("", &result);
+    ASSERT_FALSE(summary.is_discarded()) << result.out << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(summary["verdict"], "PASS");
+    const std::map<std::string, std::string> statuses = Statuses(summary);
+    for (const char* check :
+         {CheckName::kServedOnce, CheckName::kNoNodeError, CheckName::kTrackedBox, CheckName::kTouch,
+          CheckName::kTimeout, CheckName::kFlushUnmonitored, CheckName::kCounts}) {
+        EXPECT_EQ(statuses.count(check) ? statuses.at(check) : "missing", "PASS") << check;
+    }
+    uint32_t framework = 0, requests = 0;
+    for (const json& instance : summary["instances"]) {
+        requests += instance["requests"].get<uint32_t>();
+        framework += instance["paths"]["framework"].get<uint32_t>();
+    }
+    EXPECT_EQ(requests, 3 * 300u + 1); // 256, 257 and 260 every frame, one capture on 259
+    EXPECT_EQ(framework, requests);
+    EXPECT_GE(summary["roundTripError"]["frames"].get<uint32_t>(), 200u);
+    EXPECT_LE(summary["roundTripError"]["maxPixels"].get<double>(), 25.0);
+    EXPECT_EQ(summary["timeouts"].get<uint32_t>() >= 1, true);
+}
+
+TEST_F(SessionRun, TextSummaryEndsWithTheVerdict)
+{
+    const ToolResult result = Run("run");
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    const std::string last = "verdict: PASS (7 held, 0 failed, 0 not applicable)\n";
+    ASSERT_GE(result.out.size(), last.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - last.size()), last);
+    EXPECT_NE(result.out.find("  257      StatIpp"), std::string::npos) << result.out;
+    // Not a terminal: no progress line.
+    EXPECT_EQ(result.err.find("frame 10 of"), std::string::npos) << result.err;
+}
+
+struct FaultCase {
+    const char* name;
+    const char* change; // JSON merged into the short session's scenario
+    std::vector<const char*> failingChecks;
+    const char* detail; // part of the first failing check's detail
+};
+
+class InjectedFault : public SessionRun, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(InjectedFault, FailsTheChecksThatCoverItAndNoOther)
+{
+    const FaultCase c = GetParam();
+    ToolResult result;
+    const json summary = Summary("--scenario " + Changed("faulty.json", json::parse(c.change)), &result);
+    ASSERT_FALSE(summary.is_discarded()) << result.out << result.err;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(summary["verdict"], "FAIL");
+    for (const json& check : summary["checks"]) {
+        const std::string name = check["check"];
+        const bool covers =
+            std::find(c.failingChecks.begin(), c.failingChecks.end(), name) != c.failingChecks.end();
+        EXPECT_EQ(check["status"], covers ? "FAIL" : "PASS") << check.dump();
+        if (name == c.failingChecks.front()) {
+            EXPECT_NE(check["detail"].get<std::string>().find(c.detail), std::string::npos) << check.dump();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandIns, InjectedFault,
+    ::testing::Values(
+        // The framework reports its boxes in coordinates 1.5 times too large.
+        FaultCase{"box",
+                  R"({"faults": {"detectorBoxScale": 1.5}})",
+                  {CheckName::kTrackedBox},
+                  "0 of 51 tracked frames within 25 x 25"},
+        // The host never sends one preview request.
+        FaultCase{"drop",
+                  R"({"faults": {"droppedRequests": [{"instance": 260, "frame": 33}]}})",
+                  {CheckName::kServedOnce},
+                  "instance 260 frame 33: never sent by the host"},
+        // The framework refuses the preview node's bridge: the node logs an error and is never made.
+        FaultCase{"bridge",
+                  R"({"faults": {"bridgeInitFails": [260]}})",
+                  {CheckName::kServedOnce, CheckName::kNoNodeError},
+                  "instance 260 was not created (result 1)"},
+        // The host leaves the analysis node out of its flush: its next requests stay monitored.
+        FaultCase{"flush",
+                  R"({"faults": {"flushSkips": [257]}})",
+                  {CheckName::kFlushUnmonitored},
+                  "frame 40: request 1 after the flush was time-monitored"},
+        // The slow frame falls in a scene mode the node does not monitor: no time-out where one was due.
+        FaultCase{"scene",
+                  R"({"sceneModes": [{"fromFrame": 1, "mode": 0}, {"fromFrame": 45, "mode": 5}]})",
+                  {CheckName::kTimeout},
+                  "frame 50: the slow transform was not time-monitored"}),
+    [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
+
+TEST_F(SessionRun, TraceIsChromeTraceJsonWithATrackPerThread)
+{
+    const ToolResult result = Run("run --scenario " + kData + "/short-session.json --trace trace.json");
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const json trace = json::parse(Read(folder / "trace.json"), nullptr, false);
+    ASSERT_FALSE(trace.is_discarded());
+    ASSERT_TRUE(trace["traceEvents"].is_array());
+    std::map<int, std::string> threads;
+    std::set<std::string> spans, marks;
+    for (const json& event : trace["traceEvents"]) {
+        const std::string phase = event["ph"];
+        if (phase == "M" && event["name"] == "thread_name") {
+            threads[event["tid"].get<int>()] = event["args"]["name"];
+        } else if (phase == "X") {
+            EXPECT_GE(event["dur"].get<double>(), 0.0) << event.dump();
+            EXPECT_TRUE(event.contains("ts") && event.contains("tid")) << event.dump();
+            spans.insert(event["name"].get<std::string>());
+        } else if (phase == "i") {
+            marks.insert(event["name"].get<std::string>());
+        }
+    }
+    std::set<std::string> names;
+    for (const auto& thread : threads) {
+        names.insert(thread.second.substr(0, thread.second.find(" #")));
+    }
+    for (const char* track : {"host control", "host 256", "host 257", "host 259", "host 260", "framework 257",
+                              "framework 256", "framework 260", "pool worker 257"}) {
+        EXPECT_EQ(names.count(track), 1u) << track;
+    }
+    for (const char* span :
+         {"dependency call", "process request", "input conversion and frame", "transform", "publication",
+          "outputs and copy", "wait for processed frame", "detect", "flush all"}) {
+        EXPECT_EQ(spans.count(span), 1u) << span;
+    }
+    EXPECT_EQ(marks.count("transform time-out"), 1u);
+    EXPECT_EQ(marks.count("flush"), 1u);
+}
+
+TEST_F(SessionRun, MetadataHasOneJsonLinePerPublishedTag)
+{
+    ToolResult result;
+    const json summary =
+        Summary("--scenario " + kData + "/short-session.json --metadata tags.jsonl", &result);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    uint64_t expected = 0;
+    for (const auto& entry : summary["published"].items()) {
+        expected += entry.value().get<uint64_t>();
+    }
+    std::istringstream lines(Read(folder / "tags.jsonl"));
+    std::string line;
+    uint64_t count       = 0;
+    bool sawTrackRequest = false;
+    while (std::getline(lines, line)) {
+        const json value = json::parse(line, nullptr, false);
+        ASSERT_TRUE(value.is_object()) << line;
+        for (const char* field : {"request", "tag", "hostId", "type", "count", "values"}) {
+            EXPECT_TRUE(value.contains(field)) << field << " in " << line;
+        }
+        EXPECT_EQ(value["values"].size(), value["count"].get<size_t>()) << line;
+        if (value["tag"] == "com.zentavo.capture.metadata.tryUserTrackObj") {
+            sawTrackRequest = true;
+            EXPECT_EQ(value["frame"], 10);
+            EXPECT_EQ(value["instance"], 257);
+            EXPECT_EQ(value["values"], json::parse("[1, 0, 72, 32, 120, 80, 0, 0]")) << line;
+        }
+        ++count;
+    }
+    EXPECT_EQ(count, expected);
+    EXPECT_TRUE(sawTrackRequest);
+}
+
+// The image of a PNG file as RGB rows; width and height 0 when it does not decode.
+struct Decoded {
+    png_uint_32 width = 0, height = 0;
+    bool rgb8 = false; // stored as 8-bit RGB without alpha
+    std::vector<uint8_t> rgb;
+};
+
+Decoded DecodePng(const std::string& file)
+{
+    Decoded decoded;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
+        return decoded;
+    }
+    decoded.rgb8 = image.format == PNG_FORMAT_RGB;
+    image.format = PNG_FORMAT_RGB;
+    decoded.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return Decoded{};
+    }
+    decoded.width  = image.width;
+    decoded.height = image.height;
+    return decoded;
+}
+
+TEST_F(SessionRun, SnapshotsDecodeToTheAnalysisSizeWithBothBoxes)
+{
+    const ToolResult result = Run("run --scenario " + kData + "/short-session.json --snapshots snaps");
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const std::filesystem::path touchFrame = folder / "snaps" / "frame-0010.png";
+    ASSERT_TRUE(std::filesystem::exists(touchFrame));
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "snaps")) {
+        const Decoded image = DecodePng(entry.path().string());
+        EXPECT_EQ(image.width, 320u) << entry.path();
+        EXPECT_EQ(image.height, 240u) << entry.path();
+        EXPECT_TRUE(image.rgb8) << entry.path();
+        ++files;
+    }
+    EXPECT_GE(files, 2u);
+    const Decoded image = DecodePng(touchFrame.string());
+    uint32_t truth = 0, published = 0;
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+        truth += image.rgb[i] == 40 && image.rgb[i + 1] == 220 && image.rgb[i + 2] == 60;
+        published += image.rgb[i] == 235 && image.rgb[i + 1] == 40 && image.rgb[i + 2] == 220;
+    }
+    EXPECT_GT(truth, 100u);
+    EXPECT_GT(published, 100u);
+}
+
+class RecordedSession : public SessionRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RecordedSession, ReplaysWithoutADifference)
+{
+    const std::string file  = kData + "/" + GetParam() + ".kivrec.json";
+    const ToolResult result = Run("run --replay '" + file + "'");
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("the node answered exactly as recorded"), std::string::npos) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, RecordedSession, ::testing::Values("short-session", "cycle-session"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             std::string name = param.param;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+TEST_F(SessionRun, ReplayNamesTheRequestWhereTheNodeNowDiffers)
+{
+    // The recording says the node published something else on one request.
+    json recording = json::parse(Read(kData + "/short-session.kivrec.json"));
+    bool changed   = false;
+    for (json& request : recording["requests"]) {
+        if (request["instance"] == 257 && request["frame"] == 31 && !request["published"].empty()) {
+            request["published"][0]["digest"] = "0000000000000000";
+            changed                           = true;
+        }
+    }
+    ASSERT_TRUE(changed);
+    const std::string file  = Write("changed.kivrec.json", recording.dump());
+    const ToolResult result = Run("run --replay " + file);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("1 differences"), std::string::npos) << result.out << result.err;
+    EXPECT_NE(result.out.find("instance 257 frame 31: published value 0 was"), std::string::npos)
+        << result.out;
+}
+
+} // namespace

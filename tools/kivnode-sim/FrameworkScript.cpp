@@ -1,0 +1,238 @@
+#include "tools/kivnode-sim/FrameworkScript.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "platform/kiv/ZqaIppFrame.h"
+#include "sim/framework/SimDetector.h"
+#include "tools/kivnode-sim/SessionTap.h"
+
+namespace KivNodeSim {
+namespace {
+
+constexpr const char* kCaptureSection = "com.zentavo.capture.metadata";
+constexpr int64_t kTrackedObjectId    = 7;
+// Not a face: face boxes are steadied by the node once they stop changing
+// zoom or scene, which is a different behaviour from following an object.
+constexpr int64_t kTrackedObjectClass = 2;
+constexpr int32_t kTrackingMargin     = 12; // analysis pixels around the last box
+
+std::shared_ptr<ZqCamera::ICameraBuffer> FirstBuffer(const std::shared_ptr<ZqCamera::Frame>& frame)
+{
+    if (!frame) {
+        return nullptr;
+    }
+    std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>> buffers = frame->getCameraBuffers();
+    return buffers.empty() ? nullptr : buffers.front();
+}
+
+KivSim::SimDetection Scaled(const KivSim::SimDetection& box, double factor)
+{
+    KivSim::SimDetection out = box;
+    out.left                 = static_cast<int32_t>(std::lround(box.left * factor));
+    out.top                  = static_cast<int32_t>(std::lround(box.top * factor));
+    out.right                = static_cast<int32_t>(std::lround(box.right * factor));
+    out.bottom               = static_cast<int32_t>(std::lround(box.bottom * factor));
+    return out;
+}
+
+} // namespace
+
+FrameworkScript::FrameworkScript(const Scenario& scenario, const KivSim::SimHost& host)
+    : m_scenario(scenario), m_tryUserTrackTag(host.TagId(kCaptureSection, "tryUserTrackObj"))
+{
+}
+
+void FrameworkScript::Install()
+{
+    for (const ScenarioInstance& instance : m_scenario.instances) {
+        KivSim::TransformScript script;
+        if (instance.role == InstanceRole::Analysis) {
+            script.action      = [this](KivSim::TransformContext& context) { Analyse(context); };
+            script.returnFrame = KivSim::TransformScript::Return::Input;
+        } else {
+            script.requestOutput = true;
+            script.action        = [this](KivSim::TransformContext& context) { Process(context); };
+            script.returnFrame   = KivSim::TransformScript::Return::Output;
+        }
+        KivSim::SimFramework::SetTransformScript(instance.id, std::move(script));
+    }
+}
+
+void FrameworkScript::Uninstall()
+{
+    for (const ScenarioInstance& instance : m_scenario.instances) {
+        KivSim::SimFramework::SetTransformScript(instance.id, KivSim::TransformScript{});
+    }
+}
+
+std::map<uint32_t, AnalysisRecord> FrameworkScript::TakeAnalysis()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::move(m_analysis);
+}
+
+std::optional<std::vector<int64_t>> FrameworkScript::PublishedTouch(uint32_t instance) const
+{
+    // The track request as the node published it for the frame in hand: what
+    // it set while serving this request, before it handed the frame over.
+    SessionTap& tap        = SessionTap::Instance();
+    RequestRecord* request = tap.ServingRequest(instance);
+    std::lock_guard<std::mutex> lock(tap.Mutex());
+    std::optional<std::vector<int64_t>> seen;
+    if (request == nullptr) {
+        return seen;
+    }
+    for (const PublishedValue& value : request->published) {
+        if (value.hostId == m_tryUserTrackTag && value.bytes.size() >= 8 * sizeof(int64_t)) {
+            std::vector<int64_t> values(8);
+            std::memcpy(values.data(), value.bytes.data(), 8 * sizeof(int64_t));
+            seen = values;
+        }
+    }
+    return seen;
+}
+
+void FrameworkScript::Account(uint32_t instance, Clock start, Clock end, const std::string& what,
+                              const KivSim::TransformContext& context)
+{
+    SessionTap& tap = SessionTap::Instance();
+    const std::string worker =
+        tap.TrackOf(std::this_thread::get_id(), "framework " + std::to_string(instance));
+    const std::string caller = tap.TrackOf(context.callerThread, "pool worker " + std::to_string(instance));
+    RequestRecord* request   = tap.ServingRequest(instance);
+    std::string hostTrack;
+    {
+        std::lock_guard<std::mutex> lock(tap.Mutex());
+        if (request != nullptr) {
+            request->frameworkTime += end - start;
+            request->transformThread = caller;
+            request->monitored       = caller != request->hostThread;
+            request->steps.push_back(StepSpan{"transform start", start, start});
+            request->steps.push_back(StepSpan{"transform end", end, end});
+            hostTrack = request->hostThread;
+        }
+    }
+    tap.Span(worker, what, start, end, {{"instance", std::to_string(instance)}});
+    if (caller != hostTrack) {
+        tap.Span(caller, "TransformFrame", start, end, {{"instance", std::to_string(instance)}});
+    }
+}
+
+void FrameworkScript::Analyse(KivSim::TransformContext& context)
+{
+    SessionTap& tap        = SessionTap::Instance();
+    const Clock start      = tap.Now();
+    RequestRecord* request = tap.ServingRequest(context.instanceId);
+    const uint32_t frame   = request != nullptr
+                                 ? request->frame
+                                 : static_cast<uint32_t>(context.input ? context.input->getFrameNum(0) : 0);
+
+    AnalysisRecord record;
+    record.frame     = frame;
+    record.slow      = std::find(m_scenario.slowAnalysisFrames.begin(), m_scenario.slowAnalysisFrames.end(),
+                                 frame) != m_scenario.slowAnalysisFrames.end();
+    record.touchSeen = PublishedTouch(context.instanceId);
+
+    std::optional<KivSim::SimSearchWindow> window;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (record.touchSeen) {
+            const std::vector<int64_t>& t = *record.touchSeen;
+            m_tracking = KivSim::SimSearchWindow{static_cast<int32_t>(t[2]), static_cast<int32_t>(t[3]),
+                                                 static_cast<int32_t>(t[4]), static_cast<int32_t>(t[5])};
+        }
+        window = m_tracking;
+    }
+    std::shared_ptr<ZqCamera::Frame> input = std::static_pointer_cast<ZqCamera::Frame>(context.input);
+    std::shared_ptr<ZqCamera::ICameraBuffer> buffer = FirstBuffer(input);
+    if (buffer) {
+        record.detection = KivSim::SimDetector::Detect(*buffer);
+    }
+    std::vector<std::shared_ptr<Kiv::IEvent>> events;
+    if (record.detection) {
+        record.reportedBox = Scaled(*record.detection, m_scenario.faults.detectorBoxScale);
+        events.push_back(KivSim::SimFramework::MakeMetaEvent(
+            Kiv::KIV_EVENT_METADATA, KivSim::SimDetector::FaceRectsEvent({record.reportedBox})));
+    }
+    if (window && buffer) {
+        std::optional<KivSim::SimDetection> tracked = KivSim::SimDetector::Detect(*buffer, window);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (tracked) {
+            record.reportedBox       = Scaled(*tracked, m_scenario.faults.detectorBoxScale);
+            record.reportedAutoTrack = true;
+            m_tracking =
+                KivSim::SimSearchWindow{tracked->left - kTrackingMargin, tracked->top - kTrackingMargin,
+                                        tracked->right + kTrackingMargin, tracked->bottom + kTrackingMargin};
+            events.push_back(KivSim::SimFramework::MakeMetaEvent(
+                Kiv::KIV_EVENT_METADATA, KivSim::SimDetector::AutoTrackEvent(
+                                             record.reportedBox, kTrackedObjectId, kTrackedObjectClass)));
+        } else {
+            m_tracking.reset(); // lost it; wait for the next touch
+        }
+    }
+    if (!record.reportedAutoTrack) {
+        // The tracker reports every frame, also when it follows nothing.
+        events.push_back(KivSim::SimFramework::MakeMetaEvent(Kiv::KIV_EVENT_METADATA,
+                                                             KivSim::SimDetector::EmptyAutoTrackEvent()));
+    }
+    const Clock detected = tap.Now();
+    for (const std::shared_ptr<Kiv::IEvent>& event : events) {
+        KivSim::SimFramework::DeliverEvent(event);
+    }
+    const Clock delivered = tap.Now();
+    if (record.slow) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_scenario.slowAnalysisMs));
+    }
+    const Clock end = tap.Now();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_analysis[frame] = record;
+    }
+    const std::string worker = tap.TrackOf(std::this_thread::get_id(), "framework 257");
+    tap.Span(worker, "detect", start, detected);
+    tap.Span(worker, "deliver events", detected, delivered, {{"events", std::to_string(events.size())}});
+    if (record.slow) {
+        tap.Span(worker, "slow analysis (scripted)", delivered, end);
+    }
+    Account(context.instanceId, start, end, "transform", context);
+}
+
+void FrameworkScript::Process(KivSim::TransformContext& context)
+{
+    SessionTap& tap   = SessionTap::Instance();
+    const Clock start = tap.Now();
+    std::shared_ptr<ZqCamera::ICameraBuffer> in =
+        FirstBuffer(std::static_pointer_cast<ZqCamera::Frame>(context.input));
+    std::shared_ptr<ZqCamera::ICameraBuffer> out = FirstBuffer(context.output);
+    bool wrote                                   = false;
+    if (in && out && in->GetAddr() != nullptr && out->GetAddr() != nullptr) {
+        // The processed image: the input's luma rows, within both buffers' sizes.
+        const uint32_t rows  = std::min(in->GetHeight(), out->GetHeight());
+        const uint32_t bytes = std::min(in->GetWidth(), out->GetWidth());
+        for (uint32_t y = 0; y < rows; ++y) {
+            const uint64_t from = static_cast<uint64_t>(y) * in->GetStride();
+            const uint64_t to   = static_cast<uint64_t>(y) * out->GetStride();
+            if (from + bytes > in->GetSize() || to + bytes > out->GetSize()) {
+                break;
+            }
+            std::memcpy(static_cast<uint8_t*>(out->GetAddr()) + to,
+                        static_cast<const uint8_t*>(in->GetAddr()) + from, bytes);
+        }
+        wrote = true;
+    }
+    const Clock end = tap.Now();
+    {
+        RequestRecord* request = tap.ServingRequest(context.instanceId);
+        std::lock_guard<std::mutex> lock(tap.Mutex());
+        if (request != nullptr && wrote) {
+            request->outputByFramework = true;
+        }
+    }
+    Account(context.instanceId, start, end, wrote ? "process into output" : "process (no output buffer)",
+            context);
+}
+
+} // namespace KivNodeSim

@@ -1,0 +1,80 @@
+#include "tools/kivnode-sim/MetadataWriter.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "platform/chi/Chi.h"
+#include "sim/host/SimVendorTagRegistry.h"
+
+namespace KivNodeSim {
+namespace {
+
+using nlohmann::json;
+
+template <typename T> json Decode(const std::vector<uint8_t>& bytes)
+{
+    json values = json::array();
+    for (size_t at = 0; at + sizeof(T) <= bytes.size(); at += sizeof(T)) {
+        T value;
+        std::memcpy(&value, bytes.data() + at, sizeof(T));
+        values.push_back(value);
+    }
+    return values;
+}
+
+json Values(const PublishedValue& v)
+{
+    switch (v.type) {
+    case ChiTagTypeByte:
+        return Decode<uint8_t>(v.bytes);
+    case ChiTagTypeInt32:
+        return Decode<int32_t>(v.bytes);
+    case ChiTagTypeFloat:
+        return Decode<float>(v.bytes);
+    case ChiTagTypeInt64:
+        return Decode<int64_t>(v.bytes);
+    case ChiTagTypeDouble:
+        return Decode<double>(v.bytes);
+    case ChiTagTypeRational:
+        return Decode<int32_t>(v.bytes); // numerator, denominator pairs
+    default:
+        return Decode<uint8_t>(v.bytes);
+    }
+}
+
+} // namespace
+
+json MetadataLine(const PublishedValue& value, uint32_t frame, uint32_t instance)
+{
+    char hostId[16];
+    (void)std::snprintf(hostId, sizeof(hostId), "0x%08X", value.hostId);
+    json line = {{"request", value.requestId}, {"tag", value.name},
+                 {"hostId", hostId},           {"type", KivSim::SimTagTypeName(value.type)},
+                 {"count", value.count},       {"values", Values(value)}};
+    if (instance != 0) {
+        // The request the host was serving when the node published this.
+        line["instance"] = instance;
+        line["frame"]    = frame;
+    }
+    return line;
+}
+
+bool WriteMetadata(const std::string& file, const SessionRecord& record, std::string* error)
+{
+    std::ofstream out(file);
+    if (!out) {
+        *error = file + ": cannot be written";
+        return false;
+    }
+    for (const RequestRecord& r : record.requests) {
+        for (const PublishedValue& v : r.published) {
+            out << MetadataLine(v, r.frame, r.instance).dump() << "\n";
+        }
+    }
+    for (const PublishedValue& v : record.unattributed) {
+        out << MetadataLine(v, 0, 0).dump() << "\n";
+    }
+    return static_cast<bool>(out) || (*error = file + ": writing failed", false);
+}
+
+} // namespace KivNodeSim

@@ -1,0 +1,129 @@
+#include "tools/kivnode-sim/RunCommand.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/kivnode-sim/MetadataWriter.h"
+#include "tools/kivnode-sim/ScenarioJson.h"
+#include "tools/kivnode-sim/SessionChecks.h"
+#include "tools/kivnode-sim/SessionDriver.h"
+#include "tools/kivnode-sim/SessionRecording.h"
+#include "tools/kivnode-sim/SessionReport.h"
+#include "tools/kivnode-sim/SnapshotWriter.h"
+#include "tools/kivnode-sim/TraceWriter.h"
+
+namespace KivNodeSim {
+namespace {
+
+// A progress line only for a person watching a terminal.
+std::function<void(uint32_t, uint32_t)> ProgressLine()
+{
+    if (isatty(STDERR_FILENO) == 0) {
+        return nullptr;
+    }
+    return [](uint32_t frame, uint32_t frames) {
+        if (frame % 10 == 0 || frame == frames) {
+            (void)std::fprintf(stderr, "\rkivnode-sim run: frame %u of %u%s", frame, frames,
+                               frame == frames ? "\n" : "");
+            (void)std::fflush(stderr);
+        }
+    };
+}
+
+bool WriteOutputs(const RunOptions& options, const SessionRecord& record, std::ostream& err)
+{
+    std::string error;
+    bool ok = true;
+    if (!options.traceFile.empty() && !WriteTrace(options.traceFile, record, &error)) {
+        err << "kivnode-sim run: " << error << "\n";
+        ok = false;
+    }
+    if (!options.metadataFile.empty() && !WriteMetadata(options.metadataFile, record, &error)) {
+        err << "kivnode-sim run: " << error << "\n";
+        ok = false;
+    }
+    if (!options.snapshotFolder.empty() && WriteSnapshots(options.snapshotFolder, record, &error).empty()) {
+        err << "kivnode-sim run: " << error << "\n";
+        ok = false;
+    }
+    if (!options.recordFile.empty() && !WriteRecording(options.recordFile, record, &error)) {
+        err << "kivnode-sim run: " << error << "\n";
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace
+
+int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& err)
+{
+    Scenario scenario = DefaultScenario();
+    if (!options.writeScenarioFile.empty()) {
+        std::string error;
+        if (!WriteScenarioFile(options.writeScenarioFile, scenario, &error)) {
+            err << "kivnode-sim run: " << error << "\n";
+            return kRunFails;
+        }
+        out << "kivnode-sim run: wrote the default scenario to " << options.writeScenarioFile << "\n";
+        return kRunHolds;
+    }
+    nlohmann::json recording;
+    if (!options.replayFile.empty()) {
+        std::string error;
+        if (!ReadRecording(options.replayFile, &recording, &scenario, &error)) {
+            err << "kivnode-sim run: " << error << "\n";
+            return kRunBadRequest;
+        }
+    } else if (!options.scenarioFile.empty()) {
+        ScenarioError error;
+        if (!ReadScenarioFile(options.scenarioFile, &scenario, &error)) {
+            err << "kivnode-sim run: " << error.Message() << "\n";
+            return kRunBadRequest;
+        }
+    }
+
+    SessionOptions session;
+    session.nodePath                      = options.nodePath;
+    session.echoLog                       = options.verbose;
+    session.progress                      = ProgressLine();
+    SessionRecord record                  = RunSession(scenario, session);
+    const std::vector<CheckResult> checks = JudgeSession(record);
+
+    const bool written = WriteOutputs(options, record, err);
+    std::vector<std::string> differences;
+    if (!options.replayFile.empty()) {
+        differences = CompareWithRecording(recording, record);
+    }
+    if (options.json) {
+        nlohmann::json summary = SummaryJson(record, checks);
+        if (!options.replayFile.empty()) {
+            summary["replay"] = {{"file", options.replayFile}, {"differences", differences}};
+        }
+        out << summary.dump(2) << "\n";
+    } else {
+        PrintSummary(out, record, checks);
+        if (!options.replayFile.empty()) {
+            out << "\nreplay of " << options.replayFile << ": "
+                << (differences.empty() ? "the node answered exactly as recorded"
+                                        : std::to_string(differences.size()) + " differences")
+                << "\n";
+            for (size_t i = 0; i < differences.size() && i < 20; ++i) {
+                out << "  " << differences[i] << "\n";
+            }
+        }
+    }
+    out.flush();
+    if (record.aborted) {
+        // A host thread is still inside the node; ending the process is the only way out.
+        (void)std::fflush(stdout);
+        std::_Exit(kRunFails);
+    }
+    if (!options.replayFile.empty()) {
+        return differences.empty() && written ? kRunHolds : kRunFails;
+    }
+    return AllHold(checks) && written ? kRunHolds : kRunFails;
+}
+
+} // namespace KivNodeSim

@@ -1,0 +1,29 @@
+#pragma once
+// `kivnode-sim run`: one camera session through the node on a scenario (the
+// built-in default or a file), judged by the checks; with the optional
+// trace, metadata lines, snapshots, recording or replay.
+#include <iostream>
+#include <string>
+
+namespace KivNodeSim {
+
+struct RunOptions {
+    bool json    = false;
+    bool verbose = false;
+    std::string nodePath;
+    std::string scenarioFile;
+    std::string writeScenarioFile;
+    std::string traceFile;
+    std::string metadataFile;
+    std::string snapshotFolder;
+    std::string recordFile;
+    std::string replayFile;
+};
+
+constexpr int kRunHolds      = 0;
+constexpr int kRunFails      = 1;
+constexpr int kRunBadRequest = 2; // bad arguments or a malformed scenario; nothing ran
+
+int RunRunCommand(const RunOptions& options, std::ostream& out = std::cout, std::ostream& err = std::cerr);
+
+} // namespace KivNodeSim

@@ -1,0 +1,129 @@
+#include "tools/kivnode-sim/Scenario.h"
+
+#include <algorithm>
+
+namespace KivNodeSim {
+
+Scenario DefaultScenario()
+{
+    Scenario s;
+    s.instances          = {{256, InstanceRole::Preview},
+                            {257, InstanceRole::Analysis},
+                            {260, InstanceRole::Preview},
+                            {259, InstanceRole::Capture}};
+    s.sceneModes         = {{1, 0}};
+    s.object.width       = 500;
+    s.object.height      = 500;
+    s.object.waypoints   = {{1, 800, 700}, {100, 3000, 900}, {200, 2600, 2300}, {300, 900, 1800}};
+    s.flushBeforeFrames  = {150};
+    s.slowAnalysisFrames = {200};
+    // A touch around where the object is on frame 30, a little larger than it.
+    const Rect at30 = ObjectBoxAt(s, 30);
+    s.touches       = {{30, {at30.left - 100, at30.top - 100, at30.right + 100, at30.bottom + 100}}};
+    s.captures      = {{120, "IMG_20261224_120000.jpg"}};
+    return s;
+}
+
+const char* RoleName(InstanceRole role)
+{
+    switch (role) {
+    case InstanceRole::Analysis:
+        return "analysis";
+    case InstanceRole::Preview:
+        return "preview";
+    case InstanceRole::Capture:
+        return "capture";
+    }
+    return "preview";
+}
+
+bool RoleFromName(const std::string& name, InstanceRole* role)
+{
+    for (InstanceRole candidate : {InstanceRole::Analysis, InstanceRole::Preview, InstanceRole::Capture}) {
+        if (name == RoleName(candidate)) {
+            *role = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t SceneModeAt(const Scenario& scenario, uint32_t frame)
+{
+    int32_t mode          = 0;
+    uint32_t latestChange = 0;
+    for (const SceneModeChange& change : scenario.sceneModes) {
+        if (change.fromFrame <= frame && change.fromFrame >= latestChange) {
+            mode         = change.mode;
+            latestChange = change.fromFrame;
+        }
+    }
+    return mode;
+}
+
+namespace {
+
+// a / b rounded to the nearest integer, halves away from zero; b > 0.
+int64_t DivideRounded(int64_t a, int64_t b)
+{
+    return a >= 0 ? (2 * a + b) / (2 * b) : -((-2 * a + b) / (2 * b));
+}
+
+} // namespace
+
+Rect ObjectBoxAt(const Scenario& scenario, uint32_t frame)
+{
+    // Integer arithmetic only: the ground truth must come out the same on
+    // every machine a recording is replayed on.
+    const std::vector<ObjectWaypoint>& points = scenario.object.waypoints;
+    int64_t cx = 0, cy = 0;
+    if (!points.empty()) {
+        cx = points.front().centerX;
+        cy = points.front().centerY;
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            const ObjectWaypoint& a = points[i];
+            const ObjectWaypoint& b = points[i + 1];
+            if (frame >= a.frame && frame <= b.frame && b.frame > a.frame) {
+                const int64_t done = frame - a.frame, span = b.frame - a.frame;
+                cx = a.centerX + DivideRounded(static_cast<int64_t>(b.centerX - a.centerX) * done, span);
+                cy = a.centerY + DivideRounded(static_cast<int64_t>(b.centerY - a.centerY) * done, span);
+                break;
+            }
+            if (frame > b.frame) {
+                cx = b.centerX;
+                cy = b.centerY;
+            }
+        }
+    }
+    Rect box;
+    box.left   = static_cast<int32_t>(cx - scenario.object.width / 2);
+    box.top    = static_cast<int32_t>(cy - scenario.object.height / 2);
+    box.right  = box.left + scenario.object.width;
+    box.bottom = box.top + scenario.object.height;
+    return box;
+}
+
+const CaptureRequest* CaptureAt(const Scenario& scenario, uint32_t frame)
+{
+    for (const CaptureRequest& capture : scenario.captures) {
+        if (capture.frame == frame) {
+            return &capture;
+        }
+    }
+    return nullptr;
+}
+
+bool SendsRequest(const Scenario& scenario, const ScenarioInstance& instance, uint32_t frame)
+{
+    for (const StreamCycle& cycle : scenario.streamCycles) {
+        if (frame > cycle.offAfterFrame && frame < cycle.onBeforeFrame) {
+            return false; // the camera is stopped
+        }
+    }
+    if (instance.role == InstanceRole::Capture) {
+        return CaptureAt(scenario, frame) != nullptr;
+    }
+    return true;
+}
+
+} // namespace KivNodeSim

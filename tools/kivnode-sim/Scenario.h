@@ -1,0 +1,121 @@
+#pragma once
+// What one `kivnode-sim run` plays: the camera, the node instances of the
+// session, the frames with their settings, the moving object the stand-in
+// host renders and the scripted events. Plain values; the built-in default
+// is the session a phone runs for a preview with one capture.
+//
+// Coordinates of the object path and of touch requests are active-array
+// pixels of the sensor; frames are counted from 1 (the host never uses
+// frame number 0, which holds the usecase-wide values).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KivNodeSim {
+
+struct Size {
+    uint32_t width  = 0;
+    uint32_t height = 0;
+};
+
+// What a node instance receives and how the session drives it.
+enum class InstanceRole {
+    Analysis, // the small analysis image (instance 257)
+    Preview,  // preview-sized images every frame (256, 260)
+    Capture,  // full-size images on the capture frames only (259)
+};
+
+struct ScenarioInstance {
+    uint32_t id       = 0;
+    InstanceRole role = InstanceRole::Preview;
+};
+
+struct SceneModeChange {
+    uint32_t fromFrame = 1;
+    int32_t mode       = 0;
+};
+
+// The bright object: its size and the waypoints its centre passes; between
+// two waypoints it moves in a straight line, after the last it stays.
+struct ObjectWaypoint {
+    uint32_t frame  = 1;
+    int32_t centerX = 0;
+    int32_t centerY = 0;
+};
+
+struct ObjectPath {
+    int32_t width      = 0;
+    int32_t height     = 0;
+    uint8_t brightness = 235;
+    std::vector<ObjectWaypoint> waypoints;
+};
+
+struct Rect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The application asks to track what lies in `region` on `frame`.
+struct TouchRequest {
+    uint32_t frame = 0;
+    Rect region;
+};
+
+struct CaptureRequest {
+    uint32_t frame = 0;
+    std::string jpegName;
+};
+
+// The stream goes off after `offAfterFrame` and on again before `onBeforeFrame`.
+struct StreamCycle {
+    uint32_t offAfterFrame = 0;
+    uint32_t onBeforeFrame = 0;
+};
+
+// Behaviour broken on purpose in the stand-ins, to show that a check catches it.
+struct DroppedRequest {
+    uint32_t instance = 0;
+    uint32_t frame    = 0;
+};
+
+struct Faults {
+    // The framework reports its boxes scaled by this factor (1: correct).
+    double detectorBoxScale = 1.0;
+    std::vector<DroppedRequest> droppedRequests; // the host never sends these
+    std::vector<uint32_t> bridgeInitFails;       // the framework refuses these instances' bridges
+    std::vector<uint32_t> flushSkips;            // the host leaves these instances out of its flushes
+};
+
+struct Scenario {
+    std::string name  = "default";
+    uint32_t cameraId = 0;
+    Size sensor{4000, 3000};
+    Size analysis{320, 240};
+    Size preview{1920, 1440};
+    std::vector<ScenarioInstance> instances;
+    uint32_t frames = 300;
+    uint32_t fps    = 30;
+    std::vector<SceneModeChange> sceneModes;
+    ObjectPath object;
+    std::vector<uint32_t> flushBeforeFrames;
+    std::vector<StreamCycle> streamCycles;
+    std::vector<uint32_t> slowAnalysisFrames; // the framework overruns the monitored limit here
+    uint32_t slowAnalysisMs = 60;
+    std::vector<TouchRequest> touches;
+    std::vector<CaptureRequest> captures;
+    Faults faults;
+};
+
+Scenario DefaultScenario();
+
+const char* RoleName(InstanceRole role);
+bool RoleFromName(const std::string& name, InstanceRole* role);
+
+// Scene mode, object box and the like for one frame.
+int32_t SceneModeAt(const Scenario& scenario, uint32_t frame);
+Rect ObjectBoxAt(const Scenario& scenario, uint32_t frame); // active-array pixels
+// Whether the session owes the instance a request on this frame (a dropped
+// request is still owed: the host is at fault when it never sends it).
+bool SendsRequest(const Scenario& scenario, const ScenarioInstance& instance, uint32_t frame);
+const CaptureRequest* CaptureAt(const Scenario& scenario, uint32_t frame);
+
+} // namespace KivNodeSim

@@ -1,0 +1,546 @@
+#include "tools/kivnode-sim/ScenarioJson.h"
+
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+
+#include "sim/framework/SimDetector.h"
+
+namespace KivNodeSim {
+namespace {
+
+using nlohmann::json;
+
+json RectJson(const Rect& r)
+{
+    return json::array({r.left, r.top, r.right, r.bottom});
+}
+
+// Walks a document and stops at the first field that is not what it should
+// be, remembering its path.
+class Reader {
+public:
+    explicit Reader(ScenarioError* error) : m_error(error) {}
+
+    bool Fail(const std::string& path, const std::string& expected)
+    {
+        m_error->path     = path;
+        m_error->expected = expected;
+        return false;
+    }
+
+    bool Object(const json& value, const std::string& path, const std::set<std::string>& known)
+    {
+        if (!value.is_object()) {
+            return Fail(path, "an object");
+        }
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (known.count(it.key()) == 0) {
+                std::string names;
+                for (const std::string& name : known) {
+                    names += (names.empty() ? "" : ", ") + name;
+                }
+                return Fail(path + "." + it.key(), "no such field; known fields: " + names);
+            }
+        }
+        return true;
+    }
+
+    bool Array(const json& value, const std::string& path)
+    {
+        return value.is_array() || Fail(path, "an array");
+    }
+
+    template <typename T>
+    bool Integer(const json& value, const std::string& path, T* out, int64_t low, int64_t high)
+    {
+        if (!value.is_number_integer()) {
+            return Fail(path, "an integer from " + std::to_string(low) + " to " + std::to_string(high));
+        }
+        const int64_t v = value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(high)
+                              ? high + 1
+                              : value.get<int64_t>();
+        if (v < low || v > high) {
+            return Fail(path, "an integer from " + std::to_string(low) + " to " + std::to_string(high));
+        }
+        *out = static_cast<T>(v);
+        return true;
+    }
+
+    bool Number(const json& value, const std::string& path, double* out, double low, double high)
+    {
+        if (!value.is_number() || value.get<double>() < low || value.get<double>() > high) {
+            std::ostringstream range;
+            range << "a number from " << low << " to " << high;
+            return Fail(path, range.str());
+        }
+        *out = value.get<double>();
+        return true;
+    }
+
+    bool String(const json& value, const std::string& path, std::string* out)
+    {
+        if (!value.is_string()) {
+            return Fail(path, "a string");
+        }
+        *out = value.get<std::string>();
+        return true;
+    }
+
+    bool RectValue(const json& value, const std::string& path, Rect* out)
+    {
+        const int64_t limit = std::numeric_limits<int32_t>::max();
+        if (!value.is_array() || value.size() != 4) {
+            return Fail(path, "an array of four integers [left, top, right, bottom]");
+        }
+        return Integer(value[0], path + "[0]", &out->left, -limit, limit) &&
+               Integer(value[1], path + "[1]", &out->top, -limit, limit) &&
+               Integer(value[2], path + "[2]", &out->right, -limit, limit) &&
+               Integer(value[3], path + "[3]", &out->bottom, -limit, limit);
+    }
+
+    bool SizeValue(const json& value, const std::string& path, Size* out)
+    {
+        if (!Object(value, path, {"width", "height"})) {
+            return false;
+        }
+        return (!value.contains("width") ||
+                Integer(value["width"], path + ".width", &out->width, 16, 8192)) &&
+               (!value.contains("height") ||
+                Integer(value["height"], path + ".height", &out->height, 16, 8192));
+    }
+
+    // Calls `each` for every element of an array field, with its path.
+    template <typename F> bool Each(const json& value, const std::string& path, F each)
+    {
+        if (!Array(value, path)) {
+            return false;
+        }
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (!each(value[i], path + "[" + std::to_string(i) + "]")) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    ScenarioError* m_error;
+};
+
+constexpr int64_t kMaxFrames = 100000;
+
+} // namespace
+
+std::string ScenarioError::Message() const
+{
+    std::string where = file.empty() ? std::string("scenario") : file;
+    if (path.empty()) {
+        return where + ": " + expected;
+    }
+    return where + ": " + path + ": expected " + expected;
+}
+
+json ScenarioToJson(const Scenario& s)
+{
+    json doc;
+    doc["name"]      = s.name;
+    doc["cameraId"]  = s.cameraId;
+    doc["sensor"]    = {{"width", s.sensor.width}, {"height", s.sensor.height}};
+    doc["analysis"]  = {{"width", s.analysis.width}, {"height", s.analysis.height}};
+    doc["preview"]   = {{"width", s.preview.width}, {"height", s.preview.height}};
+    doc["instances"] = json::array();
+    for (const ScenarioInstance& instance : s.instances) {
+        doc["instances"].push_back({{"id", instance.id}, {"role", RoleName(instance.role)}});
+    }
+    doc["frames"]     = s.frames;
+    doc["fps"]        = s.fps;
+    doc["sceneModes"] = json::array();
+    for (const SceneModeChange& change : s.sceneModes) {
+        doc["sceneModes"].push_back({{"fromFrame", change.fromFrame}, {"mode", change.mode}});
+    }
+    json waypoints = json::array();
+    for (const ObjectWaypoint& w : s.object.waypoints) {
+        waypoints.push_back({{"frame", w.frame}, {"centerX", w.centerX}, {"centerY", w.centerY}});
+    }
+    doc["object"]            = {{"width", s.object.width},
+                                {"height", s.object.height},
+                                {"brightness", s.object.brightness},
+                                {"waypoints", waypoints}};
+    doc["flushBeforeFrames"] = s.flushBeforeFrames;
+    doc["streamCycles"]      = json::array();
+    for (const StreamCycle& cycle : s.streamCycles) {
+        doc["streamCycles"].push_back(
+            {{"offAfterFrame", cycle.offAfterFrame}, {"onBeforeFrame", cycle.onBeforeFrame}});
+    }
+    doc["slowAnalysisFrames"] = s.slowAnalysisFrames;
+    doc["slowAnalysisMs"]     = s.slowAnalysisMs;
+    doc["touches"]            = json::array();
+    for (const TouchRequest& touch : s.touches) {
+        doc["touches"].push_back({{"frame", touch.frame}, {"region", RectJson(touch.region)}});
+    }
+    doc["captures"] = json::array();
+    for (const CaptureRequest& capture : s.captures) {
+        doc["captures"].push_back({{"frame", capture.frame}, {"jpegName", capture.jpegName}});
+    }
+    json dropped = json::array();
+    for (const DroppedRequest& d : s.faults.droppedRequests) {
+        dropped.push_back({{"instance", d.instance}, {"frame", d.frame}});
+    }
+    doc["faults"] = {{"detectorBoxScale", s.faults.detectorBoxScale},
+                     {"droppedRequests", dropped},
+                     {"bridgeInitFails", s.faults.bridgeInitFails},
+                     {"flushSkips", s.faults.flushSkips}};
+    return doc;
+}
+
+bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
+{
+    Reader r(error);
+    Scenario s = DefaultScenario();
+    if (!r.Object(doc, "$",
+                  {"name", "cameraId", "sensor", "analysis", "preview", "instances", "frames", "fps",
+                   "sceneModes", "object", "flushBeforeFrames", "streamCycles", "slowAnalysisFrames",
+                   "slowAnalysisMs", "touches", "captures", "faults"})) {
+        return false;
+    }
+    auto has = [&doc](const char* key) { return doc.contains(key); };
+    if (has("name") && !r.String(doc["name"], "$.name", &s.name)) {
+        return false;
+    }
+    if (has("cameraId") && !r.Integer(doc["cameraId"], "$.cameraId", &s.cameraId, 0, 15)) {
+        return false;
+    }
+    if ((has("sensor") && !r.SizeValue(doc["sensor"], "$.sensor", &s.sensor)) ||
+        (has("analysis") && !r.SizeValue(doc["analysis"], "$.analysis", &s.analysis)) ||
+        (has("preview") && !r.SizeValue(doc["preview"], "$.preview", &s.preview))) {
+        return false;
+    }
+    if (has("instances")) {
+        s.instances.clear();
+        if (!r.Each(doc["instances"], "$.instances", [&](const json& item, const std::string& path) {
+                ScenarioInstance instance;
+                std::string role;
+                if (!r.Object(item, path, {"id", "role"}) || !item.contains("id") ||
+                    !r.Integer(item["id"], path + ".id", &instance.id, 256, 265)) {
+                    return item.is_object() && !item.contains("id")
+                               ? r.Fail(path + ".id", "an instance id from 256 to 265")
+                               : false;
+                }
+                if (!item.contains("role") || !r.String(item["role"], path + ".role", &role) ||
+                    !RoleFromName(role, &instance.role)) {
+                    return r.Fail(path + ".role", "one of \"analysis\", \"preview\", \"capture\"");
+                }
+                s.instances.push_back(instance);
+                return true;
+            })) {
+            return false;
+        }
+    }
+    if ((has("frames") && !r.Integer(doc["frames"], "$.frames", &s.frames, 1, kMaxFrames)) ||
+        (has("fps") && !r.Integer(doc["fps"], "$.fps", &s.fps, 1, 240))) {
+        return false;
+    }
+    if (has("sceneModes")) {
+        s.sceneModes.clear();
+        if (!r.Each(doc["sceneModes"], "$.sceneModes", [&](const json& item, const std::string& path) {
+                SceneModeChange change;
+                if (!r.Object(item, path, {"fromFrame", "mode"}) ||
+                    (item.contains("fromFrame") &&
+                     !r.Integer(item["fromFrame"], path + ".fromFrame", &change.fromFrame, 1, kMaxFrames)) ||
+                    (item.contains("mode") &&
+                     !r.Integer(item["mode"], path + ".mode", &change.mode, -1, 255))) {
+                    return false;
+                }
+                s.sceneModes.push_back(change);
+                return true;
+            })) {
+            return false;
+        }
+    }
+    if (has("object")) {
+        const json& object = doc["object"];
+        if (!r.Object(object, "$.object", {"width", "height", "brightness", "waypoints"}) ||
+            (object.contains("width") &&
+             !r.Integer(object["width"], "$.object.width", &s.object.width, 1, 8192)) ||
+            (object.contains("height") &&
+             !r.Integer(object["height"], "$.object.height", &s.object.height, 1, 8192)) ||
+            (object.contains("brightness") &&
+             !r.Integer(object["brightness"], "$.object.brightness", &s.object.brightness,
+                        KivSim::SimDetector::kDefaultThreshold, 255))) {
+            return false;
+        }
+        if (object.contains("waypoints")) {
+            s.object.waypoints.clear();
+            if (!r.Each(object["waypoints"], "$.object.waypoints",
+                        [&](const json& item, const std::string& path) {
+                            ObjectWaypoint w;
+                            if (!r.Object(item, path, {"frame", "centerX", "centerY"}) ||
+                                (item.contains("frame") &&
+                                 !r.Integer(item["frame"], path + ".frame", &w.frame, 1, kMaxFrames)) ||
+                                (item.contains("centerX") &&
+                                 !r.Integer(item["centerX"], path + ".centerX", &w.centerX, -8192, 16384)) ||
+                                (item.contains("centerY") &&
+                                 !r.Integer(item["centerY"], path + ".centerY", &w.centerY, -8192, 16384))) {
+                                return false;
+                            }
+                            if (!s.object.waypoints.empty() && w.frame <= s.object.waypoints.back().frame) {
+                                return r.Fail(path + ".frame", "a frame after the previous waypoint's");
+                            }
+                            s.object.waypoints.push_back(w);
+                            return true;
+                        })) {
+                return false;
+            }
+        }
+    }
+    auto frameList = [&](const char* key, std::vector<uint32_t>* list) {
+        if (!has(key)) {
+            return true;
+        }
+        list->clear();
+        return r.Each(doc[key], std::string("$.") + key, [&](const json& item, const std::string& path) {
+            uint32_t frame = 0;
+            if (!r.Integer(item, path, &frame, 1, kMaxFrames)) {
+                return false;
+            }
+            list->push_back(frame);
+            return true;
+        });
+    };
+    if (!frameList("flushBeforeFrames", &s.flushBeforeFrames) ||
+        !frameList("slowAnalysisFrames", &s.slowAnalysisFrames)) {
+        return false;
+    }
+    if (has("slowAnalysisMs") &&
+        !r.Integer(doc["slowAnalysisMs"], "$.slowAnalysisMs", &s.slowAnalysisMs, 1, 5000)) {
+        return false;
+    }
+    if (has("streamCycles")) {
+        s.streamCycles.clear();
+        if (!r.Each(doc["streamCycles"], "$.streamCycles", [&](const json& item, const std::string& path) {
+                StreamCycle cycle;
+                if (!r.Object(item, path, {"offAfterFrame", "onBeforeFrame"}) ||
+                    !item.contains("offAfterFrame") || !item.contains("onBeforeFrame")) {
+                    return item.is_object() ? r.Fail(path, "an object with offAfterFrame and onBeforeFrame")
+                                            : false;
+                }
+                if (!r.Integer(item["offAfterFrame"], path + ".offAfterFrame", &cycle.offAfterFrame, 1,
+                               kMaxFrames) ||
+                    !r.Integer(item["onBeforeFrame"], path + ".onBeforeFrame", &cycle.onBeforeFrame, 1,
+                               kMaxFrames)) {
+                    return false;
+                }
+                if (cycle.onBeforeFrame <= cycle.offAfterFrame) {
+                    return r.Fail(path + ".onBeforeFrame", "a frame after offAfterFrame");
+                }
+                s.streamCycles.push_back(cycle);
+                return true;
+            })) {
+            return false;
+        }
+    }
+    if (has("touches")) {
+        s.touches.clear();
+        if (!r.Each(doc["touches"], "$.touches", [&](const json& item, const std::string& path) {
+                TouchRequest touch;
+                if (!r.Object(item, path, {"frame", "region"}) || !item.contains("frame") ||
+                    !item.contains("region")) {
+                    return item.is_object() ? r.Fail(path, "an object with frame and region") : false;
+                }
+                if (!r.Integer(item["frame"], path + ".frame", &touch.frame, 1, kMaxFrames) ||
+                    !r.RectValue(item["region"], path + ".region", &touch.region)) {
+                    return false;
+                }
+                s.touches.push_back(touch);
+                return true;
+            })) {
+            return false;
+        }
+    }
+    if (has("captures")) {
+        s.captures.clear();
+        if (!r.Each(doc["captures"], "$.captures", [&](const json& item, const std::string& path) {
+                CaptureRequest capture;
+                if (!r.Object(item, path, {"frame", "jpegName"}) || !item.contains("frame")) {
+                    return item.is_object()
+                               ? r.Fail(path + ".frame", "a frame from 1 to " + std::to_string(kMaxFrames))
+                               : false;
+                }
+                if (!r.Integer(item["frame"], path + ".frame", &capture.frame, 1, kMaxFrames) ||
+                    (item.contains("jpegName") &&
+                     !r.String(item["jpegName"], path + ".jpegName", &capture.jpegName))) {
+                    return false;
+                }
+                if (capture.jpegName.size() > 255) {
+                    return r.Fail(path + ".jpegName", "a name of at most 255 bytes");
+                }
+                s.captures.push_back(capture);
+                return true;
+            })) {
+            return false;
+        }
+    }
+    if (has("faults")) {
+        const json& faults = doc["faults"];
+        if (!r.Object(faults, "$.faults",
+                      {"detectorBoxScale", "droppedRequests", "bridgeInitFails", "flushSkips"}) ||
+            (faults.contains("detectorBoxScale") &&
+             !r.Number(faults["detectorBoxScale"], "$.faults.detectorBoxScale", &s.faults.detectorBoxScale,
+                       0.01, 100.0))) {
+            return false;
+        }
+        if (faults.contains("droppedRequests")) {
+            s.faults.droppedRequests.clear();
+            if (!r.Each(faults["droppedRequests"], "$.faults.droppedRequests",
+                        [&](const json& item, const std::string& path) {
+                            DroppedRequest d;
+                            if (!r.Object(item, path, {"instance", "frame"}) || !item.contains("instance") ||
+                                !item.contains("frame")) {
+                                return item.is_object() ? r.Fail(path, "an object with instance and frame")
+                                                        : false;
+                            }
+                            if (!r.Integer(item["instance"], path + ".instance", &d.instance, 256, 265) ||
+                                !r.Integer(item["frame"], path + ".frame", &d.frame, 1, kMaxFrames)) {
+                                return false;
+                            }
+                            s.faults.droppedRequests.push_back(d);
+                            return true;
+                        })) {
+                return false;
+            }
+        }
+    }
+    if (has("faults")) {
+        for (const char* key : {"bridgeInitFails", "flushSkips"}) {
+            if (!doc["faults"].contains(key)) {
+                continue;
+            }
+            std::vector<uint32_t>& list =
+                std::string(key) == "bridgeInitFails" ? s.faults.bridgeInitFails : s.faults.flushSkips;
+            list.clear();
+            if (!r.Each(doc["faults"][key], std::string("$.faults.") + key,
+                        [&](const json& item, const std::string& path) {
+                            uint32_t id = 0;
+                            if (!r.Integer(item, path, &id, 256, 265)) {
+                                return false;
+                            }
+                            list.push_back(id);
+                            return true;
+                        })) {
+                return false;
+            }
+        }
+    }
+    if (!ValidateScenario(s, error)) {
+        return false;
+    }
+    *out = s;
+    return true;
+}
+
+bool ValidateScenario(const Scenario& s, ScenarioError* error)
+{
+    Reader r(error);
+    std::set<uint32_t> ids;
+    size_t analysis = 0;
+    for (size_t i = 0; i < s.instances.size(); ++i) {
+        const std::string path = "$.instances[" + std::to_string(i) + "]";
+        if (!ids.insert(s.instances[i].id).second) {
+            return r.Fail(path + ".id", "an instance id not used before in the list");
+        }
+        if (s.instances[i].role == InstanceRole::Analysis) {
+            ++analysis;
+            if (s.instances[i].id != 257) {
+                return r.Fail(path + ".role",
+                              "\"analysis\" only for instance 257, the node of the small image");
+            }
+        }
+    }
+    if (s.instances.empty()) {
+        return r.Fail("$.instances", "at least one instance");
+    }
+    if (analysis > 1) {
+        return r.Fail("$.instances", "at most one analysis instance");
+    }
+    // Touches and slow frames are for the node of the small image.
+    if (analysis == 0 && !s.touches.empty()) {
+        return r.Fail("$.touches", "no touch requests, or an analysis instance (257) to receive them");
+    }
+    if (analysis == 0 && !s.slowAnalysisFrames.empty()) {
+        return r.Fail("$.slowAnalysisFrames", "no slow frames, or an analysis instance (257) to have them");
+    }
+    if (s.object.waypoints.empty()) {
+        return r.Fail("$.object.waypoints", "at least one waypoint");
+    }
+    if (s.analysis.width > s.sensor.width || s.analysis.height > s.sensor.height) {
+        return r.Fail("$.analysis", "a size no larger than the sensor's");
+    }
+    auto inRange = [&](uint32_t frame, const std::string& path) {
+        return frame <= s.frames ||
+               r.Fail(path, "a frame from 1 to " + std::to_string(s.frames) + " (the frame count)");
+    };
+    for (size_t i = 0; i < s.touches.size(); ++i) {
+        if (!inRange(s.touches[i].frame, "$.touches[" + std::to_string(i) + "].frame")) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < s.captures.size(); ++i) {
+        if (!inRange(s.captures[i].frame, "$.captures[" + std::to_string(i) + "].frame")) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < s.flushBeforeFrames.size(); ++i) {
+        if (!inRange(s.flushBeforeFrames[i], "$.flushBeforeFrames[" + std::to_string(i) + "]")) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < s.slowAnalysisFrames.size(); ++i) {
+        if (!inRange(s.slowAnalysisFrames[i], "$.slowAnalysisFrames[" + std::to_string(i) + "]")) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < s.streamCycles.size(); ++i) {
+        if (!inRange(s.streamCycles[i].onBeforeFrame,
+                     "$.streamCycles[" + std::to_string(i) + "].onBeforeFrame")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadScenarioFile(const std::string& file, Scenario* scenario, ScenarioError* error)
+{
+    error->file = file;
+    std::ifstream in(file);
+    if (!in) {
+        error->expected = "cannot be opened";
+        return false;
+    }
+    json doc = json::parse(in, nullptr, false);
+    if (doc.is_discarded()) {
+        error->path     = "$";
+        error->expected = "a JSON document (the file does not parse)";
+        return false;
+    }
+    return ScenarioFromJson(doc, scenario, error);
+}
+
+bool WriteScenarioFile(const std::string& file, const Scenario& scenario, std::string* error)
+{
+    std::ofstream out(file);
+    if (!out) {
+        *error = file + ": cannot be written";
+        return false;
+    }
+    out << ScenarioToJson(scenario).dump(2) << "\n";
+    out.close();
+    if (!out) {
+        *error = file + ": writing failed";
+        return false;
+    }
+    return true;
+}
+
+} // namespace KivNodeSim

@@ -1,0 +1,518 @@
+#include "tools/kivnode-sim/SessionDriver.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <set>
+
+#include "sim/framework/SimFramework.h"
+#include "sim/host/SimHost.h"
+#include "sim/host/SimImageList.h"
+#include "sim/host/SimRequestDriver.h"
+#include "sim/host/SimSceneRenderer.h"
+#include "tools/kivnode-sim/CameraSetup.h"
+#include "tools/kivnode-sim/FrameworkScript.h"
+#include "tools/kivnode-sim/HostThread.h"
+#include "tools/kivnode-sim/SessionTap.h"
+
+namespace KivNodeSim {
+namespace {
+
+// Android tags the host sets per request.
+constexpr uint32_t kSensorTimestampTag  = 0x000e0010;
+constexpr uint32_t kAeTargetFpsRangeTag = 0x00010005;
+constexpr uint32_t kZoomRatioTag        = 0x0001002f;
+constexpr const char* kCaptureSection   = "com.zentavo.capture.metadata";
+constexpr uint8_t kOutputSentinel       = 0x5a;
+// A request that has not come back by then is stuck inside the node.
+constexpr std::chrono::seconds kRequestDeadline{20};
+constexpr int kMaxRounds = 4;
+
+uint32_t Align(uint32_t value, uint32_t to)
+{
+    return (value + to - 1) / to * to;
+}
+
+KivSim::SimImageShape ShapeFor(const Size& size)
+{
+    KivSim::SimImageShape shape;
+    shape.width       = size.width;
+    shape.height      = size.height;
+    shape.stride      = Align(size.width, 128);
+    shape.sliceHeight = Align(size.height, 64);
+    shape.format      = ChiFormatYUV420NV12;
+    shape.planes      = 2;
+    shape.images      = 1;
+    return shape;
+}
+
+struct NodeState {
+    ScenarioInstance instance;
+    CHIHANDLE handle = nullptr;
+    std::unique_ptr<KivSim::SimImageList> input;
+    std::unique_ptr<KivSim::SimImageList> output;
+    std::unique_ptr<KivSim::SimRequestDriver> driver;
+    std::unique_ptr<HostThread> thread;
+};
+
+// One session. Threads: the calling thread ("host control") sets up, flushes,
+// switches streams and tears down, and between frames appends the frame's
+// request records; each node's HostThread serves that node's requests; the
+// framework's bridge, return and event threads run the FrameworkScript. A
+// request record is written by the host thread serving it and, through the
+// tap and under its mutex, by framework threads while it is being served;
+// the calling thread reads it only after the frame's requests have all
+// returned. Each frame runs in two phases: the analysis node first (its
+// framework results then reach every node's cache), then the others side by
+// side on their own threads.
+class Session {
+public:
+    Session(const Scenario& scenario, const SessionOptions& options)
+        : m_scenario(scenario), m_options(options), m_renderer(scenario.sensor.width, scenario.sensor.height)
+    {
+        m_record.scenario = scenario;
+    }
+
+    // False when a request never came back; the session must then be abandoned as it is.
+    bool Run()
+    {
+        if (!Setup()) {
+            return true;
+        }
+        bool streaming = true;
+        for (uint32_t frame = 1; frame <= m_scenario.frames; ++frame) {
+            for (const StreamCycle& cycle : m_scenario.streamCycles) {
+                if (cycle.onBeforeFrame == frame) {
+                    SwitchStreams(true);
+                    streaming = true;
+                }
+            }
+            if (std::count(m_scenario.flushBeforeFrames.begin(), m_scenario.flushBeforeFrames.end(), frame) !=
+                0) {
+                Flush(frame);
+            }
+            if (!RunFrame(frame)) {
+                return false;
+            }
+            for (const StreamCycle& cycle : m_scenario.streamCycles) {
+                if (cycle.offAfterFrame == frame && streaming) {
+                    SwitchStreams(false);
+                    streaming = false;
+                }
+            }
+            if (m_options.progress) {
+                m_options.progress(frame, m_scenario.frames);
+            }
+        }
+        if (streaming) {
+            SwitchStreams(false);
+        }
+        Teardown();
+        return true;
+    }
+
+    SessionRecord& Record() { return m_record; }
+
+private:
+    bool Setup()
+    {
+        SessionTap& tap = SessionTap::Instance();
+        KivSim::SimFramework::Reset();
+        m_host = std::make_unique<KivSim::SimHost>();
+        m_record.nodePath =
+            m_options.nodePath.empty() ? KivSim::SimHost::DefaultNodePath() : m_options.nodePath;
+        if (!m_host->OpenNodeLibrary(m_record.nodePath) || !m_host->CallNodeEntry()) {
+            m_record.setupError = m_host->LastError();
+            return false;
+        }
+        tap.Begin(m_host.get(), m_host->BuildInterface(), m_options.echoLog);
+        tap.NameThisThread("host control");
+        if (!m_host->HandOverInterface(tap.Wrapped()) || m_host->QueryNodeVendorTags() != CDKResultSuccess) {
+            m_record.setupError = "the node did not take the host's function table or its vendor tags";
+            return false;
+        }
+        // The tap reads the node's catalogue as the host registered it.
+        tap.Begin(m_host.get(), m_host->BuildInterface(), m_options.echoLog);
+        tap.NameThisThread("host control");
+        m_record.loaded       = true;
+        KivSim::SimHost* host = m_host.get();
+        KivSim::SimFramework::SetVendorTagLocator([host](const char* section, const char* tag, uint32_t* id) {
+            return host->LocateVendorTag(section, tag, id);
+        });
+        m_session = m_host->CreateSession(m_scenario.cameraId);
+        CameraSetup camera;
+        camera.cameraId     = m_scenario.cameraId;
+        camera.activeWidth  = m_scenario.sensor.width;
+        camera.activeHeight = m_scenario.sensor.height;
+        camera.sensorWidth  = m_scenario.sensor.width;
+        camera.sensorHeight = m_scenario.sensor.height;
+        PublishCameraConfiguration(*m_host, camera);
+        PublishSensorAndMultiCamera(*m_host, camera);
+        // Capabilities and usecase values of a preview without stabilisation.
+        const uint8_t thumbnailFromPreview = 0;
+        m_host->SetTagValue("com.zentavo.device.capabilities", "isThumbnailUsePreviewFrame",
+                            ChiTagStaticPoolFlag, 0, &thumbnailFromPreview, sizeof(thumbnailFromPreview));
+        const int32_t previewEisCorrection = 0;
+        m_host->SetUsecaseProperty("UsecasePreviewPathEISCorrection", &previewEisCorrection,
+                                   sizeof(previewEisCorrection));
+
+        m_framework = std::make_unique<FrameworkScript>(m_scenario, *m_host);
+        m_framework->Install();
+        for (uint32_t instance : m_scenario.faults.bridgeInitFails) {
+            KivSim::SimFramework::SetInitBridgeResult(instance, false);
+        }
+
+        const Clock start = tap.Now();
+        for (const ScenarioInstance& instance : m_scenario.instances) {
+            auto node      = std::make_unique<NodeState>();
+            node->instance = instance;
+            KivSim::SimNodeCreateParams params;
+            params.instanceId                      = instance.id;
+            const KivSim::SimNodeCreateResult made = m_host->CreateNode(m_session, params);
+            m_record.createResults[instance.id]    = made.result;
+            if (made.result != CDKResultSuccess) {
+                continue;
+            }
+            node->handle    = made.hNodeSession;
+            const Size size = instance.role == InstanceRole::Analysis  ? m_scenario.analysis
+                              : instance.role == InstanceRole::Capture ? m_scenario.sensor
+                                                                       : m_scenario.preview;
+            node->input     = std::make_unique<KivSim::SimImageList>(ShapeFor(size));
+            node->output    = std::make_unique<KivSim::SimImageList>(ShapeFor(size));
+            node->driver    = std::make_unique<KivSim::SimRequestDriver>(*m_host);
+            node->thread    = std::make_unique<HostThread>("host " + std::to_string(instance.id));
+            SetBufferProperties(*node, size);
+            m_nodes.push_back(std::move(node));
+        }
+        tap.Span("host control", "create nodes and negotiate buffers", start, tap.Now());
+        SwitchStreams(true);
+        return true;
+    }
+
+    void SetBufferProperties(NodeState& node, const Size& size)
+    {
+        if (m_host->Callbacks().pSetBufferInfo == nullptr) {
+            return;
+        }
+        ChiNodeSetBufferPropertiesInfo info{};
+        info.size         = sizeof(info);
+        info.hNodeSession = node.handle;
+        info.format       = ChiFormatYUV420NV12;
+        info.width        = size.width;
+        info.height       = size.height;
+        m_host->Callbacks().pSetBufferInfo(&info);
+    }
+
+    void SwitchStreams(bool on)
+    {
+        SessionTap& tap   = SessionTap::Instance();
+        const Clock start = tap.Now();
+        for (const auto& node : m_nodes) {
+            if (on) {
+                m_host->StreamOn(node->handle);
+            } else {
+                m_host->StreamOff(node->handle);
+            }
+        }
+        tap.Span("host control", on ? "stream on" : "stream off", start, tap.Now());
+    }
+
+    void Flush(uint32_t frame)
+    {
+        SessionTap& tap   = SessionTap::Instance();
+        const Clock start = tap.Now();
+        // Nothing is in flight between frames; the host reports the last frame it let go.
+        m_host->SetLastFlushedFrame(m_session, frame - 1, frame - 1);
+        const std::vector<uint32_t>& skipped = m_scenario.faults.flushSkips;
+        for (const auto& node : m_nodes) {
+            if (std::find(skipped.begin(), skipped.end(), node->instance.id) == skipped.end()) {
+                m_host->FlushAll(node->handle);
+            }
+        }
+        tap.Span("host control", "flush all", start, tap.Now(), {{"before frame", std::to_string(frame)}});
+        tap.Mark("host control", "flush", start);
+    }
+
+    void PublishFrameSettings(uint32_t frame)
+    {
+        const int32_t scene = SceneModeAt(m_scenario, frame);
+        m_host->SetTagValue(kCaptureSection, "cameraSceneMode", ChiTagInputPoolFlag, frame, &scene,
+                            sizeof(scene));
+        const int32_t fpsRange[2] = {static_cast<int32_t>(m_scenario.fps),
+                                     static_cast<int32_t>(m_scenario.fps)};
+        m_host->Metadata().Set(kAeTargetFpsRangeTag | ChiTagInputPoolFlag, frame, fpsRange, sizeof(fpsRange));
+        const float zoom = 1.0f;
+        m_host->Metadata().Set(kZoomRatioTag | ChiTagInputPoolFlag, frame, &zoom, sizeof(zoom));
+        // The crop the pipeline applied upstream: the whole sensor output, with
+        // its window in both records the node and its face service read.
+        const int32_t w              = static_cast<int32_t>(m_scenario.sensor.width);
+        const int32_t h              = static_cast<int32_t>(m_scenario.sensor.height);
+        const int32_t cropRegions[8] = {0, 0, 0, 0, 0, 0, w, h};
+        m_host->SetTagValue("com.qti.cropregions", "crop_regions", ChiTagInputPoolFlag, frame, cropRegions,
+                            sizeof(cropRegions));
+        const int32_t appliedCrop[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, w, h};
+        m_host->SetTagValue("org.quic.camera.ifecropinfo", "AppliedCrop", 0, frame, appliedCrop,
+                            sizeof(appliedCrop));
+        const int64_t timeIndex = frame;
+        m_host->SetTagValue(kCaptureSection, "timeIndex", ChiTagInputPoolFlag, frame, &timeIndex,
+                            sizeof(timeIndex));
+        // One camera, no switch, no dissolve, no urgent-capture skip: what a
+        // single-camera preview sets on every request.
+        const int32_t noSwitch = 0, noDissolve = 0;
+        const uint8_t noUrgentSkip = 0;
+        uint8_t opticalZoom[64]    = {};
+        std::memcpy(opticalZoom, &m_scenario.cameraId, sizeof(m_scenario.cameraId));
+        m_host->SetTagValue(kCaptureSection, "SATSwitchCameraFlag", 0, frame, &noSwitch, sizeof(noSwitch));
+        m_host->SetTagValue("com.qti.chi.multicameraoutputmetadata", "OutputMetadataOpticalZoom", 0, frame,
+                            opticalZoom, sizeof(opticalZoom));
+        m_host->SetTagValue(kCaptureSection, "enableDissolve", ChiTagInputPoolFlag, frame, &noDissolve,
+                            sizeof(noDissolve));
+        m_host->SetTagValue(kCaptureSection, "urgentcap-skip", ChiTagInputPoolFlag, frame, &noUrgentSkip,
+                            sizeof(noUrgentSkip));
+        if (const CaptureRequest* capture = CaptureAt(m_scenario, frame)) {
+            m_host->SetTagValue(kCaptureSection, "zq-jpeg-filename", ChiTagInputPoolFlag, frame,
+                                capture->jpegName.c_str(), capture->jpegName.size() + 1);
+        }
+        m_timestampSet = false;
+    }
+
+    // The sensor timestamp arrives after the node first asked for it.
+    void PublishTimestamp(uint32_t frame)
+    {
+        std::lock_guard<std::mutex> lock(m_timestampMutex);
+        if (m_timestampSet) {
+            return;
+        }
+        const int64_t timestamp = static_cast<int64_t>(frame) * 1000000000LL / m_scenario.fps;
+        m_host->Metadata().Set(kSensorTimestampTag, frame, &timestamp, sizeof(timestamp));
+        m_timestampSet = true;
+    }
+
+    void SetTouch(const TouchRequest* touch)
+    {
+        const uint32_t tag = m_host->TagId(kCaptureSection, "tryTrackObj");
+        if (touch == nullptr) {
+            m_host->Metadata().Erase(tag | ChiTagSessionPoolFlag, 0);
+            return;
+        }
+        const int64_t values[8] = {
+            1, 0, touch->region.left, touch->region.top, touch->region.right, touch->region.bottom, 0, 0};
+        m_host->Metadata().Set(tag | ChiTagSessionPoolFlag, 0, values, sizeof(values));
+    }
+
+    void Render(NodeState& node, uint32_t frame)
+    {
+        const Rect box = ObjectBoxAt(m_scenario, frame);
+        const KivSim::SimBox object{box.left, box.top, box.right, box.bottom};
+        m_renderer.Render(*node.input, object, m_scenario.object.brightness, frame);
+        std::memset(node.output->Plane(0, 0), kOutputSentinel, node.output->PlaneSize(0));
+    }
+
+    void Serve(NodeState& node, RequestRecord& record)
+    {
+        SessionTap& tap = SessionTap::Instance();
+        Render(node, record.frame);
+        record.inputDigest = Digest(node.input->Plane(0, 0), node.input->PlaneSize(0));
+        KivSim::SimRequest request(node.handle, record.frame, record.frame, {node.input->List()},
+                                   {node.output->List()});
+        record.sent       = true;
+        record.hostThread = node.thread->Name();
+        tap.SetCurrentRequest(&record);
+        record.start = tap.Now();
+        KivSim::SimRequestOutcome outcome;
+        for (int round = 0; round < kMaxRounds; ++round) {
+            const Clock start = tap.Now();
+            outcome           = round == 0 ? node.driver->Submit(request) : node.driver->Resume(request);
+            const Clock end   = tap.Now();
+            {
+                std::lock_guard<std::mutex> lock(tap.Mutex());
+                for (const KivSim::SimProcessCall& call : outcome.calls) {
+                    record.calls.push_back(ProcessCall{call.sequenceIn, call.sequenceOut, call.count,
+                                                       call.sequential, call.result, start, end});
+                }
+            }
+            const bool last = outcome.state != KivSim::SimRequestState::WaitingForProperty;
+            tap.Span(
+                record.hostThread, last ? "process request" : "dependency call", start, end,
+                {{"frame", std::to_string(record.frame)}, {"calls", std::to_string(outcome.calls.size())}});
+            if (last) {
+                break;
+            }
+            PublishTimestamp(record.frame);
+        }
+        record.end = tap.Now();
+        tap.SetCurrentRequest(nullptr);
+        std::lock_guard<std::mutex> lock(tap.Mutex());
+        record.state       = outcome.state;
+        record.servedCount = request.Served() ? 1 : 0;
+        record.bypassSet   = request.Bypass().isBypassNeeded != 0;
+        record.outputMatchesInput =
+            std::memcmp(node.output->Plane(0, 0), node.input->Plane(0, 0), node.input->PlaneSize(0)) == 0;
+    }
+
+    bool Wait(std::vector<std::pair<std::future<void>, RequestRecord*>>& jobs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kRequestDeadline;
+        for (auto& job : jobs) {
+            if (job.first.wait_until(deadline) != std::future_status::ready) {
+                m_record.aborted     = true;
+                m_record.abortReason = "instance " + std::to_string(job.second->instance) + ", frame " +
+                                       std::to_string(job.second->frame) +
+                                       ": the process call did not return within " +
+                                       std::to_string(kRequestDeadline.count()) + " s";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool RunFrame(uint32_t frame)
+    {
+        PublishFrameSettings(frame);
+        const TouchRequest* touch = nullptr;
+        for (const TouchRequest& t : m_scenario.touches) {
+            if (t.frame == frame) {
+                touch = &t;
+            }
+        }
+        // The analysis node first: what the framework finds in the small image
+        // is then cached in every node before their requests of this frame.
+        for (int phase = 0; phase < 2; ++phase) {
+            if (phase == 0 && touch != nullptr) {
+                SetTouch(touch);
+            }
+            std::vector<std::pair<std::future<void>, RequestRecord*>> jobs;
+            for (const auto& node : m_nodes) {
+                const bool analysis = node->instance.role == InstanceRole::Analysis;
+                if (analysis != (phase == 0) || !SendsRequest(m_scenario, node->instance, frame)) {
+                    continue;
+                }
+                m_record.requests.emplace_back();
+                RequestRecord* record = &m_record.requests.back();
+                record->instance      = node->instance.id;
+                record->frame         = frame;
+                if (Dropped(node->instance.id, frame)) {
+                    record->path = RequestPath::NotSent;
+                    continue;
+                }
+                NodeState* state = node.get();
+                jobs.emplace_back(state->thread->Post([this, state, record] { Serve(*state, *record); }),
+                                  record);
+            }
+            if (!Wait(jobs)) {
+                return false;
+            }
+            if (phase == 0 && touch != nullptr) {
+                SetTouch(nullptr);
+            }
+        }
+        return true;
+    }
+
+    bool Dropped(uint32_t instance, uint32_t frame) const
+    {
+        for (const DroppedRequest& d : m_scenario.faults.droppedRequests) {
+            if (d.instance == instance && d.frame == frame) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Teardown()
+    {
+        SessionTap& tap = SessionTap::Instance();
+        KivSim::SimFramework::WaitBridgesIdle();
+        KivSim::SimFramework::WaitEventsDelivered();
+        const Clock start = tap.Now();
+        for (const auto& node : m_nodes) {
+            node->thread.reset();
+            m_record.destroyResults[node->instance.id] = m_host->DestroyNode(node->handle);
+        }
+        tap.Span("host control", "destroy nodes", start, tap.Now());
+        CountTransforms();
+        m_framework->Uninstall();
+        m_record.analysis = m_framework->TakeAnalysis();
+        KivSim::SimFramework::SetVendorTagLocator(nullptr);
+        m_record.duration = tap.Now();
+        tap.End(&m_record);
+    }
+
+    void CountTransforms()
+    {
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> transforms;
+        for (const KivSim::BridgeRecord& bridge : KivSim::SimFramework::Bridges()) {
+            for (const KivSim::BridgeCall& call : bridge.calls) {
+                if (call.op == KivSim::BridgeCall::Op::Transform && call.result) {
+                    ++transforms[{bridge.instanceId, static_cast<uint32_t>(call.arg)}];
+                }
+            }
+        }
+        for (RequestRecord& request : m_record.requests) {
+            request.transforms = transforms[{request.instance, request.frame}];
+            if (!request.sent) {
+                request.path = RequestPath::NotSent;
+            } else if (request.state == KivSim::SimRequestState::Failed) {
+                request.path = RequestPath::Refused;
+            } else if (request.state != KivSim::SimRequestState::Served) {
+                request.path = RequestPath::Unserved;
+            } else if (request.transforms > 0) {
+                request.path = RequestPath::Framework;
+            } else if (request.bypassSet) {
+                request.path = RequestPath::Bypass;
+            } else if (request.outputMatchesInput) {
+                request.path = RequestPath::Copy;
+            } else {
+                request.path = RequestPath::Skipped;
+            }
+        }
+    }
+
+    const Scenario& m_scenario;
+    const SessionOptions& m_options;
+    KivSim::SimSceneRenderer m_renderer;
+    SessionRecord m_record;
+    std::unique_ptr<KivSim::SimHost> m_host;
+    CHIHANDLE m_session = nullptr;
+    std::unique_ptr<FrameworkScript> m_framework;
+    std::vector<std::unique_ptr<NodeState>> m_nodes;
+    std::mutex m_timestampMutex;
+    bool m_timestampSet = false; // guarded by m_timestampMutex
+};
+
+} // namespace
+
+uint64_t Digest(const uint8_t* data, size_t bytes, uint64_t seed)
+{
+    uint64_t hash = 0xcbf29ce484222325ull ^ seed;
+    size_t i      = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, data + i, 8);
+        hash = (hash ^ word) * 0x100000001b3ull;
+        hash ^= hash >> 29;
+    }
+    for (; i < bytes; ++i) {
+        hash = (hash ^ data[i]) * 0x100000001b3ull;
+    }
+    return hash;
+}
+
+SessionRecord RunSession(const Scenario& scenario, const SessionOptions& options)
+{
+    auto session = std::make_unique<Session>(scenario, options);
+    if (!session->Run()) {
+        // A host thread is stuck inside the node: nothing of the session can be
+        // torn down safely, so it is left as it is and only its record is taken.
+        SessionRecord record = session->Record();
+        SessionTap::Instance().End(&record);
+        (void)session.release();
+        return record;
+    }
+    return std::move(session->Record());
+}
+
+} // namespace KivNodeSim

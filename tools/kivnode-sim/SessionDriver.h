@@ -1,0 +1,28 @@
+#pragma once
+// Plays the phone around the node for one scenario: loads the .so into the
+// stand-in host, publishes the camera's configuration, creates the nodes,
+// negotiates buffers, switches the streams on, and for every frame renders
+// the images, sets the request's settings and runs the dependency protocol
+// on each node's host thread; flushes, stream cycles and touches happen on
+// their scripted frames. Returns what happened; it judges nothing.
+#include <functional>
+#include <string>
+
+#include "tools/kivnode-sim/Scenario.h"
+#include "tools/kivnode-sim/SessionRecord.h"
+
+namespace KivNodeSim {
+
+struct SessionOptions {
+    std::string nodePath; // empty: the host's default
+    bool echoLog = false; // every node line to stderr as it comes
+    // Called after each frame with (frame, frames); for the progress line.
+    std::function<void(uint32_t, uint32_t)> progress;
+};
+
+SessionRecord RunSession(const Scenario& scenario, const SessionOptions& options);
+
+// A digest of the bytes a renderer produced, for recordings.
+uint64_t Digest(const uint8_t* data, size_t bytes, uint64_t seed = 0);
+
+} // namespace KivNodeSim

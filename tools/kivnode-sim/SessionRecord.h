@@ -1,0 +1,125 @@
+#pragma once
+// What one session left behind, as the host and the framework saw it; the
+// checks, the summary, the trace, the metadata lines, the snapshots and the
+// recording are all made from this. Plain values.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/framework/SimDetector.h"
+#include "sim/host/SimRequestDriver.h"
+#include "tools/kivnode-sim/Scenario.h"
+
+namespace KivNodeSim {
+
+using Clock = int64_t; // nanoseconds on the steady clock since the session started
+
+struct ProcessCall {
+    int32_t sequenceIn  = 0;
+    int32_t sequenceOut = 0;
+    uint32_t properties = 0; // property dependencies reported
+    uint32_t sequential = 0;
+    int32_t result      = 0;
+    Clock start = 0, end = 0;
+};
+
+// One tag of one set-metadata call the node made on a request's host thread.
+struct PublishedValue {
+    uint32_t hostId = 0;
+    std::string name; // "section.tag", or the host id in hex when the host does not know it
+    uint8_t type            = 0;
+    uint64_t count          = 0;
+    uint64_t requestId      = 0; // what the node put in the tag data
+    uint64_t catalogueCount = 0; // what the host registered for the tag (0: unknown tag)
+    std::vector<uint8_t> bytes;
+    Clock at = 0;
+};
+
+enum class RequestPath { Framework, Copy, Bypass, Skipped, Refused, Unserved, NotSent };
+const char* PathName(RequestPath path);
+
+// A span of a request's steps as the host and framework saw its boundaries.
+struct StepSpan {
+    std::string name;
+    Clock start = 0, end = 0;
+};
+
+struct RequestRecord {
+    uint32_t instance             = 0;
+    uint32_t frame                = 0;
+    bool sent                     = false;
+    KivSim::SimRequestState state = KivSim::SimRequestState::Failed;
+    uint32_t servedCount          = 0;
+    std::vector<ProcessCall> calls;
+    RequestPath path        = RequestPath::NotSent;
+    uint32_t transforms     = 0;     // frames the bridge took for this request
+    bool outputByFramework  = false; // the framework wrote the output frame
+    bool outputMatchesInput = false;
+    bool bypassSet          = false;
+    bool monitored          = false; // TransformFrame was called from a thread other than the host's
+    Clock start = 0, end = 0;
+    Clock frameworkTime     = 0; // spent in the framework's transform work for this request
+    uint64_t inputDigest    = 0;
+    uint32_t hostReads      = 0; // metadata reads and vendor-tag lookups the node made while serving it
+    uint64_t hostReadDigest = 0; // of what each asked (operation, tag, number) and whether it was found
+    std::vector<PublishedValue> published;
+    std::vector<StepSpan> steps;
+    std::string hostThread;
+    std::string transformThread; // the track of the thread that called TransformFrame
+};
+
+// What the stand-in framework did with one analysis frame.
+struct AnalysisRecord {
+    uint32_t frame = 0;
+    std::optional<KivSim::SimDetection> detection; // in analysis-image pixels
+    bool reportedAutoTrack = false;
+    KivSim::SimDetection reportedBox;              // what was reported, after any injected fault
+    std::optional<std::vector<int64_t>> touchSeen; // "tryUserTrackObj" as the framework read it
+    bool slow = false;
+};
+
+struct TrackSpan {
+    std::string track;
+    std::string name;
+    Clock start = 0, end = 0;
+    std::map<std::string, std::string> args;
+};
+
+struct TrackMark {
+    std::string track;
+    std::string name;
+    Clock at = 0;
+};
+
+struct LogLine {
+    int priority = 0;
+    std::string tag;
+    std::string message;
+    Clock at = 0;
+};
+
+struct SessionRecord {
+    Scenario scenario;
+    std::string nodePath;
+    bool loaded = false;
+    std::string setupError; // non-empty: the session could not start
+    std::map<uint32_t, int32_t> createResults;
+    std::map<uint32_t, int32_t> destroyResults;
+    std::deque<RequestRecord> requests;          // a deque: the driver keeps pointers to its elements
+    std::map<uint32_t, AnalysisRecord> analysis; // by frame
+    std::vector<TrackSpan> spans;
+    std::vector<TrackMark> marks;
+    std::vector<std::string> tracks; // in order of first use
+    std::vector<LogLine> nodeLog;    // the node's lines the checks need (warnings and up, monitor lines)
+    uint32_t nodeErrors    = 0;      // the larger of the two sinks' counts
+    uint32_t hostLogErrors = 0;      // the node's ERROR lines in the host log
+    std::vector<PublishedValue> unattributed; // set-metadata calls from threads that serve no request
+    Clock duration = 0;
+    bool aborted   = false; // a request never returned; the session stopped there
+    std::string abortReason;
+};
+
+} // namespace KivNodeSim

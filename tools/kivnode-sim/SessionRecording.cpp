@@ -1,0 +1,221 @@
+#include "tools/kivnode-sim/SessionRecording.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "tools/kivnode-sim/ScenarioJson.h"
+#include "tools/kivnode-sim/SessionChecks.h"
+#include "tools/kivnode-sim/SessionDriver.h"
+
+namespace KivNodeSim {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kFormat = "kivnode-sim recording 1";
+
+std::string Hex(uint64_t value)
+{
+    char text[24];
+    (void)std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+const char* StateName(KivSim::SimRequestState state)
+{
+    switch (state) {
+    case KivSim::SimRequestState::Served:
+        return "served";
+    case KivSim::SimRequestState::WaitingForProperty:
+        return "waiting for a property";
+    case KivSim::SimRequestState::WaitingForPrevious:
+        return "waiting for the previous request";
+    case KivSim::SimRequestState::Failed:
+        return "failed";
+    case KivSim::SimRequestState::GaveUp:
+        return "gave up";
+    }
+    return "unknown";
+}
+
+json RequestJson(const RequestRecord& r)
+{
+    json calls = json::array();
+    for (const ProcessCall& c : r.calls) {
+        calls.push_back({c.sequenceIn, c.sequenceOut, c.properties, c.sequential, c.result});
+    }
+    json published = json::array();
+    for (const PublishedValue& v : r.published) {
+        published.push_back(
+            {{"tag", v.name}, {"count", v.count}, {"digest", Hex(Digest(v.bytes.data(), v.bytes.size()))}});
+    }
+    return {{"instance", r.instance},      {"frame", r.frame},
+            {"input", Hex(r.inputDigest)}, {"state", r.sent ? StateName(r.state) : "not sent"},
+            {"path", PathName(r.path)},    {"transforms", r.transforms},
+            {"monitored", r.monitored},    {"calls", calls},
+            {"hostReads", r.hostReads},    {"hostReadDigest", Hex(r.hostReadDigest)},
+            {"published", published}};
+}
+
+std::string Key(uint32_t instance, uint32_t frame)
+{
+    return std::to_string(instance) + "/" + std::to_string(frame);
+}
+
+void CompareField(const json& was, const json& now, const char* field, const std::string& where,
+                  std::vector<std::string>* differences)
+{
+    if (was.value(field, json()) != now.value(field, json())) {
+        differences->push_back(where + ": " + field + " was " + was.value(field, json()).dump() + ", now " +
+                               now.value(field, json()).dump());
+    }
+}
+
+} // namespace
+
+json RecordingJson(const SessionRecord& record)
+{
+    json requests = json::array();
+    for (const RequestRecord& r : record.requests) {
+        requests.push_back(RequestJson(r));
+    }
+    json analysis = json::array();
+    for (const auto& entry : record.analysis) {
+        const AnalysisRecord& a = entry.second;
+        json item               = {{"frame", a.frame}, {"autoTrack", a.reportedAutoTrack}};
+        item["detection"] =
+            a.detection
+                ? json::array({a.detection->left, a.detection->top, a.detection->right, a.detection->bottom})
+                : json();
+        item["touchSeen"] = a.touchSeen ? json(*a.touchSeen) : json();
+        analysis.push_back(item);
+    }
+    return {{"format", kFormat},
+            {"scenario", ScenarioToJson(record.scenario)},
+            {"requests", requests},
+            {"analysis", analysis}};
+}
+
+bool WriteRecording(const std::string& file, const SessionRecord& record, std::string* error)
+{
+    std::ofstream out(file);
+    if (!out) {
+        *error = file + ": cannot be written";
+        return false;
+    }
+    // One request a line, so that a changed recording reads as a short diff.
+    const json doc = RecordingJson(record);
+    out << "{\"format\": " << doc["format"].dump() << ",\n \"scenario\": " << doc["scenario"].dump()
+        << ",\n \"requests\": [";
+    for (size_t i = 0; i < doc["requests"].size(); ++i) {
+        out << (i == 0 ? "\n  " : ",\n  ") << doc["requests"][i].dump();
+    }
+    out << "\n ],\n \"analysis\": [";
+    for (size_t i = 0; i < doc["analysis"].size(); ++i) {
+        out << (i == 0 ? "\n  " : ",\n  ") << doc["analysis"][i].dump();
+    }
+    out << "\n ]}\n";
+    return static_cast<bool>(out) || (*error = file + ": writing failed", false);
+}
+
+bool ReadRecording(const std::string& file, json* recording, Scenario* scenario, std::string* error)
+{
+    std::ifstream in(file);
+    if (!in) {
+        *error = file + ": cannot be opened";
+        return false;
+    }
+    json doc = json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || doc.value("format", "") != kFormat) {
+        *error = file + ": $.format: expected a recording of this tool (\"" + kFormat + "\")";
+        return false;
+    }
+    if (!doc.contains("requests") || !doc["requests"].is_array() || !doc.contains("scenario")) {
+        *error = file + ": $.requests: expected the recorded requests and their scenario";
+        return false;
+    }
+    ScenarioError scenarioError;
+    scenarioError.file = file;
+    if (!ScenarioFromJson(doc["scenario"], scenario, &scenarioError)) {
+        if (scenarioError.path.rfind('$', 0) == 0) {
+            scenarioError.path = "$.scenario" + scenarioError.path.substr(1);
+        }
+        *error = scenarioError.Message();
+        return false;
+    }
+    *recording = std::move(doc);
+    return true;
+}
+
+std::vector<std::string> CompareWithRecording(const json& recording, const SessionRecord& now)
+{
+    std::vector<std::string> differences;
+    std::map<std::string, json> current;
+    for (const RequestRecord& r : now.requests) {
+        current[Key(r.instance, r.frame)] = RequestJson(r);
+    }
+    std::map<std::string, bool> seen;
+    for (const json& was : recording["requests"]) {
+        if (!was.is_object()) {
+            differences.push_back("a recorded request is not an object");
+            continue;
+        }
+        const std::string key   = Key(was.value("instance", 0u), was.value("frame", 0u));
+        const std::string where = "instance " + std::to_string(was.value("instance", 0u)) + " frame " +
+                                  std::to_string(was.value("frame", 0u));
+        seen[key] = true;
+        auto it   = current.find(key);
+        if (it == current.end()) {
+            differences.push_back(where + ": recorded, but not made now");
+            continue;
+        }
+        const json& is = it->second;
+        for (const char* field :
+             {"input", "state", "path", "transforms", "monitored", "calls", "hostReads", "hostReadDigest"}) {
+            CompareField(was, is, field, where, &differences);
+        }
+        const json wasTags = was.value("published", json::array());
+        const json isTags  = is.value("published", json::array());
+        for (size_t i = 0; i < std::max(wasTags.size(), isTags.size()); ++i) {
+            if (i >= wasTags.size() || i >= isTags.size()) {
+                differences.push_back(where + ": published " + std::to_string(wasTags.size()) +
+                                      " values, now " + std::to_string(isTags.size()));
+                break;
+            }
+            if (wasTags[i] != isTags[i]) {
+                differences.push_back(where + ": published value " + std::to_string(i) + " was " +
+                                      wasTags[i].dump() + ", now " + isTags[i].dump());
+            }
+        }
+    }
+    // What the framework found and read depends on what the node handed it.
+    const json nowDoc = RecordingJson(now);
+    std::map<uint32_t, json> analysis;
+    for (const json& item : nowDoc["analysis"]) {
+        analysis[item.value("frame", 0u)] = item;
+    }
+    for (const json& was : recording.value("analysis", json::array())) {
+        if (!was.is_object()) {
+            continue;
+        }
+        const uint32_t frame    = was.value("frame", 0u);
+        const std::string where = "analysis frame " + std::to_string(frame);
+        auto it                 = analysis.find(frame);
+        if (it == analysis.end()) {
+            differences.push_back(where + ": recorded, but the framework saw no such frame now");
+            continue;
+        }
+        for (const char* field : {"detection", "autoTrack", "touchSeen"}) {
+            CompareField(was, it->second, field, where, &differences);
+        }
+    }
+    for (const auto& entry : current) {
+        if (!seen.count(entry.first)) {
+            differences.push_back("instance/frame " + entry.first + ": made now, but not recorded");
+        }
+    }
+    return differences;
+}
+
+} // namespace KivNodeSim

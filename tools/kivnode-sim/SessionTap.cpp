@@ -1,0 +1,367 @@
+#include "tools/kivnode-sim/SessionTap.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "platform/android/Android.h"
+#include "sim/host/SimVendorTagRegistry.h"
+
+namespace KivNodeSim {
+namespace {
+
+thread_local RequestRecord* t_request = nullptr;
+constexpr uint32_t kEchoedErrors      = 5;
+
+// Node lines the checks read besides warnings and errors.
+bool IsMonitorLine(const char* message)
+{
+    return std::strstr(message, "timeout occured") != nullptr ||
+           std::strstr(message, "not enable tiemout monitor") != nullptr;
+}
+
+} // namespace
+
+SessionTap& SessionTap::Instance()
+{
+    // Never destroyed: node threads may still log while the process exits.
+    static SessionTap* tap = new SessionTap();
+    return *tap;
+}
+
+void SessionTap::Begin(KivSim::SimHost* host, const ChiNodeInterface& real, bool echoLog)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_host    = host;
+        m_real    = real;
+        m_start   = std::chrono::steady_clock::now();
+        m_echoLog = echoLog;
+        m_record  = TapRecord{};
+        m_tracks.clear();
+        m_fallbackCounts.clear();
+        m_serving.clear();
+        m_tagInfo.clear();
+        for (const auto& section : host->VendorTags().SectionsOf(KivSim::SimHost::kNodeComponent)) {
+            for (const auto& tag : section.tags) {
+                m_tagInfo[tag.id] = TagInfo{section.name + "." + tag.name, tag.type, tag.count};
+            }
+        }
+    }
+    __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+    __android_log_set_logger(&SessionTap::TapLog);
+}
+
+ChiNodeInterface SessionTap::Wrapped() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ChiNodeInterface table  = m_real;
+    table.pSetMetadata      = &SessionTap::TapSetMetadata;
+    table.pCacheOps         = &SessionTap::TapCacheOps;
+    table.pGetMetadata      = &SessionTap::TapGetMetadata;
+    table.pGetDataList      = &SessionTap::TapGetDataList;
+    table.pGetPSMetadata    = &SessionTap::TapGetPSMetadata;
+    table.pGetVendorTagBase = &SessionTap::TapGetVendorTagBase;
+    return table;
+}
+
+void SessionTap::End(SessionRecord* record)
+{
+    __android_log_set_logger(&__android_log_stderr_logger);
+    __android_log_set_minimum_priority(ANDROID_LOG_WARN);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    record->spans        = std::move(m_record.spans);
+    record->marks        = std::move(m_record.marks);
+    record->tracks       = std::move(m_record.tracks);
+    record->nodeLog      = std::move(m_record.nodeLog);
+    record->nodeErrors   = std::max(m_record.nodeErrors, m_record.hostLogErrors);
+    record->unattributed = std::move(m_record.unattributed);
+    m_record             = TapRecord{};
+    m_host               = nullptr;
+}
+
+Clock SessionTap::Now() const
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_start)
+        .count();
+}
+
+void SessionTap::NameThisThread(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto inserted = m_tracks.emplace(std::this_thread::get_id(), name);
+    if (inserted.second) {
+        m_record.tracks.push_back(name);
+    } else {
+        inserted.first->second = name;
+    }
+}
+
+std::string SessionTap::TrackOf(std::thread::id thread, const std::string& fallback)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_tracks.find(thread);
+    if (it != m_tracks.end()) {
+        return it->second;
+    }
+    std::string name = fallback + " #" + std::to_string(++m_fallbackCounts[fallback]);
+    m_tracks.emplace(thread, name);
+    m_record.tracks.push_back(name);
+    return name;
+}
+
+void SessionTap::Span(const std::string& track, const std::string& name, Clock start, Clock end,
+                      std::map<std::string, std::string> args)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_record.spans.push_back(TrackSpan{track, name, start, end, std::move(args)});
+}
+
+void SessionTap::Mark(const std::string& track, const std::string& name, Clock at)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_record.marks.push_back(TrackMark{track, name, at});
+}
+
+void SessionTap::SetCurrentRequest(RequestRecord* request)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (request != nullptr) {
+        m_serving[request->instance] = request;
+    } else if (t_request != nullptr) {
+        m_serving.erase(t_request->instance);
+    }
+    t_request = request;
+}
+
+RequestRecord* SessionTap::ServingRequest(uint32_t instance)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_serving.find(instance);
+    return it == m_serving.end() ? nullptr : it->second;
+}
+
+void SessionTap::ResolveTag(uint32_t hostId, PublishedValue* value) const
+{
+    value->hostId = hostId;
+    auto it       = m_tagInfo.find(hostId & ~ChiTagPoolMask);
+    if (it != m_tagInfo.end()) {
+        value->name           = it->second.name;
+        value->type           = it->second.type;
+        value->catalogueCount = it->second.count;
+        return;
+    }
+    char hex[16];
+    (void)std::snprintf(hex, sizeof(hex), "0x%08X", hostId);
+    value->name = hex;
+}
+
+CDKResult SessionTap::TapSetMetadata(ChiMetadataInfo* info)
+{
+    SessionTap& tap = Instance();
+    if (info != nullptr) {
+        tap.OnSetMetadata(*info);
+    }
+    PFNCHISETMETADATA real = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(tap.m_mutex);
+        real = tap.m_real.pSetMetadata;
+    }
+    return real != nullptr ? real(info) : CDKResultEFailed;
+}
+
+CDKResult SessionTap::TapCacheOps(CHINODEBUFFERHANDLE buffer, uint32_t invalidate, uint32_t clean)
+{
+    SessionTap& tap = Instance();
+    tap.OnCacheOps(invalidate, clean);
+    PFNCHICACHEOPS real = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(tap.m_mutex);
+        real = tap.m_real.pCacheOps;
+    }
+    return real != nullptr ? real(buffer, invalidate, clean) : CDKResultEFailed;
+}
+
+void SessionTap::OnSetMetadata(const ChiMetadataInfo& info)
+{
+    const Clock now = Now();
+    std::vector<PublishedValue> values;
+    // Read only what the record states it holds; the host itself checks the rest.
+    if (info.pTagList != nullptr && info.pTagData != nullptr) {
+        for (uint32_t i = 0; i < info.tagNum && i < 4096; ++i) {
+            PublishedValue value;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ResolveTag(info.pTagList[i], &value);
+            }
+            const ChiTagData& data = info.pTagData[i];
+            value.count            = data.dataSize;
+            value.requestId        = data.requestId;
+            value.at               = now;
+            const uint64_t bytes   = data.dataSize * KivSim::SimTagTypeSize(value.type);
+            if (data.pData != nullptr && bytes <= KivSim::SimMetadataStore::kMaxValueBytes) {
+                const uint8_t* from = static_cast<const uint8_t*>(data.pData);
+                value.bytes.assign(from, from + bytes);
+            }
+            values.push_back(std::move(value));
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<PublishedValue>& into = t_request != nullptr ? t_request->published : m_record.unattributed;
+    for (PublishedValue& value : values) {
+        into.push_back(std::move(value));
+    }
+}
+
+namespace {
+
+constexpr uint32_t kMaxTagsPerCall = 4096;
+
+// A running digest: the previous value mixed with one more word.
+uint64_t Mix(uint64_t digest, uint64_t word)
+{
+    digest = (digest ^ word) * 0x100000001b3ull;
+    return digest ^ (digest >> 29);
+}
+
+uint64_t NameWord(const char* name)
+{
+    uint64_t word = 0xcbf29ce484222325ull;
+    for (const char* c = name; c != nullptr && *c != '\0'; ++c) {
+        word = Mix(word, static_cast<unsigned char>(*c));
+    }
+    return word;
+}
+
+} // namespace
+
+CDKResult SessionTap::TapGetMetadata(ChiMetadataInfo* info)
+{
+    SessionTap& tap        = Instance();
+    const auto real        = tap.RealEntry(&ChiNodeInterface::pGetMetadata);
+    const CDKResult result = real != nullptr ? real(info) : CDKResultEFailed;
+    if (info != nullptr) {
+        tap.OnReads(1, info->tagNum, info->pTagList, info->pTagData);
+    }
+    return result;
+}
+
+CDKResult SessionTap::TapGetDataList(ChiMetadataInfo* info)
+{
+    SessionTap& tap        = Instance();
+    const auto real        = tap.RealEntry(&ChiNodeInterface::pGetDataList);
+    const CDKResult result = real != nullptr ? real(info) : CDKResultEFailed;
+    if (info != nullptr) {
+        tap.OnReads(2, info->tagNum, info->pTagList, info->pTagData);
+    }
+    return result;
+}
+
+CDKResult SessionTap::TapGetPSMetadata(ChiPSMetadataInfo* info)
+{
+    SessionTap& tap        = Instance();
+    const auto real        = tap.RealEntry(&ChiNodeInterface::pGetPSMetadata);
+    const CDKResult result = real != nullptr ? real(info) : CDKResultEFailed;
+    if (info != nullptr) {
+        tap.OnReads(3, info->tagNum, info->pTagList, info->pTagData);
+    }
+    return result;
+}
+
+CDKResult SessionTap::TapGetVendorTagBase(ChiVendorTagBaseInfo* info)
+{
+    SessionTap& tap        = Instance();
+    const auto real        = tap.RealEntry(&ChiNodeInterface::pGetVendorTagBase);
+    const CDKResult result = real != nullptr ? real(info) : CDKResultEFailed;
+    if (info != nullptr) {
+        tap.OnHostRead(Mix(Mix(Mix(4, NameWord(info->pComponentName)), NameWord(info->pTagName)),
+                           result == CDKResultSuccess ? info->vendorTagBase : 0));
+    }
+    return result;
+}
+
+void SessionTap::OnReads(uint32_t op, uint32_t count, const uint32_t* tags, const ChiTagData* data)
+{
+    if (tags == nullptr || data == nullptr) {
+        OnHostRead(Mix(op, 0));
+        return;
+    }
+    for (uint32_t i = 0; i < count && i < kMaxTagsPerCall; ++i) {
+        OnHostRead(Mix(Mix(Mix(op, tags[i]), data[i].requestId), data[i].pData != nullptr ? 1 : 0));
+    }
+}
+
+void SessionTap::OnHostRead(uint64_t what)
+{
+    if (t_request == nullptr) {
+        return; // the calling thread serves no request (framework threads, set-up)
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++t_request->hostReads;
+    t_request->hostReadDigest = Mix(t_request->hostReadDigest, what);
+}
+
+void SessionTap::OnCacheOps(uint32_t invalidate, uint32_t clean)
+{
+    const Clock now = Now();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (t_request == nullptr) {
+        return;
+    }
+    t_request->steps.push_back(
+        StepSpan{invalidate != 0 ? "cache invalidate" : (clean != 0 ? "cache clean" : "cache"), now, now});
+}
+
+void SessionTap::TapLog(const ::__android_logger_data* data, const char* message)
+{
+    Instance().OnLog(data != nullptr ? data->priority : 0, data != nullptr ? data->tag : nullptr, message);
+}
+
+void SessionTap::OnLog(int priority, const char* tag, const char* message)
+{
+    if (message == nullptr) {
+        return;
+    }
+    const bool nodeLine = tag != nullptr && std::strcmp(tag, "ChiX") == 0;
+    const bool error    = nodeLine && std::strncmp(message, "[ERROR]", 7) == 0;
+    // The node writes each message to the host log as well; its errors there
+    // are counted apart, so that a node with its Android log switched off
+    // still shows them.
+    const bool hostLogError =
+        tag != nullptr && std::strcmp(tag, "ChiHost") == 0 && std::strncmp(message, "E [ChiNode]", 11) == 0;
+    const bool keep = nodeLine && (priority >= ANDROID_LOG_WARN || error || IsMonitorLine(message));
+    bool echo       = false;
+    bool announce   = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Without --verbose only the first errors go to the terminal; all are counted.
+        echo     = m_echoLog || (error && m_record.nodeErrors <= kEchoedErrors);
+        announce = !m_echoLog && error && m_record.nodeErrors == kEchoedErrors + 1;
+        if (hostLogError) {
+            ++m_record.hostLogErrors;
+            m_record.nodeLog.push_back(LogLine{priority, tag, message, Now()});
+        }
+        if (keep) {
+            m_record.nodeLog.push_back(LogLine{priority, tag, message, Now()});
+            if (error) {
+                ++m_record.nodeErrors;
+            }
+        }
+        if (nodeLine && std::strstr(message, "timeout occured") != nullptr) {
+            auto it = m_tracks.find(std::this_thread::get_id());
+            m_record.marks.push_back(TrackMark{it != m_tracks.end() ? it->second : std::string("node"),
+                                               "transform time-out", Now()});
+        }
+    }
+    if (announce) {
+        (void)std::fprintf(
+            stderr, "kivnode-sim: further node ERROR lines are counted, not shown (--verbose shows them)\n");
+    }
+    if (echo) {
+        (void)std::fprintf(stderr, "%s: %s%s", tag != nullptr ? tag : "", message,
+                           (*message != '\0' && message[std::strlen(message) - 1] == '\n') ? "" : "\n");
+    }
+}
+
+} // namespace KivNodeSim

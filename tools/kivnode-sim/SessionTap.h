@@ -1,0 +1,105 @@
+#pragma once
+// The tool's ears during a session: the host function table handed to the
+// node is the stand-in host's own, with set-metadata and cache operations
+// passed through a tap that notes when and on which thread the node called
+// them; the Android log is captured; threads get named tracks. The session
+// driver marks which request a host thread is serving, so every call the
+// node makes on that thread is put down to that request.
+//
+// One per process, because the host's function table holds plain C
+// functions. Thread-safe: m_mutex guards m_record and m_tracks, and every
+// RequestRecord handed to SetCurrentRequest while it is current.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/android/Android.h"
+#include "platform/chi/Chi.h"
+#include "sim/host/SimHost.h"
+#include "tools/kivnode-sim/SessionRecord.h"
+
+namespace KivNodeSim {
+
+class SessionTap {
+public:
+    static SessionTap& Instance();
+
+    // Starts a session's records; `real` is the table the host built.
+    void Begin(KivSim::SimHost* host, const ChiNodeInterface& real, bool echoLog);
+    // The table to hand to the node.
+    ChiNodeInterface Wrapped() const;
+    // Stops capturing and moves what was gathered into `record`.
+    void End(SessionRecord* record);
+
+    Clock Now() const;
+
+    // Tracks: a thread's name in the trace, given once; unnamed threads get
+    // `fallback` with a number the first time they are seen.
+    void NameThisThread(const std::string& name);
+    std::string TrackOf(std::thread::id thread, const std::string& fallback);
+    void Span(const std::string& track, const std::string& name, Clock start, Clock end,
+              std::map<std::string, std::string> args = {});
+    void Mark(const std::string& track, const std::string& name, Clock at);
+
+    // The request the calling host thread serves from now on (null: none).
+    void SetCurrentRequest(RequestRecord* request);
+    // The request the instance's host thread is serving, for framework threads.
+    RequestRecord* ServingRequest(uint32_t instance);
+    std::mutex& Mutex() { return m_mutex; }
+
+    // Known vendor-tag names for the metadata lines.
+    void ResolveTag(uint32_t hostId, PublishedValue* value) const;
+
+private:
+    static CDKResult TapSetMetadata(ChiMetadataInfo* info);
+    static CDKResult TapGetMetadata(ChiMetadataInfo* info);
+    static CDKResult TapGetDataList(ChiMetadataInfo* info);
+    static CDKResult TapGetPSMetadata(ChiPSMetadataInfo* info);
+    static CDKResult TapGetVendorTagBase(ChiVendorTagBaseInfo* info);
+    static CDKResult TapCacheOps(CHINODEBUFFERHANDLE buffer, uint32_t invalidate, uint32_t clean);
+    static void TapLog(const ::__android_logger_data* data, const char* message);
+
+    // One entry of the host's own table, read under m_mutex.
+    template <typename Entry> Entry RealEntry(Entry ChiNodeInterface::*entry) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_real.*entry;
+    }
+    void OnSetMetadata(const ChiMetadataInfo& info);
+    void OnCacheOps(uint32_t invalidate, uint32_t clean);
+    // One host read or lookup of the calling thread's request, folded into its digest.
+    void OnHostRead(uint64_t what);
+    void OnReads(uint32_t op, uint32_t count, const uint32_t* tags, const ChiTagData* data);
+    void OnLog(int priority, const char* tag, const char* message);
+
+    mutable std::mutex m_mutex;
+    KivSim::SimHost* m_host = nullptr;
+    ChiNodeInterface m_real{};
+    std::chrono::steady_clock::time_point m_start;
+    bool m_echoLog = false;
+    // The part of a session's record the tap collects; handed over at End.
+    struct TapRecord {
+        std::vector<TrackSpan> spans;
+        std::vector<TrackMark> marks;
+        std::vector<std::string> tracks;
+        std::vector<LogLine> nodeLog;
+        uint32_t nodeErrors    = 0;
+        uint32_t hostLogErrors = 0;
+        std::vector<PublishedValue> unattributed;
+    };
+    TapRecord m_record;
+    std::map<std::thread::id, std::string> m_tracks;
+    std::map<std::string, uint32_t> m_fallbackCounts;
+    std::map<uint32_t, RequestRecord*> m_serving; // by instance
+    struct TagInfo {
+        std::string name;
+        uint8_t type;
+        uint64_t count;
+    };
+    std::map<uint32_t, TagInfo> m_tagInfo; // the node's catalogue as the host registered it
+};
+
+} // namespace KivNodeSim

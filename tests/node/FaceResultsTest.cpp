@@ -37,8 +37,8 @@ public:
     }
     void EraseSceneMode()
     {
-        m_host.Metadata().Erase(Tag("com.zentavo.capture.metadata", "cameraSceneMode") | ChiTagInputPoolFlag,
-                                kRequest);
+        host.Metadata().Erase(Tag("com.zentavo.capture.metadata", "cameraSceneMode") | ChiTagInputPoolFlag,
+                              kRequest);
     }
     using PublicationFixture::SetSceneMode;
     using PublicationFixture::SetSupportedScenes;
@@ -53,7 +53,7 @@ std::vector<int32_t> SceneList(std::vector<int32_t> head, int32_t fill)
 TEST_P(SmileTest, TheSmileValueIsPublishedOnlyWhenCameraSettingsAndSceneAllowIt)
 {
     const SmileCase& c = GetParam();
-    KIVNode* node      = Create(kStatIpp);
+    KIVNode* node      = StartNode(kStatIpp);
     AllowSmile(kRequest);
     if (c.change) {
         c.change(*this);
@@ -66,7 +66,7 @@ TEST_P(SmileTest, TheSmileValueIsPublishedOnlyWhenCameraSettingsAndSceneAllowIt)
     EXPECT_EQ(ValuesOf<int32_t>(rects[0]), c.faces);
     if (c.faces[0] < 1) {
         const uint32_t sceneList = Tag("com.zentavo.device.capabilities", "supportQvSEFaceAlgoSceneInfo");
-        for (const KivSim::SimMetadataStore::ReadRecord& read : m_host.Metadata().Reads()) {
+        for (const KivSim::SimMetadataStore::ReadRecord& read : host.Metadata().Reads()) {
             EXPECT_NE(read.tag & ~ChiTagPoolMask, sceneList);
         }
     }
@@ -137,7 +137,7 @@ class SmileReadsTest : public PublicationFixture {};
 
 TEST_F(SmileReadsTest, TheDecisionReadsBothCameraFlagsBeforeSmileDetection)
 {
-    KIVNode* node = Create(kStatIpp);
+    KIVNode* node = StartNode(kStatIpp);
     AllowSmile(kRequest);
     Send(Meta<int32_t>(kFaceRects, {1, 77, 1}));
     KivSim::SimTimeline::Start();
@@ -172,7 +172,7 @@ class PortraitTest : public PublicationFixture, public ::testing::WithParamInter
 TEST_P(PortraitTest, OneLinePerFaceUpToTheTenRectanglesTheRecordHolds)
 {
     const PortraitCase& c = GetParam();
-    KIVNode* node         = Create(kStatIpp);
+    KIVNode* node         = StartNode(kStatIpp);
     std::vector<int32_t> portrait(41, 0);
     for (int32_t i = 0; i < 40; ++i) {
         portrait[static_cast<size_t>(i)] = 100 + i;
@@ -213,7 +213,7 @@ class PortraitLineTest : public PublicationFixture {};
 TEST_F(PortraitLineTest, APortraitRecordWithoutItsFaceCountLogsNoLine)
 {
     // The count lies past the values given: no face is named, nothing is read there.
-    KIVNode* node = Create(kStatIpp);
+    KIVNode* node = StartNode(kStatIpp);
     KivTest::LogCapture log;
     int32_t rectangle[4] = {1, 2, 3, 4};
     {
@@ -231,7 +231,7 @@ class MagicMomentTest : public PublicationFixture {};
 
 TEST_F(MagicMomentTest, EachKindPublishesOneValueUnderItsOwnTag)
 {
-    KIVNode* node     = Create(kStatIpp);
+    KIVNode* node     = StartNode(kStatIpp);
     uint8_t firstMark = 1;
     int64_t timestamp = 123456789012345;
     {

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "feature/frame/FrameImpl.h"
-#include "feature/node/KIVNode/KIVNode.h"
 #include "sim/framework/SimFramework.h"
-#include "sim/host/SimHost.h"
 #include "sim/host/SimImageList.h"
+#include "tests/support/LinkedNodeHarness.h"
 #include "tests/support/NodeLog.h"
 
 namespace {
@@ -22,38 +21,14 @@ using KivTest::NodeLevel;
 
 constexpr const char* kFile = "KIVNodeBridgeCallbacks.cpp";
 
-class KIVNodeBridgeCallbacksTest : public ::testing::Test {
+class KIVNodeBridgeCallbacksTest : public KivTest::LinkedNodeHarness {
 protected:
-    void SetUp() override
-    {
-        SimFramework::Reset();
-        g_chiNodeInterface = host.BuildInterface();
-        session            = host.CreateSession(5);
-    }
+    // The nodes must not point at this fixture's request once it is gone.
     void TearDown() override
     {
-        for (KIVNode* node : nodes) {
+        for (KIVNode* node : Nodes()) {
             SetRequestSlot(node, nullptr);
-            ChiNodeDestroyInfo info = {};
-            info.size               = sizeof(info);
-            info.hNodeSession       = node;
-            EXPECT_EQ(KIVNode::DestroyKIVNode(&info), CDKResultSuccess);
         }
-        g_chiNodeInterface = {};
-        SimFramework::Reset();
-    }
-
-    KIVNode* Create(uint32_t instanceId, uint32_t flags = 0)
-    {
-        ChiNodeCreateInfo info = {};
-        info.size              = sizeof(info);
-        info.hChiSession       = session;
-        info.nodeInstanceId    = instanceId;
-        info.nodeFlags         = flags;
-        EXPECT_EQ(KIVNode::CreateKIVNode(&info), CDKResultSuccess);
-        auto* node = static_cast<KIVNode*>(info.hNodeSession);
-        nodes.push_back(node);
-        return node;
     }
 
     // A request in progress with the given outputs.
@@ -88,9 +63,6 @@ protected:
         return ZqCamera::CameraBufferInterface::AllocCamBuffer(width, 16, 0x101, 0, "test");
     }
 
-    KivSim::SimHost host;
-    CHIHANDLE session = nullptr;
-    std::vector<KIVNode*> nodes;
     ChiNodeProcessRequestInfo request = {};
 };
 

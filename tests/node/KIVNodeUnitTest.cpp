@@ -2,9 +2,8 @@
 // outside: the node's own flags word and the event callback.
 #include <gtest/gtest.h>
 
-#include "feature/node/KIVNode/KIVNode.h"
 #include "sim/framework/SimFramework.h"
-#include "sim/host/SimHost.h"
+#include "tests/support/LinkedNodeHarness.h"
 #include "tests/support/NodeLog.h"
 
 namespace {
@@ -12,46 +11,19 @@ namespace {
 using Kiv::Adapter::Node::KIVNode;
 using KivSim::SimFramework;
 
-class KIVNodeUnitTest : public ::testing::Test {
+class KIVNodeUnitTest : public KivTest::LinkedNodeHarness {
 protected:
-    void SetUp() override
-    {
-        SimFramework::Reset();
-        // The node's process-wide table is this executable's own copy here.
-        g_chiNodeInterface = host.BuildInterface();
-        session            = host.CreateSession(5);
-    }
-    void TearDown() override
-    {
-        for (KIVNode* node : nodes) {
-            ChiNodeDestroyInfo info = {};
-            info.size               = sizeof(info);
-            info.hNodeSession       = node;
-            EXPECT_EQ(KIVNode::DestroyKIVNode(&info), CDKResultSuccess);
-        }
-        g_chiNodeInterface = {};
-    }
-
     KIVNode* Create(uint32_t instanceId, uint32_t flags, const char* property)
     {
         ChiNodeProperty prop   = {1, property};
         ChiNodeCreateInfo info = {};
-        info.size              = sizeof(info);
-        info.hChiSession       = session;
         info.nodeInstanceId    = instanceId;
         info.nodeFlags         = flags;
         info.nodePropertyCount = 1;
         info.pNodeProperties   = &prop;
         info.requestIdOffset   = 0x1122334455667788ull;
-        EXPECT_EQ(KIVNode::CreateKIVNode(&info), CDKResultSuccess);
-        auto* node = static_cast<KIVNode*>(info.hNodeSession);
-        nodes.push_back(node);
-        return node;
+        return LinkedNodeHarness::Create(info);
     }
-
-    KivSim::SimHost host;
-    CHIHANDLE session = nullptr;
-    std::vector<KIVNode*> nodes;
 };
 
 TEST_F(KIVNodeUnitTest, CreationCopiesTheCreateInfoAndStartsFromTheInitialState)

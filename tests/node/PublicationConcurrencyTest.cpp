@@ -50,7 +50,7 @@ private:
 TEST_P(PublicationConcurrencyTest, EveryEventIsPublishedAtMostOnceAndNoneIsLost)
 {
     const Load load                                             = GetParam();
-    KIVNode* nodes[2]                                           = {Create(257), Create(260)};
+    KIVNode* nodes[2]                                           = {StartNode(257), StartNode(260)};
     std::atomic<int32_t> delivered[SimFramework::kEventThreads] = {};
     std::atomic<uint32_t> sendersDone{0};
 
@@ -159,7 +159,7 @@ TEST_P(PublicationConcurrencyTest, EveryEventIsPublishedAtMostOnceAndNoneIsLost)
 // set or the cleared one, never a mix.
 TEST_F(PublicationConcurrencyTest, StreamOffWhileRequestsPublishNeverTearsTheFaceValues)
 {
-    KIVNode* node = Create(257);
+    KIVNode* node = StartNode(257);
     std::vector<int32_t> faces(kFaceValues, 7);
     faces[0] = 0;
     Send(Meta<int32_t>(kFaceRects, faces), Kiv::KIV_EVENT_METADATA_PARTIAL);

@@ -1,10 +1,10 @@
 #pragma once
-// The node part linked in directly, wired the way a host wires it: a host
-// session with the node's catalogue registered, the host's function table as
-// the node's own, the framework's vendor-tag locator answering from the host,
-// and node objects created and streamed on so that they are subscribed to
-// the framework's result events. Events go in through the framework's event
-// agency on its threads; publications are read from the host's records.
+// Publication on the node linked in directly: the linked-node harness with
+// the node's catalogue registered at the host and the framework's vendor-tag
+// locator answering from the host. Nodes are started (StartNode) so that they
+// are subscribed to the framework's result events. Events go in through the
+// framework's event agency on its threads; publications are read from the
+// host's records.
 //
 // Thread-bound: one test thread drives a fixture (concurrency tests add
 // threads of their own around it).
@@ -16,11 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "feature/node/KIVNode/KIVNode.h"
 #include "feature/node/KIVNode/TagMapRelation.h"
 #include "feature/node/KIVNode/VendorTagCatalogue.h"
 #include "sim/framework/SimFramework.h"
-#include "sim/host/SimHost.h"
+#include "tests/support/LinkedNodeHarness.h"
 
 namespace KivTest {
 
@@ -108,56 +107,22 @@ template <typename T> std::vector<T> ValuesOf(const PublishedTag& tag)
     return values;
 }
 
-class PublicationFixture : public ::testing::Test {
+class PublicationFixture : public LinkedNodeHarness {
 protected:
     static constexpr int32_t kCameraId = 2;
 
-    PublicationFixture()
+    PublicationFixture() : LinkedNodeHarness(kCameraId)
     {
-        SimFramework::Reset();
         Kiv::Adapter::Node::VendorTagCatalogue::SortByInnerId();
-        EXPECT_EQ(m_host.VendorTags().RegisterCatalogue(KivSim::SimHost::kNodeComponent,
-                                                        Kiv::Adapter::Node::VendorTagCatalogue::Info()),
+        EXPECT_EQ(host.VendorTags().RegisterCatalogue(KivSim::SimHost::kNodeComponent,
+                                                      Kiv::Adapter::Node::VendorTagCatalogue::Info()),
                   CDKResultSuccess);
         // The relation is built once per process; every fixture's host
         // numbers the tags the same way, so the first build serves all.
         SimFramework::SetVendorTagLocator([](const char* section, const char* tag, uint32_t* id) {
-            KivSim::SimHost* host = KivSim::SimHost::Current();
-            return host != nullptr ? host->LocateVendorTag(section, tag, id) : CDKResultEFailed;
+            KivSim::SimHost* current = KivSim::SimHost::Current();
+            return current != nullptr ? current->LocateVendorTag(section, tag, id) : CDKResultEFailed;
         });
-        g_chiNodeInterface = m_host.BuildInterface();
-        m_session          = m_host.CreateSession(kCameraId);
-    }
-
-    ~PublicationFixture() override
-    {
-        for (KIVNode* node : m_nodes) {
-            ChiNodeDestroyInfo info = {};
-            info.size               = sizeof(info);
-            info.hNodeSession       = node;
-            EXPECT_EQ(KIVNode::DestroyKIVNode(&info), CDKResultSuccess);
-        }
-        g_chiNodeInterface = {};
-        SimFramework::Reset();
-    }
-
-    // A node of the instance, streamed on, with the records of its set-up forgotten.
-    KIVNode* Create(uint32_t instanceId)
-    {
-        ChiNodeCreateInfo info = {};
-        info.size              = sizeof(info);
-        info.hChiSession       = m_session;
-        info.nodeInstanceId    = instanceId;
-        info.requestIdOffset   = 0;
-        EXPECT_EQ(KIVNode::CreateKIVNode(&info), CDKResultSuccess);
-        auto* node = static_cast<KIVNode*>(info.hNodeSession);
-        m_nodes.push_back(node);
-        ChiNodeOnStreamOnInfo on = {};
-        on.size                  = sizeof(on);
-        on.hNodeSession          = node;
-        EXPECT_EQ(KIVNode::KIVNodeStreamOn(&on), CDKResultSuccess);
-        m_host.ClearRecords();
-        return node;
     }
 
     // Delivered on a framework thread to every subscribed node; waits.
@@ -170,7 +135,7 @@ protected:
 
     uint32_t Tag(const char* section, const char* tag) const
     {
-        const uint32_t id = m_host.TagId(section, tag);
+        const uint32_t id = host.TagId(section, tag);
         EXPECT_NE(id, 0u) << section << "." << tag;
         return id;
     }
@@ -180,21 +145,21 @@ protected:
     }
     uint32_t PropertyId(const char* name) const
     {
-        const std::optional<uint32_t> id = m_host.UsecasePropertyId(name);
+        const std::optional<uint32_t> id = host.UsecasePropertyId(name);
         EXPECT_TRUE(id.has_value()) << name;
         return id.value_or(0);
     }
 
     void SetSceneMode(uint64_t requestId, int32_t mode)
     {
-        m_host.Metadata().SetValue(
-            Tag("com.zentavo.capture.metadata", "cameraSceneMode") | ChiTagInputPoolFlag, requestId, mode);
+        host.Metadata().SetValue(Tag("com.zentavo.capture.metadata", "cameraSceneMode") | ChiTagInputPoolFlag,
+                                 requestId, mode);
     }
     void SetSupportedScenes(std::vector<int32_t> scenes)
     {
-        m_host.Metadata().SetValues(Tag("com.zentavo.device.capabilities", "supportQvSEFaceAlgoSceneInfo") |
-                                        ChiTagStaticPoolFlag,
-                                    0, scenes);
+        host.Metadata().SetValues(Tag("com.zentavo.device.capabilities", "supportQvSEFaceAlgoSceneInfo") |
+                                      ChiTagStaticPoolFlag,
+                                  0, scenes);
     }
     // Camera flag, smile detection, scene 5 among the supported scenes.
     void AllowSmile(uint64_t requestId)
@@ -210,12 +175,12 @@ protected:
         SetSupportedScenes(scenes);
     }
 
-    std::vector<SetCall> Calls() { return m_host.Metadata().SetMetadataCalls(); }
+    std::vector<SetCall> Calls() { return host.Metadata().SetMetadataCalls(); }
     // The values published under an inner id, in order.
-    std::vector<PublishedTag> Published(uint32_t inner) { return m_host.Metadata().Published(HostId(inner)); }
+    std::vector<PublishedTag> Published(uint32_t inner) { return host.Metadata().Published(HostId(inner)); }
     std::vector<PublishedTag> PublishedProperty(const char* name)
     {
-        return m_host.Metadata().Published(PropertyId(name));
+        return host.Metadata().Published(PropertyId(name));
     }
     // The batch is the last set-metadata call of a publication.
     SetCall Batch()
@@ -233,10 +198,6 @@ protected:
         }
         return std::nullopt;
     }
-
-    KivSim::SimHost m_host;
-    CHIHANDLE m_session = nullptr;
-    std::vector<KIVNode*> m_nodes;
 };
 
 } // namespace KivTest

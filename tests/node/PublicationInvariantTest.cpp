@@ -57,7 +57,7 @@ TEST_P(PublicationInvariantTest, NoPublishedCountExceedsItsTagOrItsValues)
 {
     const uint32_t instanceId = std::get<0>(GetParam());
     const int32_t sceneMode   = std::get<1>(GetParam());
-    KIVNode* node             = Create(instanceId);
+    KIVNode* node             = StartNode(instanceId);
 
     std::vector<const VendorTagCatalogue::TagShape*> shapes;
     for (const VendorTagCatalogue::InnerId& entry : VendorTagCatalogue::InnerIds()) {
@@ -85,7 +85,7 @@ TEST_P(PublicationInvariantTest, NoPublishedCountExceedsItsTagOrItsValues)
         EXPECT_EQ(call.tagCount, call.tags.size());
         for (const PublishedTag& tag : call.tags) {
             const std::optional<KivSim::SimVendorTagRegistry::Tag> known =
-                m_host.VendorTags().FindTag(tag.tagId);
+                host.VendorTags().FindTag(tag.tagId);
             if (!known) {
                 continue; // usecase properties of the focus and body publishers
             }

@@ -25,7 +25,7 @@ class PublicationTest : public PublicationFixture {};
 
 TEST_F(PublicationTest, WithoutEventsTheAnalysisInstanceRepublishesWhatItKeptAndAnEmptyBatch)
 {
-    KIVNode* node = Create(kStatIpp);
+    KIVNode* node = StartNode(kStatIpp);
     SetSceneMode(100, 0);
     node->PublishMetaData(100);
 
@@ -47,7 +47,7 @@ TEST_F(PublicationTest, WithoutEventsTheAnalysisInstanceRepublishesWhatItKeptAnd
     EXPECT_TRUE(calls.back().tags.empty());
     for (const SetCall& call : calls) {
         EXPECT_EQ(call.infoSize, 56u);
-        EXPECT_EQ(call.session, m_session);
+        EXPECT_EQ(call.session, session);
         for (const PublishedTag& tag : call.tags) {
             EXPECT_EQ(tag.recordSize, 48u);
             EXPECT_EQ(tag.requestId, 100u);
@@ -57,7 +57,7 @@ TEST_F(PublicationTest, WithoutEventsTheAnalysisInstanceRepublishesWhatItKeptAnd
 
 TEST_F(PublicationTest, StoredFaceTrackingAndSotValuesStandUntilANewerEventReplacesThem)
 {
-    KIVNode* node = Create(kStatIpp);
+    KIVNode* node = StartNode(kStatIpp);
     Send(Meta<int32_t>(kFaceRects, {0, 9, 8}));
     Send(Meta<int32_t>(kFacePortrait, {4, 3, 2, 1, 0}));
     Send(Meta<int64_t>(kAutoTrackInfos, {0}));
@@ -90,7 +90,7 @@ TEST_F(PublicationTest, StoredFaceTrackingAndSotValuesStandUntilANewerEventRepla
 
 TEST_F(PublicationTest, EveryRequestReleasesOneQueuedMagicMomentOfEachKind)
 {
-    KIVNode* node = Create(kStatIpp);
+    KIVNode* node = StartNode(kStatIpp);
     // Same tag and type: the cache keeps the later one.
     Send(Meta<int64_t>(kMagicMomentTime, {111}));
     Send(Meta<int64_t>(kMagicMomentTime, {222}));
@@ -123,7 +123,7 @@ TEST_F(PublicationTest, EveryRequestReleasesOneQueuedMagicMomentOfEachKind)
 
 TEST_F(PublicationTest, AMagicMomentEventWithoutAValueOfItsListQueuesNothing)
 {
-    KIVNode* node = Create(kStatIpp);
+    KIVNode* node = StartNode(kStatIpp);
     KivTest::LogCapture log;
     // Type 1 names the int32 list; the int64 and byte lists the rules read are empty.
     Send(Meta<int32_t>(kMagicMomentTime, {5}));
@@ -156,7 +156,7 @@ class LivePhotoTest : public PublicationFixture, public ::testing::WithParamInte
 TEST_P(LivePhotoTest, SceneSeventyThreePublishesLivePhotoDetectionInItsOwnCall)
 {
     const LivePhotoCase& c = GetParam();
-    KIVNode* node          = Create(kStatIpp);
+    KIVNode* node          = StartNode(kStatIpp);
     SetSceneMode(30, 73);
     if (c.values) {
         Send(Meta<int32_t>(kLivePhoto, *c.values, c.count));
@@ -212,7 +212,7 @@ class EisOffsetTest : public PublicationFixture, public ::testing::WithParamInte
 TEST_P(EisOffsetTest, PreviewEisOffsetGoesWhereInstanceAndSceneSay)
 {
     const EisOffsetCase& c = GetParam();
-    KIVNode* node          = Create(c.instanceId);
+    KIVNode* node          = StartNode(c.instanceId);
     SetSceneMode(40, c.sceneMode);
     if (c.values) {
         Send(Meta<double>(kEisOffset, *c.values));
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PublicationTest, WithoutASceneModeNeitherSceneTagIsPublished)
 {
-    KIVNode* node = Create(kStatIpp);
+    KIVNode* node = StartNode(kStatIpp);
     Send(Meta<double>(kEisOffset, kOffsets));
     node->PublishMetaData(41);
     EXPECT_TRUE(Published(kEisOffset).empty());
@@ -261,7 +261,7 @@ TEST_F(PublicationTest, WithoutASceneModeNeitherSceneTagIsPublished)
 
 TEST_F(PublicationTest, AnAfEventIsPublishedOnceAndItsValueRepublishedByBothVersionsLater)
 {
-    KIVNode* node = Create(kStatIpp);
+    KIVNode* node = StartNode(kStatIpp);
     KivTest::LogCapture log;
     std::vector<uint8_t> record(7012, 0);
     record[0] = 0; // no focus entries
@@ -292,7 +292,7 @@ TEST_F(PublicationTest, AnAfEventIsPublishedOnceAndItsValueRepublishedByBothVers
 
 TEST_F(PublicationTest, TheLevelZeroMagicMomentIsWarnedAboutAndBatched)
 {
-    KIVNode* node = Create(kStatIpp);
+    KIVNode* node = StartNode(kStatIpp);
     KivTest::LogCapture log;
     Send(Meta<int64_t>(kMagicMomentLevel0, {1, 2, 3}));
     node->PublishMetaData(42);
@@ -306,7 +306,7 @@ TEST_F(PublicationTest, TheLevelZeroMagicMomentIsWarnedAboutAndBatched)
 
 TEST_F(PublicationTest, AnInstanceOtherThanTheTwoPublishesOnlyTheBatch)
 {
-    KIVNode* node = Create(kOtherIpp);
+    KIVNode* node = StartNode(kOtherIpp);
     SetSceneMode(60, 73);
     Send(Meta<int32_t>(kFaceRects, {1, 2, 3}));
     Send(Meta<uint8_t>(kAfInfoV2, std::vector<uint8_t>(7012, 0)));
@@ -335,7 +335,7 @@ TEST_F(PublicationTest, AnInstanceOtherThanTheTwoPublishesOnlyTheBatch)
 
 TEST_F(PublicationTest, EachRequestDrainsTheCacheSoAnEventIsPublishedOnce)
 {
-    KIVNode* node = Create(kPostIpp);
+    KIVNode* node = StartNode(kPostIpp);
     Send(Meta<int32_t>(kMagicMomentResolve, {1, 2}), Kiv::KIV_EVENT_METADATA_PARTIAL);
     node->PublishMetaData(1);
     node->PublishMetaData(2);
@@ -347,7 +347,7 @@ TEST_F(PublicationTest, EachRequestDrainsTheCacheSoAnEventIsPublishedOnce)
 
 TEST_F(PublicationTest, WithoutACacheNothingIsPublished)
 {
-    KIVNode* node = Create(kStatIpp);
+    KIVNode* node = StartNode(kStatIpp);
     {
         KivLock lock(node->m_nodeMutex);
         node->m_metadataCache.reset();
@@ -358,7 +358,7 @@ TEST_F(PublicationTest, WithoutACacheNothingIsPublished)
 
 TEST_F(PublicationTest, AnEventOfAnUnknownTypeIsLeftOutOfTheBatch)
 {
-    KIVNode* node = Create(kPostIpp);
+    KIVNode* node = StartNode(kPostIpp);
     KivTest::LogCapture log;
     ZqCamera::EventMeta unknown = Meta<int32_t>(kMagicMomentLevel0, {1});
     unknown.type                = 7;
@@ -406,7 +406,7 @@ class FaceBoundTest : public PublicationFixture, public ::testing::WithParamInte
 TEST_P(FaceBoundTest, AFaceEventKeepsNoMoreThanItsListAndTheStoreHold)
 {
     const FaceBoundCase& c = GetParam();
-    KIVNode* node          = Create(kStatIpp);
+    KIVNode* node          = StartNode(kStatIpp);
     KivTest::LogCapture log;
     Send(c.event);
     node->PublishMetaData(70);
@@ -461,7 +461,7 @@ class BatchBoundTest : public PublicationFixture, public ::testing::WithParamInt
 TEST_P(BatchBoundTest, ABatchedCountNamesNoMoreThanTheListAndTheTagHold)
 {
     const BatchBoundCase& c = GetParam();
-    KIVNode* node           = Create(kPostIpp);
+    KIVNode* node           = StartNode(kPostIpp);
     Send(c.event);
     node->PublishMetaData(80);
     const std::optional<PublishedTag> batched = Find(Batch(), HostId(c.event.tagId));

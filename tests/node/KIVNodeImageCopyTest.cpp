@@ -5,9 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "feature/node/KIVNode/KIVNode.h"
-#include "sim/host/SimHost.h"
 #include "sim/host/SimImageList.h"
+#include "tests/support/LinkedNodeHarness.h"
 #include "tests/support/NodeLog.h"
 
 namespace {
@@ -36,14 +35,11 @@ struct Snapshot {
     bool operator==(const Snapshot& other) const { return record == other.record && planes == other.planes; }
 };
 
-class KIVNodeImageCopyTest : public ::testing::Test {
+// A node object of its own, outside the create callback: the copy needs only
+// its instance id and the host's cache operation.
+class KIVNodeImageCopyTest : public KivTest::LinkedNodeHarness {
 protected:
-    void SetUp() override
-    {
-        g_chiNodeInterface    = host.BuildInterface();
-        node.m_nodeInstanceId = 256;
-    }
-    void TearDown() override { g_chiNodeInterface = {}; }
+    void SetUp() override { node.m_nodeInstanceId = 256; }
 
     static bool SameDescription(const ChiImageList& a, const ChiImageList& b)
     {
@@ -83,7 +79,6 @@ protected:
 
     std::vector<KivSim::SimHost::CacheOp> CacheOps() const { return host.CacheOps(); }
 
-    KivSim::SimHost host;
     KIVNode node;
 };
 

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "feature/frame/FrameImpl.h"
-#include "feature/node/KIVNode/KIVNode.h"
 #include "sim/framework/SimFramework.h"
-#include "sim/host/SimHost.h"
+#include "tests/support/LinkedNodeHarness.h"
 #include "tests/support/NodeLog.h"
 
 namespace {
@@ -23,22 +22,18 @@ using QvKiv::ChiFramework::ChiNCSSample;
 
 constexpr const char* kFile = "KIVNodeRequestReads.cpp";
 
-class KIVNodeRequestReadsTest : public ::testing::Test {
+// A node object of its own, outside the create callback: only the fields a
+// read uses are set.
+class KIVNodeRequestReadsTest : public KivTest::LinkedNodeHarness {
 protected:
+    KIVNodeRequestReadsTest() : LinkedNodeHarness(0) {}
+
     void SetUp() override
     {
-        SimFramework::Reset();
-        g_chiNodeInterface    = host.BuildInterface();
-        node.m_hChiSession    = host.CreateSession(0);
+        node.m_hChiSession    = session;
         node.m_nodeInstanceId = 257;
     }
-    void TearDown() override
-    {
-        g_chiNodeInterface = {};
-        SimFramework::Reset();
-    }
 
-    KivSim::SimHost host;
     KIVNode node;
 };
 

@@ -4,17 +4,18 @@
 // call, keyed on the request record's id rather than the frame number.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <optional>
 #include <ostream>
 #include <set>
 
+#include "tests/support/PublishedValues.h"
 #include "tests/support/RequestHarness.h"
 
 namespace {
 
 using KivSim::SimFramework;
 using KivSim::SimRequestState;
+using KivTest::ValuesOf;
 using PublishedTag = KivSim::SimMetadataStore::PublishedTag;
 
 constexpr uint32_t kFaceRects      = 0xc0000010;
@@ -51,15 +52,6 @@ ZqCamera::EventMeta TypedEvent(uint32_t tag, uint32_t type, size_t count)
         meta.doubleValues.assign(count, 0.25);
     }
     return meta;
-}
-
-template <typename T> std::vector<T> ValuesOf(const PublishedTag& tag)
-{
-    std::vector<T> values(tag.bytes.size() / sizeof(T));
-    if (!values.empty()) {
-        std::memcpy(values.data(), tag.bytes.data(), values.size() * sizeof(T));
-    }
-    return values;
 }
 
 class NodePublicationTest : public KivTest::RequestHarness {

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "feature/node/KIVNode/VendorTagCatalogue.h"
 #include "sim/framework/SimFramework.h"
 #include "tests/support/LinkedNodeHarness.h"
+#include "tests/support/PublishedValues.h"
 
 namespace KivTest {
 
@@ -96,15 +96,6 @@ template <typename T> ZqCamera::EventMeta Meta(uint32_t tag, std::vector<T> valu
     meta.count = static_cast<uint32_t>(count < 0 ? static_cast<int64_t>(values.size()) : count);
     PutValues(meta, std::move(values));
     return meta;
-}
-
-template <typename T> std::vector<T> ValuesOf(const PublishedTag& tag)
-{
-    std::vector<T> values(tag.bytes.size() / sizeof(T));
-    if (!values.empty()) {
-        std::memcpy(values.data(), tag.bytes.data(), values.size() * sizeof(T));
-    }
-    return values;
 }
 
 class PublicationFixture : public LinkedNodeHarness {

@@ -13,6 +13,24 @@ constexpr uint8_t ChiTagTypeInt64    = 3;
 constexpr uint8_t ChiTagTypeDouble   = 4;
 constexpr uint8_t ChiTagTypeRational = 5;
 
+// Bytes of one value of a type code; 0 for a code outside the list above.
+constexpr size_t ChiTagTypeSize(uint8_t type)
+{
+    switch (type) {
+    case ChiTagTypeByte:
+        return 1;
+    case ChiTagTypeInt32:
+    case ChiTagTypeFloat:
+        return 4;
+    case ChiTagTypeInt64:
+    case ChiTagTypeDouble:
+    case ChiTagTypeRational:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 // Every consumer may see a section with this visibility mask.
 constexpr uint32_t ChiTagSectionVisibleToAll = 0xFFFFFFFFu;
 

@@ -6,18 +6,8 @@ namespace KivSim {
 
 size_t SimTagTypeSize(uint8_t type)
 {
-    switch (type) {
-    case ChiTagTypeByte:
-        return 1;
-    case ChiTagTypeInt32:
-    case ChiTagTypeFloat:
-        return 4;
-    case ChiTagTypeInt64:
-    case ChiTagTypeDouble:
-    case ChiTagTypeRational:
-        return 8;
-    }
-    return 1;
+    const size_t size = ChiTagTypeSize(type);
+    return size == 0 ? 1 : size;
 }
 
 const char* SimTagTypeName(uint8_t type)

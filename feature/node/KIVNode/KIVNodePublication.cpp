@@ -108,7 +108,7 @@ uint64_t BatchCount(const ZqCamera::EventMeta& event, const ValueList& list)
 {
     size_t capacity = list.size;
     if (const VendorTagCatalogue::TagShape* shape = VendorTagCatalogue::FindTag(event.tagId)) {
-        const size_t typeSize = VendorTagCatalogue::TypeSize(shape->type);
+        const size_t typeSize = ChiTagTypeSize(shape->type);
         capacity              = std::min<size_t>(capacity, shape->count);
         if (typeSize != 0) {
             capacity = std::min(capacity, list.size * list.elementSize / typeSize);

@@ -137,23 +137,6 @@ const VendorTagCatalogue::TagShape* VendorTagCatalogue::FindTag(uint32_t innerId
     return (found != sorted.end() && found->innerId == innerId) ? &*found : nullptr;
 }
 
-size_t VendorTagCatalogue::TypeSize(uint8_t type)
-{
-    switch (type) {
-    case ChiTagTypeByte:
-        return 1;
-    case ChiTagTypeInt32:
-    case ChiTagTypeFloat:
-        return 4;
-    case ChiTagTypeInt64:
-    case ChiTagTypeDouble:
-    case ChiTagTypeRational:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 void VendorTagCatalogue::SortByInnerId()
 {
     // Built per call and dropped afterwards: registration happens once per

@@ -56,8 +56,6 @@ public:
     // Shape of the catalogue tag with this inner id, or null for an id the
     // catalogue does not hold. Thread-safe.
     static const TagShape* FindTag(uint32_t innerId);
-    // Bytes of one value of a tag type code; 0 for a code the host does not know.
-    static size_t TypeSize(uint8_t type);
 
     // Puts sections 0 to 10 in ascending inner-id order, comparing the inner
     // ids the name table gives (a name missing from it counts as 0).

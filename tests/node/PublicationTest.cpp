@@ -480,5 +480,29 @@ INSTANTIATE_TEST_SUITE_P(
                                      Meta<int32_t>(kFaceRects, Sequence(0, 151)), 150}),
     [](const ::testing::TestParamInfo<BatchBoundCase>& c) { return std::string(c.param.name); });
 
+// The host reads a tag of its own in its own type (crop_regions: int32), not
+// in the event's; a byte event under it must not let the host read past it.
+TEST_F(PublicationTest, AHostTagBeyondTheCatalogueIsReadWithinWhatTheNodeHandsOver)
+{
+    uint32_t cropRegions = 0;
+    ASSERT_EQ(host.LocateVendorTag("com.qti.cropregions", "crop_regions", &cropRegions), CDKResultSuccess);
+    ASSERT_EQ(HostId(cropRegions), cropRegions);
+    KIVNode* node = StartNode(kPostIpp);
+    Send(Meta<uint8_t>(cropRegions, {1, 2, 3}));
+    node->PublishMetaData(81);
+
+    const SetCall batch = Batch();
+    ASSERT_EQ(batch.tags.size(), 1u);
+    EXPECT_EQ(batch.tags[0].tagId, cropRegions);
+    EXPECT_EQ(batch.tags[0].count, 3u);
+    ASSERT_TRUE(batch.tags[0].copied);
+    // Three int32 read by the host: the three bytes, then zeros.
+    std::vector<uint8_t> expected(3 * sizeof(int32_t), 0);
+    expected[0] = 1;
+    expected[1] = 2;
+    expected[2] = 3;
+    EXPECT_EQ(batch.tags[0].bytes, expected);
+}
+
 } // namespace
 } // namespace KivTest

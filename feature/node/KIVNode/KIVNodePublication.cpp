@@ -15,6 +15,7 @@
 // host is never told of more values than lie behind the pointer.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "feature/node/KIVNode/KIVNode.h"
 #include "feature/node/KIVNode/KIVNodeHostAccess.h"
@@ -117,6 +118,24 @@ uint64_t BatchCount(const ZqCamera::EventMeta& event, const ValueList& list)
     return HeldCount(event, list.size, capacity);
 }
 
+// The host reads a tag outside the node's catalogue in the type it knows for
+// it, which the node does not; such values go out of a zero-padded copy with
+// room for `count` values of the widest type, so that no type can take the
+// host past their end.
+constexpr size_t kWidestTagType = 8;
+static_assert(ChiTagTypeSize(ChiTagTypeDouble) == kWidestTagType &&
+                  ChiTagTypeSize(ChiTagTypeInt64) == kWidestTagType &&
+                  ChiTagTypeSize(ChiTagTypeRational) == kWidestTagType,
+              "no tag type is wider");
+
+const void* WidenedForAnyType(const ValueList& list, uint64_t count,
+                              std::vector<std::vector<uint64_t>>& copies)
+{
+    std::vector<uint64_t>& copy = copies.emplace_back(static_cast<size_t>(count), 0);
+    std::memcpy(copy.data(), list.data, static_cast<size_t>(count) * list.elementSize);
+    return copy.data();
+}
+
 ChiTagData MakeTagData(uint64_t requestId, const void* values, uint64_t count)
 {
     ChiTagData data{};
@@ -152,6 +171,7 @@ int FaceKind(uint32_t tagId)
 struct Publication {
     std::vector<uint32_t> batchTags;
     std::vector<ChiTagData> batchData;
+    std::vector<std::vector<uint64_t>> foreignValues; // moving the outer vector leaves the values in place
     int32_t faceScratch[kFaceKinds][KIVNode::kFaceArraySize];
     uint32_t faceCount[kFaceKinds];
     bool faceReceived[kFaceKinds];
@@ -325,8 +345,13 @@ void KIVNode::PublishMetaData(uint64_t requestId)
                 KIV_LOG_VERBOSE("val:%d", value);
             }
         }
+        const uint64_t count = BatchCount(event, list);
+        const void* values   = list.data;
+        if (count != 0 && VendorTagCatalogue::FindTag(event.tagId) == nullptr) {
+            values = WidenedForAnyType(list, count, pub.foreignValues);
+        }
         pub.batchTags.push_back(tagId);
-        pub.batchData.push_back(MakeTagData(requestId, list.data, BatchCount(event, list)));
+        pub.batchData.push_back(MakeTagData(requestId, values, count));
     }
 
     if (statIpp) {

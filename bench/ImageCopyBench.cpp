@@ -16,14 +16,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench/FigureReporter.h"
 #include "feature/node/KIVNode/KIVNode.h"
 #include "platform/chi/ChiLog.h"
 #include "sim/host/SimImageList.h"
@@ -181,53 +178,23 @@ void RegisterAll()
     }
 }
 
-// Prints kiv / peer per layout at the end, from the medians of the rounds.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            Row row;
-            row.workload = run.run_name.function_name;
-            for (auto& [name, value] : {std::pair<const char*, double*>{"kiv_us", &row.kiv},
-                                        {"memcpy_us", &row.memcpy},
-                                        {"rows_us", &row.rows}}) {
-                auto it = run.counters.find(name);
-                *value  = it == run.counters.end() ? 0.0 : it->second.value;
-            }
-            m_rows.push_back(row);
-        }
+// kiv / peer per layout, from the medians of the rounds.
+void PrintRatios(const std::vector<Bench::RunFigures>& runs)
+{
+    std::printf("\nMedian microseconds per copy and kiv / peer (1.00: as fast as the peer)\n");
+    std::printf("%-20s %9s %9s %9s %11s %9s %16s\n", "workload", "kiv", "memcpy", "rows", "kiv/memcpy",
+                "kiv/rows", "kiv/peer");
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    for (const Bench::RunFigures& run : runs) {
+        const double kiv    = run.Counter("kiv_us");
+        const double memcpy = run.Counter("memcpy_us");
+        const double rows   = run.Counter("rows_us");
+        const bool equal    = run.function.find("unequal") == std::string::npos;
+        const double peer   = equal ? memcpy : rows;
+        std::printf("%-20s %9.1f %9.1f %9.1f %11.3f %9.3f %9.3f (%s)\n", run.function.c_str(), kiv, memcpy,
+                    rows, ratio(kiv, memcpy), ratio(kiv, rows), ratio(kiv, peer), equal ? "memcpy" : "rows");
     }
-
-    void PrintRatios() const
-    {
-        std::printf("\nMedian microseconds per copy and kiv / peer (1.00: as fast as the peer)\n");
-        std::printf("%-20s %9s %9s %9s %11s %9s %16s\n", "workload", "kiv", "memcpy", "rows", "kiv/memcpy",
-                    "kiv/rows", "kiv/peer");
-        for (const Row& row : m_rows) {
-            const bool equal  = row.workload.find("unequal") == std::string::npos;
-            const double peer = equal ? row.memcpy : row.rows;
-            std::printf("%-20s %9.1f %9.1f %9.1f %11.3f %9.3f %9.3f (%s)\n", row.workload.c_str(), row.kiv,
-                        row.memcpy, row.rows, Ratio(row.kiv, row.memcpy), Ratio(row.kiv, row.rows),
-                        Ratio(row.kiv, peer), equal ? "memcpy" : "rows");
-        }
-    }
-
-private:
-    struct Row {
-        std::string workload;
-        double kiv    = 0;
-        double memcpy = 0;
-        double rows   = 0;
-    };
-
-    static double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
-
-    std::vector<Row> m_rows;
-};
+}
 
 } // namespace
 
@@ -236,14 +203,5 @@ int main(int argc, char** argv)
     g_chiNodeInterface.pCacheOps = NoCacheOp;
     g_enableChxLogs              = ChiLogLevelError | ChiLogLevelWarn | ChiLogLevelInfo;
     RegisterAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Defaults
-                                                      : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::RunAndPrint(argc, argv, Bench::ConsoleOptions(), PrintRatios);
 }

@@ -17,8 +17,7 @@
 #include <type_traits>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench/FigureReporter.h"
 #include "feature/node/KIVNode/KIVNode.h"
 #include "feature/node/KIVNode/VendorTagCatalogue.h"
 #include "platform/chi/ChiLog.h"
@@ -186,32 +185,20 @@ void NoEvents(benchmark::State& state)
     Publish(state, {});
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                m_realNs[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
+void PrintRatio(const std::vector<::Bench::RunFigures>& runs)
+{
+    std::map<std::string, double> realTime;
+    for (const ::Bench::RunFigures& run : runs) {
+        if (run.iteration) {
+            realTime[run.name] = run.realTime;
         }
     }
-
-    void PrintRatio() const
-    {
-        auto typical  = m_realNs.find("PublishMetaData/257/Typical");
-        auto baseline = m_realNs.find("PublishMetaData/257/NoEvents");
-        if (typical != m_realNs.end() && baseline != m_realNs.end() && baseline->second > 0) {
-            std::printf("\nTypical / NoEvents: %.2f\n", typical->second / baseline->second);
-        }
+    auto typical  = realTime.find("PublishMetaData/257/Typical");
+    auto baseline = realTime.find("PublishMetaData/257/NoEvents");
+    if (typical != realTime.end() && baseline != realTime.end() && baseline->second > 0) {
+        std::printf("\nTypical / NoEvents: %.2f\n", typical->second / baseline->second);
     }
-
-private:
-    std::map<std::string, double> m_realNs;
-};
+}
 
 } // namespace
 
@@ -219,14 +206,5 @@ int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("PublishMetaData/257/Typical", Typical)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("PublishMetaData/257/NoEvents", NoEvents)->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Defaults
-                                                      : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
-    benchmark::Shutdown();
-    return 0;
+    return ::Bench::RunAndPrint(argc, argv, ::Bench::ConsoleOptions(), PrintRatio);
 }

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/FigureReporter.h"
 #include "feature/frame/FrameImpl.h"
 #include "platform/android/Android.h"
 #include "platform/chi/Chi.h"
@@ -462,52 +463,32 @@ const Workload kWorkloads[] = {
     {"Request/StatIpp257/all_logs", 257, ChiLogAllLevels},
 };
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            std::map<std::string, double> values;
-            for (const auto& counter : run.counters) {
-                values[counter.first] = counter.second.value;
-            }
-            m_rows.emplace_back(run.run_name.function_name, values);
+void PrintRatios(const std::vector<Bench::RunFigures>& runs)
+{
+    std::printf("\nMedians per request (microseconds), node - bare = the node's own cost\n");
+    std::printf("%-34s %9s %9s %9s %10s %8s %8s %8s\n", "workload", "node", "bare", "own", "node/bare",
+                "allocs", "bare", "own");
+    double bareWait = 0;
+    double nodeWait = 0;
+    for (const Bench::RunFigures& run : runs) {
+        const std::map<std::string, double>& v = run.counters;
+        if (v.count("node_us") != 0) {
+            const double node = v.at("node_us");
+            const double bare = v.at("bare_us");
+            std::printf("%-34s %9.2f %9.2f %9.2f %10.3f %8.1f %8.1f %8.1f\n", run.function.c_str(), node,
+                        bare, node - bare, bare > 0 ? node / bare : 0.0, v.at("allocs"), v.at("bare_allocs"),
+                        v.at("allocs") - v.at("bare_allocs"));
+        } else if (run.function.find("Bare") != std::string::npos) {
+            bareWait = v.at("overshoot_us");
+        } else if (v.count("overshoot_us") != 0) {
+            nodeWait = v.at("overshoot_us");
         }
     }
-
-    void PrintRatios() const
-    {
-        std::printf("\nMedians per request (microseconds), node - bare = the node's own cost\n");
-        std::printf("%-34s %9s %9s %9s %10s %8s %8s %8s\n", "workload", "node", "bare", "own", "node/bare",
-                    "allocs", "bare", "own");
-        double bareWait = 0;
-        double nodeWait = 0;
-        for (const auto& row : m_rows) {
-            const std::map<std::string, double>& v = row.second;
-            if (v.count("node_us") != 0) {
-                const double node = v.at("node_us");
-                const double bare = v.at("bare_us");
-                std::printf("%-34s %9.2f %9.2f %9.2f %10.3f %8.1f %8.1f %8.1f\n", row.first.c_str(), node,
-                            bare, node - bare, bare > 0 ? node / bare : 0.0, v.at("allocs"),
-                            v.at("bare_allocs"), v.at("allocs") - v.at("bare_allocs"));
-            } else if (row.first.find("Bare") != std::string::npos) {
-                bareWait = v.at("overshoot_us");
-            } else if (v.count("overshoot_us") != 0) {
-                nodeWait = v.at("overshoot_us");
-            }
-        }
-        std::printf(
-            "\nMonitored wait past its 16 ms limit (median microseconds): node %.1f, bare wait_until %.1f, "
-            "node - bare %.1f\n",
-            nodeWait, bareWait, nodeWait - bareWait);
-    }
-
-private:
-    std::vector<std::pair<std::string, std::map<std::string, double>>> m_rows;
-};
+    std::printf(
+        "\nMonitored wait past its 16 ms limit (median microseconds): node %.1f, bare wait_until %.1f, "
+        "node - bare %.1f\n",
+        nodeWait, bareWait, nodeWait - bareWait);
+}
 
 } // namespace
 
@@ -528,13 +509,5 @@ int main(int argc, char** argv)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(60);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::RunAndPrint(argc, argv, benchmark::ConsoleReporter::OO_Tabular, PrintRatios);
 }

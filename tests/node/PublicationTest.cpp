@@ -504,5 +504,21 @@ TEST_F(PublicationTest, AHostTagBeyondTheCatalogueIsReadWithinWhatTheNodeHandsOv
     EXPECT_EQ(batch.tags[0].bytes, expected);
 }
 
+// The framework may name a result by the host's id of a catalogue tag; the
+// host holds it to that tag's count all the same (magicMoment.resolution: 2).
+TEST_F(PublicationTest, AnEventNamedByTheHostIdOfACatalogueTagIsBoundByThatTag)
+{
+    KIVNode* node        = StartNode(kPostIpp);
+    const uint32_t named = HostId(kMagicMomentResolve);
+    ASSERT_NE(named, kMagicMomentResolve);
+    Send(Meta<int32_t>(named, {1, 2, 3, 4, 5, 6}));
+    node->PublishMetaData(82);
+
+    const std::optional<PublishedTag> batched = Find(Batch(), named);
+    ASSERT_TRUE(batched.has_value());
+    EXPECT_EQ(batched->count, 2u);
+    EXPECT_EQ(ValuesOf<int32_t>(*batched), (std::vector<int32_t>{1, 2}));
+}
+
 } // namespace
 } // namespace KivTest

@@ -226,6 +226,39 @@ TEST_F(TagMapRelationTest, SectionIdsConvertByOffsetFromTheirFirstTag)
     }
 }
 
+TEST_F(TagMapRelationTest, AHostIdInASectionTheHostNumberedConvertsBackToItsInnerId)
+{
+    const uint32_t h                                                           = 0x80020000;
+    m_host.known[{"com.zentavo.capture.metadata", "cameraSessionSceneMode"}]   = h;
+    m_host.known[{"HAL_PRIVATE_CAPABILITIES", "HAL_PRIVATE_DEVICE_CAMERA_ID"}] = 0x80300000;
+    const TagMapRelation::RelationList relation = TagMapRelation::MakeQcomSectionRelation(&ScriptedLocate);
+
+    struct BackCase {
+        uint32_t host;
+        bool found;
+        uint32_t inner;
+    };
+    const BackCase cases[] = {
+        {h, true, 0xC0000000},
+        {h + 0x144, true, 0xC0000144}, // last id of the section
+        {h + 0x145, false, 0},         // one past it
+        {0x80300055, true, 0x1055},
+        {h - 1, false, 0},
+        // Sections the host does not know sit at base 0: no host id is theirs.
+        {0x0, false, 0},
+        {0x5, false, 0},
+        {0xFFFFFFFF, false, 0},
+    };
+    for (const BackCase& c : cases) {
+        uint32_t inner = 0;
+        EXPECT_EQ(TagMapRelation::ConvertBack(relation, c.host, &inner), c.found) << std::hex << c.host;
+        if (c.found) {
+            EXPECT_EQ(inner, c.inner) << std::hex << c.host;
+            EXPECT_EQ(TagMapRelation::Convert(relation, inner), c.host) << std::hex << c.host;
+        }
+    }
+}
+
 TEST_F(TagMapRelationTest, TheFirstSectionHoldingAnIdConvertsItAndAnIdPastItsEndFallsThrough)
 {
     // Overlapping sections never come from the host; they show the walk order.

@@ -102,13 +102,29 @@ template <typename T> std::vector<T> TagBounded(uint32_t tagId, const std::vecto
     return std::vector<T>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(held));
 }
 
+// The catalogue tag a batched value goes out under: the event's own, or the
+// node's tag that the event's id lands on at the host (an id the framework
+// gave in the host's numbering), which the host holds to that tag's count.
+const VendorTagCatalogue::TagShape* PublishedShape(uint32_t innerId, uint32_t hostId)
+{
+    if (const VendorTagCatalogue::TagShape* shape = VendorTagCatalogue::FindTag(innerId)) {
+        return shape;
+    }
+    uint32_t owner = 0;
+    if (ZqCamera::TagMapRelation::Instance()->ConvertOutEnum2InnerEnum(hostId, &owner)) {
+        return VendorTagCatalogue::FindTag(owner);
+    }
+    return nullptr;
+}
+
 // The count a batched event may name: no more than its list holds and, for a
 // catalogue tag, no more than the tag holds nor than the list's bytes cover in
 // the tag's own type, which is how the host reads them.
-uint64_t BatchCount(const ZqCamera::EventMeta& event, const ValueList& list)
+uint64_t BatchCount(const ZqCamera::EventMeta& event, const ValueList& list,
+                    const VendorTagCatalogue::TagShape* shape)
 {
     size_t capacity = list.size;
-    if (const VendorTagCatalogue::TagShape* shape = VendorTagCatalogue::FindTag(event.tagId)) {
+    if (shape != nullptr) {
         const size_t typeSize = ChiTagTypeSize(shape->type);
         capacity              = std::min<size_t>(capacity, shape->count);
         if (typeSize != 0) {
@@ -345,9 +361,10 @@ void KIVNode::PublishMetaData(uint64_t requestId)
                 KIV_LOG_VERBOSE("val:%d", value);
             }
         }
-        const uint64_t count = BatchCount(event, list);
-        const void* values   = list.data;
-        if (count != 0 && VendorTagCatalogue::FindTag(event.tagId) == nullptr) {
+        const VendorTagCatalogue::TagShape* shape = PublishedShape(event.tagId, tagId);
+        const uint64_t count                      = BatchCount(event, list, shape);
+        const void* values                        = list.data;
+        if (count != 0 && shape == nullptr) {
             values = WidenedForAnyType(list, count, pub.foreignValues);
         }
         pub.batchTags.push_back(tagId);

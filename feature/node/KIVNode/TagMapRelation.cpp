@@ -210,6 +210,20 @@ uint32_t TagMapRelation::Convert(const RelationList& relation, uint32_t innerId)
     return innerId;
 }
 
+bool TagMapRelation::ConvertBack(const RelationList& relation, uint32_t hostId, uint32_t* innerId)
+{
+    for (size_t i = 0; i < relation.size; ++i) {
+        const TagSectionRelation& entry = relation.entries[i];
+        // A section the host did not know has no tags of its own there.
+        if (entry.hostBase != 0 && hostId >= entry.hostBase &&
+            hostId - entry.hostBase < static_cast<uint32_t>(entry.count)) {
+            *innerId = hostId - entry.hostBase + entry.innerStart;
+            return true;
+        }
+    }
+    return false;
+}
+
 TagMapRelation::TagMapRelation()
 {
     s_relation = MakeQcomSectionRelation(FindHostVendorTagLocator());
@@ -233,6 +247,11 @@ std::shared_ptr<TagMapRelation> TagMapRelation::Instance()
 uint32_t TagMapRelation::ConvertInnerEnum2OutEnum(unsigned int innerId) const
 {
     return Convert(s_relation, innerId);
+}
+
+bool TagMapRelation::ConvertOutEnum2InnerEnum(uint32_t hostId, uint32_t* innerId) const
+{
+    return ConvertBack(s_relation, hostId, innerId);
 }
 
 } // namespace ZqCamera

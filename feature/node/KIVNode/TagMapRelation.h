@@ -58,6 +58,12 @@ public:
 
     uint32_t ConvertInnerEnum2OutEnum(unsigned int innerId) const;
 
+    // The inner id of the numbered-section tag the host numbers `hostId`, or
+    // false when no section the host knows holds it. A result the node
+    // publishes under an id of its own section is bound by that tag however
+    // the framework named it.
+    bool ConvertOutEnum2InnerEnum(uint32_t hostId, uint32_t* innerId) const;
+
     // The numbered sections, in the order they are entered.
     static const SectionSources& Sections();
 
@@ -65,6 +71,7 @@ public:
     // each section. A null locator gives an empty relation.
     static RelationList MakeQcomSectionRelation(Kiv::Adapter::Common::PFNCHIQUERYVENDORTAGLOCATION locate);
     static uint32_t Convert(const RelationList& relation, uint32_t innerId);
+    static bool ConvertBack(const RelationList& relation, uint32_t hostId, uint32_t* innerId);
 
 private:
     TagMapRelation();

@@ -227,8 +227,11 @@ void KIVNode::TransformFrameToStats(const std::shared_ptr<ZqCamera::FrameImpl>& 
         (void)m_nodeAdapter.TransformFrame(m_nodeInstanceId, share);
     };
     KIV_LOG_VERBOSE("TransformFrameToStats (IN)");
-    std::future<void> done                               = m_threadPool->SubmitJob(std::move(job));
+    // The limit runs from the moment the job is handed over: a pool that has
+    // to start its worker again after a time-out spends that start-up inside
+    // the frame interval instead of adding it to the wait.
     const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + limit;
+    std::future<void> done                               = m_threadPool->SubmitJob(std::move(job));
     const std::future_status status                      = done.wait_until(deadline);
     KIV_LOG_VERBOSE("TransformFrameToStats (OUT)");
     if (status != std::future_status::ready) {

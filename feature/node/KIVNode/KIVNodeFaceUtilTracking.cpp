@@ -284,30 +284,32 @@ CDKResult KIVNodeFaceUtil::PublishSotInfo(std::vector<int64_t> info)
     }
     if (info.size() < kSotValues) {
         KIV_LOG_DEBUG(" SOT info less than sotInfoLen.");
-        info.assign(kSotValues, 0);
-    } else {
-        const int32_t left   = static_cast<int32_t>(info[1]);
-        const int32_t top    = static_cast<int32_t>(info[2]);
-        const int32_t right  = static_cast<int32_t>(info[3]);
-        const int32_t bottom = static_cast<int32_t>(info[4]);
-        const int64_t width  = m_currFrameWidth;
-        const int64_t height = m_currFrameHeight;
-        if (left >= 0 && left <= width && top >= 0 && top <= height && right >= 0 && right <= width &&
-            bottom >= 0 && bottom <= height) {
-            std::vector<CHIRectangle> list{RoiMath::FromCorners(left, top, right, bottom)};
-            PrintObjectROIInfo("SOT: size based on tinyDimen", m_requestId, m_currFrameWidth,
-                               m_currFrameHeight, list);
-            (void)ConvertFromTinyDimenToSensorDimen(list);
-            PrintObjectROIInfo("SOT: size based on sensorDimen", m_requestId, m_sensorWidth, m_sensorHeight,
-                               list);
-            ConvertFromSensorDimenToActiveArray(list);
-            PrintObjectROIInfo("SOT: size based on ActiveArray", m_requestId, m_activeArrayWidth,
-                               m_activeArrayHeight, list);
-            info[1] = list[0].left;
-            info[2] = list[0].top;
-            info[3] = RoiMath::Add32(list[0].left, list[0].width);
-            info[4] = RoiMath::Add32(list[0].top, list[0].height);
-        }
+        // Every request without a tracked object lands here: zeros from a
+        // fixed record rather than a list made for each of them.
+        static constexpr int64_t kNoSotInfo[kSotValues] = {};
+        return PublishTagData(HostTagId(kAutoTrackSotTag), kNoSotInfo, kSotValues);
+    }
+    const int32_t left   = static_cast<int32_t>(info[1]);
+    const int32_t top    = static_cast<int32_t>(info[2]);
+    const int32_t right  = static_cast<int32_t>(info[3]);
+    const int32_t bottom = static_cast<int32_t>(info[4]);
+    const int64_t width  = m_currFrameWidth;
+    const int64_t height = m_currFrameHeight;
+    if (left >= 0 && left <= width && top >= 0 && top <= height && right >= 0 && right <= width &&
+        bottom >= 0 && bottom <= height) {
+        std::vector<CHIRectangle> list{RoiMath::FromCorners(left, top, right, bottom)};
+        PrintObjectROIInfo("SOT: size based on tinyDimen", m_requestId, m_currFrameWidth, m_currFrameHeight,
+                           list);
+        (void)ConvertFromTinyDimenToSensorDimen(list);
+        PrintObjectROIInfo("SOT: size based on sensorDimen", m_requestId, m_sensorWidth, m_sensorHeight,
+                           list);
+        ConvertFromSensorDimenToActiveArray(list);
+        PrintObjectROIInfo("SOT: size based on ActiveArray", m_requestId, m_activeArrayWidth,
+                           m_activeArrayHeight, list);
+        info[1] = list[0].left;
+        info[2] = list[0].top;
+        info[3] = RoiMath::Add32(list[0].left, list[0].width);
+        info[4] = RoiMath::Add32(list[0].top, list[0].height);
     }
     return PublishTagData(HostTagId(kAutoTrackSotTag), info.data(), std::min(info.size(), kSotValues));
 }

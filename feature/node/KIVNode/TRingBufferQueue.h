@@ -43,9 +43,15 @@ public:
         {
             std::unique_lock<Mutex> lock(m_mutex);
             m_notFull.wait(lock, [this] { return !IsFull(); });
-            // A slot keeps the moved-from element of an earlier pop until now.
-            m_slots[m_tail] = std::make_unique<T>(item);
-            m_tail          = (m_tail + 1) % m_capacity;
+            // A slot keeps the moved-from element of an earlier pop; it takes
+            // the copy, so that a ring in steady use allocates nothing.
+            std::unique_ptr<T>& slot = m_slots[m_tail];
+            if (slot != nullptr) {
+                *slot = item;
+            } else {
+                slot = std::make_unique<T>(item);
+            }
+            m_tail = (m_tail + 1) % m_capacity;
             ++m_size;
         }
         m_notEmpty.notify_one();

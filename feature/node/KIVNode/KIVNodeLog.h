@@ -26,18 +26,24 @@ inline unsigned long long AsLog(uint64_t value)
 #define KIV_FILE_BASENAME __FILE__
 #endif
 
+namespace KivNodeLog {
+
+// Writes one node message whose level the caller found enabled: the message
+// is formatted once and the same text goes to both sinks, each line cut
+// where the Android log cuts a printed line.
+void Write(ChiLogLevel level, const char* letter, const char* prefix, int priority, const char* file,
+           const char* operation, int line, const char* format, ...) __attribute__((format(printf, 8, 9)));
+
+} // namespace KivNodeLog
+
 // `operation` is the function name the line is written under: __func__, or,
 // for a helper that reports on behalf of the callback or step that called it,
-// that caller's name (the _AS forms below).
+// that caller's name (the _AS forms below). A disabled level costs one test.
 #define KIV_NODE_LOG(level, letter, prefix, priority, operation, fmt, ...)                                   \
     do {                                                                                                     \
         if (ChiLog::IsEnabled(level)) {                                                                      \
-            ChiLog::LogSystem(level, letter, "[ChiNode]", KIV_FILE_BASENAME, operation, __LINE__, fmt,       \
-                              ##__VA_ARGS__);                                                                \
-            if (g_enableSystemLog == 1) {                                                                    \
-                __android_log_print(priority, "ChiX", prefix "%s %s:%d %s() " fmt "\n", "[ChiNode]",         \
-                                    KIV_FILE_BASENAME, __LINE__, operation, ##__VA_ARGS__);                  \
-            }                                                                                                \
+            ::KivNodeLog::Write(level, letter, prefix, priority, KIV_FILE_BASENAME, operation, __LINE__,     \
+                                fmt, ##__VA_ARGS__);                                                         \
         }                                                                                                    \
     } while (0)
 

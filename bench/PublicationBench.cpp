@@ -167,8 +167,11 @@ void Publish(benchmark::State& state, const std::vector<ZqCamera::EventMeta>& ev
     for (auto _ : state) {
         state.PauseTiming();
         bench.ForgetPublications();
-        for (const ZqCamera::EventMeta& event : events) {
-            bench.Node().m_metadataCache->Add(event);
+        {
+            KivLock lock(bench.Node().m_nodeMutex);
+            for (const ZqCamera::EventMeta& event : events) {
+                bench.Node().m_metadataCache->Add(event);
+            }
         }
         state.ResumeTiming();
         bench.Node().PublishMetaData(kRequestId);

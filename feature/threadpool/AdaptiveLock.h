@@ -26,17 +26,26 @@ inline void CpuRelax()
 #endif
 }
 
-// Tries this many times (each try after a pause) before blocking: about the
-// time a holder needs to push or pop one element under the lock.
-inline constexpr int kAdaptiveLockTries = 32;
+// Tries this many times before blocking, pausing between two tries first 1,
+// then 2, then kMostAdaptiveLockPauses times: some 60 pauses in all, about
+// the time a holder needs to push or pop one element under the lock. Each try
+// takes the lock's cache line from the holder, so the first tries come quickly
+// (most holds end within them) and the later ones leave the holder alone.
+inline constexpr int kAdaptiveLockTries      = 16;
+inline constexpr int kMostAdaptiveLockPauses = 4;
 
 template <typename Mutex> std::unique_lock<Mutex> AdaptiveLock(Mutex& mutex)
 {
-    for (int i = 0; i < kAdaptiveLockTries; ++i) {
+    for (int i = 0, pauses = 1; i < kAdaptiveLockTries; ++i) {
         if (mutex.try_lock()) {
             return std::unique_lock<Mutex>(mutex, std::adopt_lock);
         }
-        CpuRelax();
+        for (int p = 0; p < pauses; ++p) {
+            CpuRelax();
+        }
+        if (pauses < kMostAdaptiveLockPauses) {
+            pauses *= 2;
+        }
     }
     return std::unique_lock<Mutex>(mutex);
 }

@@ -184,13 +184,23 @@ void StableThread::WaitForWake()
                    m_stopRequested.load(std::memory_order_acquire);
         });
 
-        lock.Lock();
-        // A committer raises the pending count just before the wake count, and
-        // a stop request comes with a wake: give it those few instructions
-        // rather than sleep on a signal that is already on its way.
-        for (int i = 0; arrived && m_wakeCount == 0 && i < kWakeCreditTries; ++i) {
-            lock.Unlock();
-            CpuRelax();
+        if (arrived) {
+            // A committer raises the pending count just before the wake count,
+            // and a stop request comes with a wake: give it those few
+            // instructions rather than sleep on a signal that is already on its
+            // way. Each look waits twice as long as the one before, so that the
+            // looks do not keep the lock from the committer who needs it.
+            for (int pauses = 1;; pauses *= 2) {
+                for (int i = 0; i < pauses; ++i) {
+                    CpuRelax();
+                }
+                lock.Lock();
+                if (m_wakeCount > 0 || pauses >= kMostWakeCreditPauses) {
+                    break;
+                }
+                lock.Unlock();
+            }
+        } else {
             lock.Lock();
         }
         if (m_wakeCount == 0) {

@@ -48,9 +48,11 @@ public:
     int64_t GetPendingCount() const { return m_pendingCount.load(std::memory_order_acquire); }
 
 private:
-    // Times the waiting worker looks again for a wake that its pending count
-    // says is on its way, before it sleeps after all.
-    static constexpr int kWakeCreditTries = 64;
+    // The longest wait, in CPU pauses, between two looks for a wake that the
+    // pending count says is on its way; after it the worker sleeps. The looks
+    // together wait about twice that (some 7 us at 29 ns a pause), far more
+    // than a committer needs between its two counts unless it is preempted.
+    static constexpr int kMostWakeCreditPauses = 128;
 
     void Wake();
     // Takes one wake credit: at once if one is left, after a short spin if a

@@ -1,7 +1,9 @@
 #include "platform/chi/ChiLog.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/android/Android.h"
 
@@ -25,18 +27,64 @@ int AndroidPriorityOf(ChiLogLevel level)
     }
     return ANDROID_LOG_INFO;
 }
+
+// What the Android log keeps of a printed line, its terminator included.
+constexpr size_t kLineBytes = 1024;
+
+// A host log line put together from finished pieces and the formatted message.
+
+class LineText {
+public:
+    void Append(const char* text)
+    {
+        const size_t count = strnlen(text, kLineBytes - 1 - m_length);
+        std::memcpy(m_text + m_length, text, count);
+        m_length += count;
+        m_text[m_length] = '\0';
+    }
+
+    void Append(int value)
+    {
+        char digits[16];
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits) - 1, value);
+        *end.ptr                       = '\0';
+        Append(digits);
+    }
+
+    __attribute__((format(printf, 2, 0))) void AppendFormatted(const char* format, va_list args)
+    {
+        (void)vsnprintf(m_text + m_length, kLineBytes - m_length, format, args);
+    }
+
+    const char* Text() const { return m_text; }
+
+private:
+    char m_text[kLineBytes] = {};
+    size_t m_length         = 0;
+};
+
 } // namespace
 
+// One line of the host log: "<letter> <tag> <file>:<line> <function>() <message>",
+// cut where the Android log cuts a printed line. Only the message goes
+// through the formatter.
 void ChiLog::LogSystem(ChiLogLevel level, const char* letter, const char* tag, const char* file,
                        const char* function, int line, const char* format, ...)
 {
-    // One line of the host log: "<letter> <tag> <file>:<line> <function>() <message>".
-    char message[1024];
+    LineText text;
+    text.Append(letter);
+    text.Append(" ");
+    text.Append(tag);
+    text.Append(" ");
+    text.Append(file);
+    text.Append(":");
+    text.Append(line);
+    text.Append(" ");
+    text.Append(function);
+    text.Append("() ");
     va_list args;
     va_start(args, format);
-    // A longer message is cut at the buffer, as the host log cuts it.
-    (void)vsnprintf(message, sizeof(message), format, args);
+    text.AppendFormatted(format, args);
     va_end(args);
-    __android_log_print(AndroidPriorityOf(level), "ChiHost", "%s %s %s:%d %s() %s", letter, tag, file, line,
-                        function, message);
+    (void)__android_log_write(AndroidPriorityOf(level), "ChiHost", text.Text());
 }

@@ -6,9 +6,10 @@
 //           and bridge call it makes (the framework takes the frame and
 //           returns it at once)
 //   bare    the same host reads, vendor-tag lookups, set-metadata calls,
-//           cache operations, database calls and bridge calls (SetFrameInfo
-//           and TransformFrame of a ready-made frame) made straight to the
-//           stand-ins, in one go, without the node
+//           cache operations, database calls, the framework's input
+//           conversion (the copy into a small buffer on 257) and bridge calls
+//           (SetFrameInfo and TransformFrame of a ready-made frame) made
+//           straight to the stand-ins, in one go, without the node
 // Node and bare run in rounds in alternating order, each timed on its own;
 // the figures are medians over the rounds, and node - bare is the node's own
 // cost. The node is linked into the program so that its log switches can be
@@ -79,13 +80,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kCameraId    = 3;
-constexpr uint64_t kFrame       = 100;
-constexpr uint32_t kRequestId   = 1100;
-constexpr uint32_t kTimestamp   = 0xE0010;
-constexpr uint32_t kBareBridge  = 299;
-constexpr int kRecordsKeptFor   = 512; // rounds between clearing what the stand-ins recorded
-constexpr uint32_t kReleaseLogs = ChiLogLevelError | ChiLogLevelWarn;
+constexpr uint32_t kCameraId        = 3;
+constexpr uint64_t kFrame           = 100;
+constexpr uint32_t kRequestId       = 1100;
+constexpr uint32_t kTimestamp       = 0xE0010;
+constexpr uint32_t kBareBridge      = 299;
+constexpr uint32_t kStatIppInstance = 257;
+constexpr int kRecordsKeptFor       = 512; // rounds between clearing what the stand-ins recorded
+constexpr uint32_t kReleaseLogs     = ChiLogLevelError | ChiLogLevelWarn;
 
 double Median(std::vector<double> samples)
 {
@@ -151,6 +153,9 @@ public:
             std::make_shared<ZqCamera::FrameImpl>(std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>{
                 ZqCamera::CameraBufferConvert::ConvertChiImageListToCameraBuffer(m_input.List(), "Unknown")});
         m_bareFrame->SetFrameNumber(static_cast<int>(kRequestId));
+        if (m_instanceId == kStatIppInstance) {
+            m_bareTiny = ZqCamera::CameraBufferConvert::ChiImageToNewBuffer(m_input.List(), "STAT_IPP");
+        }
         m_hostTable = m_host->BuildInterface();
         Record();
     }
@@ -243,6 +248,16 @@ public:
             uint8_t byte = 0;
             db->GetByte(key, &byte);
         }
+        // The framework's input conversion the node asks for: a copy into a
+        // pooled small buffer on StatIpp, a camera buffer around the input
+        // elsewhere.
+        if (m_bareTiny != nullptr) {
+            benchmark::DoNotOptimize(
+                ZqCamera::CameraBufferConvert::CopyImageToTinyBuffer(m_input.List(), m_bareTiny));
+        } else {
+            benchmark::DoNotOptimize(
+                ZqCamera::CameraBufferConvert::ConvertChiImageListToCameraBuffer(m_input.List(), "Unknown"));
+        }
         m_bare.SetFrameInfo(Kiv::Adapter::Node::FrameInfo{kRequestId, 1});
         m_bare.TransformFrame(kBareBridge, m_bareFrame);
     }
@@ -317,6 +332,7 @@ private:
     int32_t m_sceneMode = INT32_MIN;
     Kiv::Adapter::Node::NodeAdapter m_bare;
     std::shared_ptr<ZqCamera::FrameImpl> m_bareFrame;
+    std::shared_ptr<ZqCamera::ICameraBuffer> m_bareTiny; // StatIpp only
     ChiNodeInterface m_hostTable{};
     CallList m_calls;
     uint32_t m_tinySizeTag = 0;

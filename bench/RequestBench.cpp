@@ -84,6 +84,8 @@ constexpr uint32_t kCameraId        = 3;
 constexpr uint64_t kFrame           = 100;
 constexpr uint32_t kRequestId       = 1100;
 constexpr uint32_t kTimestamp       = 0xE0010;
+constexpr const char* kCapture      = "com.zentavo.capture.metadata";
+constexpr const char* kMultiCamera  = "com.qti.chi.multicamerainfo";
 constexpr uint32_t kBareBridge      = 299;
 constexpr uint32_t kStatIppInstance = 257;
 constexpr int kRecordsKeptFor       = 512; // rounds between clearing what the stand-ins recorded
@@ -143,6 +145,7 @@ public:
                                                          std::vector<CHINODEBUFFERHANDLE>{m_output.List()});
         m_driver  = std::make_unique<KivSim::SimRequestDriver>(*m_host);
         m_host->SetLastFlushedFrame(m_session, kFrame - 1);
+        SetCameraValues();
         SetRequestValues();
 
         m_bare.RegisterGetBufferCbKiv(kBareBridge, [] { return std::shared_ptr<ZqCamera::Frame>(); });
@@ -274,12 +277,56 @@ public:
     const CallList& Calls() const { return m_calls; }
 
 private:
+    // The values a phone's host holds for a single-camera preview, which the
+    // node reads on every request; without them the request would take the
+    // missing-value paths and their warnings, which a session does not.
+    void SetCameraValues()
+    {
+        const uint32_t ids[2]      = {kCameraId, kCameraId};
+        const uint32_t master      = 1;
+        const uint32_t lowPower[2] = {0, 0};
+        const uint32_t mask        = 1u << kCameraId;
+        m_host->SetTagValue(kMultiCamera, "MultiCameraIds", ChiTagInputPoolFlag, 0, ids, sizeof(ids));
+        m_host->SetTagValue(kMultiCamera, "MasterCamera", ChiTagInputPoolFlag, 0, &master, sizeof(master));
+        m_host->SetTagValue(kMultiCamera, "LowPowerMode", ChiTagInputPoolFlag, 0, lowPower, sizeof(lowPower));
+        m_host->SetTagValue(kMultiCamera, "ActiveCameraMask", ChiTagInputPoolFlag, 0, &mask, sizeof(mask));
+        const uint8_t thumbnailFromPreview = 0;
+        m_host->SetTagValue("com.zentavo.device.capabilities", "isThumbnailUsePreviewFrame",
+                            ChiTagStaticPoolFlag, 0, &thumbnailFromPreview, sizeof(thumbnailFromPreview));
+    }
+
+    // No camera switch, dissolve or urgent-capture skip, the whole sensor as
+    // crop; the node reads some by request id and some by frame number.
+    void SetPreviewRequestValues()
+    {
+        const int32_t noSwitch = 0, noDissolve = 0;
+        const uint8_t noUrgentSkip = 0;
+        uint8_t opticalZoom[64]    = {};
+        std::memcpy(opticalZoom, &kCameraId, sizeof(kCameraId));
+        const int32_t cropRegions[8] = {0, 0, 0, 0, 0, 0, 4000, 3000};
+        const int64_t timeIndex      = kFrame;
+        for (uint64_t number : {uint64_t{kFrame}, uint64_t{kRequestId}}) {
+            m_host->SetTagValue(kCapture, "SATSwitchCameraFlag", 0, number, &noSwitch, sizeof(noSwitch));
+            m_host->SetTagValue("com.qti.chi.multicameraoutputmetadata", "OutputMetadataOpticalZoom", 0,
+                                number, opticalZoom, sizeof(opticalZoom));
+            m_host->SetTagValue(kCapture, "enableDissolve", ChiTagInputPoolFlag, number, &noDissolve,
+                                sizeof(noDissolve));
+            m_host->SetTagValue(kCapture, "urgentcap-skip", ChiTagInputPoolFlag, number, &noUrgentSkip,
+                                sizeof(noUrgentSkip));
+            m_host->SetTagValue("com.qti.cropregions", "crop_regions", ChiTagInputPoolFlag, number,
+                                cropRegions, sizeof(cropRegions));
+            m_host->SetTagValue(kCapture, "timeIndex", ChiTagInputPoolFlag, number, &timeIndex,
+                                sizeof(timeIndex));
+        }
+    }
+
     void SetRequestValues()
     {
         m_host->Metadata().SetValue<int64_t>(kTimestamp, kFrame, 33000000);
+        SetPreviewRequestValues();
         if (m_sceneMode != INT32_MIN) {
-            m_host->SetTagValue("com.zentavo.capture.metadata", "cameraSceneMode", ChiTagInputPoolFlag,
-                                kRequestId, &m_sceneMode, sizeof(m_sceneMode));
+            m_host->SetTagValue(kCapture, "cameraSceneMode", ChiTagInputPoolFlag, kRequestId, &m_sceneMode,
+                                sizeof(m_sceneMode));
             const int32_t fps[2] = {30, 60};
             m_host->Metadata().Set(0x00010005 | ChiTagInputPoolFlag, kRequestId, fps, sizeof(fps));
         }

@@ -8,6 +8,7 @@
 #include "fuzz/FuzzHost.h"
 #include "fuzz/FuzzImageLists.h"
 #include "fuzz/FuzzOracle.h"
+#include "platform/chi/ChiCameraConfig.h"
 
 namespace {
 
@@ -231,16 +232,21 @@ void QueryBufferInfo(Input& input)
 // A camera table of any length and count, then the buffer properties.
 void SetBufferInfo(Input& input)
 {
-    LibraryHost& fuzz = LibraryHost::Get();
+    // Counts up to six, past the four cameras a node takes, and values up to that long.
+    constexpr uint32_t kMostCameras = 6;
+    constexpr size_t kEntriesAt     = ChiPhysicalCameraConfigsLayout::kEntriesAt;
+    constexpr size_t kLongestValue  = kEntriesAt + kMostCameras * ChiCameraConfigLayout::kSize;
+    LibraryHost& fuzz               = LibraryHost::Get();
     if (input.TakeBool()) {
-        const uint32_t count = input.Take<uint8_t>() % 7;
-        std::vector<uint8_t> value(input.Take<uint16_t>() % (8 + 6 * 984 + 1), 0);
+        const uint32_t count = input.Take<uint8_t>() % (kMostCameras + 1);
+        std::vector<uint8_t> value(input.Take<uint16_t>() % (kLongestValue + 1), 0);
         if (!value.empty()) {
             std::memcpy(value.data(), &count, std::min(value.size(), sizeof(count)));
         }
+        // Scattered bytes through the entries, the count left as taken.
         const std::vector<uint8_t> fill = input.TakeBytes(64);
-        for (size_t i = 0; i < fill.size() && 8 + i * 61 < value.size(); ++i) {
-            value[8 + i * 61] = fill[i];
+        for (size_t i = 0; i < fill.size() && kEntriesAt + i * 61 < value.size(); ++i) {
+            value[kEntriesAt + i * 61] = fill[i];
         }
         const uint32_t tag = fuzz.host.TagId("com.qti.chi.cameraconfiguration", "PhysicalCameraConfigs");
         fuzz.host.Metadata().Set(tag | ChiTagSessionPoolFlag, 0, value.data(), value.size());

@@ -49,6 +49,8 @@ std::vector<uint8_t> PhysicalCameraConfigsValue(uint32_t count, const std::vecto
         StoreAt(value, at + Entry::kSensorFullArrayAt, camera.sensorFullArray);
         StoreSensorMode(value, at + Entry::kSensorModeAt, camera.sensorModeIndex, camera.sensorOutputWidth,
                         camera.sensorOutputHeight);
+        StoreAt(value, at + Entry::kSensorModeAt + ChiSensorModeInfoLayout::kCfaWordAt,
+                camera.sensorModeCfaWord);
         StoreAt(value, at + Entry::kActiveArrayCropWindowAt, camera.activeArrayCropWindow);
         StoreAt(value, at + Entry::kFullSizeCropWindowAt, camera.fullSizeCropWindow);
     }

@@ -25,6 +25,7 @@ struct SimCameraEntry {
     uint32_t sensorModeIndex    = 0;
     uint32_t sensorOutputWidth  = 0;
     uint32_t sensorOutputHeight = 0;
+    uint32_t sensorModeCfaWord  = 0; // the sensor mode's CFA word; bit 8 is the CFA type
     CHIRectangle activeArrayCropWindow{};
     CHIRectangle fullSizeCropWindow{};
 };

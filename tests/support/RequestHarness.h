@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/kiv/ZqaIppFrame.h"
+#include "sim/host/SimCameraConfigs.h"
 #include "sim/host/SimImageList.h"
 #include "sim/host/SimRequestDriver.h"
 #include "tests/support/NodeHarness.h"
@@ -103,7 +104,8 @@ protected:
         ASSERT_TRUE(host->SetTagValue(section, tag, pool, number, bytes.data(), bytes.size())) << tag;
     }
 
-    // One camera entry of "PhysicalCameraConfigs".
+    // The fields of a "PhysicalCameraConfigs" entry these tests set; the
+    // stand-in host's builder places them.
     struct CameraEntry {
         uint32_t cameraId        = 0;
         int32_t masterValue      = 0;
@@ -115,18 +117,15 @@ protected:
     // when it sets buffer properties.
     CDKResult SetCameras(CHIHANDLE node, const std::vector<CameraEntry>& cameras)
     {
-        const uint32_t tag = host->TagId("com.qti.chi.cameraconfiguration", "PhysicalCameraConfigs");
-        std::vector<uint8_t> value(8 + cameras.size() * 984, 0);
-        const uint32_t count = static_cast<uint32_t>(cameras.size());
-        std::memcpy(value.data(), &count, sizeof(count));
+        std::vector<KivSim::SimCameraEntry> entries(cameras.size());
         for (size_t i = 0; i < cameras.size(); ++i) {
-            uint8_t* entry = value.data() + 8 + i * 984;
-            std::memcpy(entry, &cameras[i].cameraId, 4);
-            std::memcpy(entry + 20, &cameras[i].masterValue, 4);
-            std::memcpy(entry + 336 + 4, &cameras[i].sensorModeIndex, 4);
-            std::memcpy(entry + 336 + 64, &cameras[i].cfaWord, 4);
+            entries[i].cameraId          = cameras[i].cameraId;
+            entries[i].masterValue       = cameras[i].masterValue;
+            entries[i].sensorModeIndex   = cameras[i].sensorModeIndex;
+            entries[i].sensorModeCfaWord = cameras[i].cfaWord;
         }
-        host->Metadata().Set(tag | ChiTagSessionPoolFlag, 0, value.data(), value.size());
+        KivSim::PublishPhysicalCameraConfigs(*host, KivSim::PhysicalCameraConfigsValue(entries),
+                                             {ChiTagSessionPoolFlag});
         ChiNodeSetBufferPropertiesInfo props = {};
         props.size                           = sizeof(props);
         props.hNodeSession                   = node;

@@ -3,8 +3,13 @@
 // small-image instance and the copy fallback for an unsupported camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "platform/chi/ChiRecord.h"
 #include "tests/support/NodeLog.h"
+#include "tests/support/PublishedValues.h"
 #include "tests/support/RequestHarness.h"
 
 namespace {
@@ -14,6 +19,7 @@ using KivSim::SimFramework;
 using KivSim::SimRequestState;
 using KivTest::LoggedOnceInBothSinks;
 using KivTest::NodeLevel;
+using KivTest::ValuesOf;
 
 class NodeRequestTest : public KivTest::RequestHarness {
 protected:
@@ -26,6 +32,34 @@ protected:
         }
         return count;
     }
+
+    // A framework result the node caches until a request publishes it.
+    static void DeliverResolution(int32_t width, int32_t height)
+    {
+        ZqCamera::EventMeta meta;
+        meta.tagId       = kResolution;
+        meta.type        = 1;
+        meta.count       = 2;
+        meta.int32Values = {width, height};
+        ASSERT_EQ(
+            SimFramework::DeliverEvent(SimFramework::MakeMetaEvent(Kiv::KIV_EVENT_METADATA, meta)).receivers,
+            1u);
+    }
+
+    // Every value of the tag the host was handed under this request id.
+    std::vector<std::vector<int32_t>> PublishedUnder(const char* tag, uint32_t requestId)
+    {
+        std::vector<std::vector<int32_t>> values;
+        for (const KivSim::SimMetadataStore::PublishedTag& published :
+             host->Metadata().Published(host->TagId(kCapture, tag))) {
+            if (published.requestId == requestId) {
+                values.push_back(ValuesOf<int32_t>(published));
+            }
+        }
+        return values;
+    }
+
+    static constexpr uint32_t kResolution = 0xc0040019; // "magicMoment.resolution"
 };
 
 TEST_F(NodeRequestTest, DependencyProtocolOverThreeCalls)
@@ -227,6 +261,9 @@ TEST_F(NodeRequestTest, TinyBypassPublishesCachedResultsOnlyForASmallImageThatIs
             SetTag(kMultiCamera, "MasterCamera", ChiTagInputPoolFlag, request->RequestId(),
                    static_cast<int32_t>(c.master));
         }
+        // A result of the framework's since the last request, which this one publishes.
+        const int32_t width = 1000 + static_cast<int32_t>(request->Frame());
+        DeliverResolution(width, 720);
         const size_t transformsBefore = Transforms(257);
         const size_t framesBefore     = SimFramework::PlatformFrameNumbers().size();
         KivTest::LogCapture capture;
@@ -235,6 +272,11 @@ TEST_F(NodeRequestTest, TinyBypassPublishesCachedResultsOnlyForASmallImageThatIs
         // A bypassed request never reaches frame processing.
         EXPECT_EQ(Transforms(257) - transformsBefore, c.bypassed ? 0u : 1u);
         EXPECT_EQ(SimFramework::PlatformFrameNumbers().size() - framesBefore, c.bypassed ? 0u : 1u);
+        // Bypassed or not, the cached result goes out once, under the request id.
+        EXPECT_EQ(PublishedUnder("magicMoment.resolution", request->RequestId()),
+                  (std::vector<std::vector<int32_t>>{{width, 720}}));
+        EXPECT_TRUE(
+            PublishedUnder("magicMoment.resolution", static_cast<uint32_t>(request->Frame())).empty());
     }
 }
 

@@ -1,6 +1,7 @@
 // Request dispatch through the loaded library: the dependency protocol with
 // the stand-in host's driver, the record checks, the tiny bypass of the
-// small-image instance and the copy fallback for an unsupported camera.
+// small-image instance, the copy fallback for an unsupported camera, and
+// requests that name buffers without the array to hold them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +61,19 @@ protected:
     }
 
     static constexpr uint32_t kResolution = 0xc0040019; // "magicMoment.resolution"
+
+    // Every byte of the list's first image still holds `fill`.
+    static bool Untouched(const KivSim::SimImageList& list, uint8_t fill)
+    {
+        for (uint32_t plane = 0; plane < list.Shape().planes; ++plane) {
+            const uint8_t* bytes = list.Plane(0, plane);
+            if (std::count(bytes, bytes + list.PlaneSize(plane), fill) !=
+                static_cast<long>(list.PlaneSize(plane))) {
+                return false;
+            }
+        }
+        return true;
+    }
 };
 
 TEST_F(NodeRequestTest, DependencyProtocolOverThreeCalls)
@@ -293,6 +307,62 @@ TEST_F(NodeRequestTest, OnlyTheSmallImageInstanceLooksAtTinyBypass)
                   .android,
               0);
     EXPECT_EQ(Transforms(256), 1u);
+}
+
+struct MissingArrayCase {
+    const char* name;
+    bool supported; // the framework handles the camera: frame processing, else the copy
+    bool noInputs;  // the request names 2 inputs without an input array
+    bool noOutputs; // and 2 outputs without an output array
+    const char* file;
+    const char* function;
+    const char* message;
+    size_t transforms;
+};
+
+TEST_F(NodeRequestTest, ACountWithoutItsBufferArrayIsServedWithoutWritingThroughIt)
+{
+    const std::vector<MissingArrayCase> cases = {
+        {"copy, no output array", false, false, true, "KIVNodeRequest.cpp", "CopyInputsToOutputs",
+         "no buffer array for 2 outputs and 2 inputs, nothing copied", 0},
+        {"copy, no input array", false, true, false, "KIVNodeRequest.cpp", "CopyInputsToOutputs",
+         "no buffer array for 2 outputs and 2 inputs, nothing copied", 0},
+        {"frame processing, no input array", true, true, false, "KIVNodeFrameProcessing.cpp", "InputCount",
+         "2 inputs without an input array, none used", 1},
+    };
+    CHIHANDLE node = StartNode(256);
+    uint64_t frame = 1;
+    for (const MissingArrayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimFramework::SetKivCapabilitySupported(kCameraId, c.supported);
+        auto request = MakeRequest(node, frame++, 2, 2);
+        for (const auto& output : request->outputs) {
+            for (uint32_t plane = 0; plane < output->Shape().planes; ++plane) {
+                std::memset(output->Plane(0, plane), 0x5A, output->PlaneSize(plane));
+            }
+        }
+        if (c.noInputs) {
+            request->Info().phInputBuffer = nullptr;
+        }
+        if (c.noOutputs) {
+            request->Info().phOutputBuffer = nullptr;
+        }
+        const size_t transformsBefore = Transforms(256);
+
+        KivTest::LogCapture capture;
+        const KivSim::SimRequestOutcome served = Serve(*request);
+        EXPECT_EQ(served.state, SimRequestState::Served);
+        EXPECT_EQ(served.result, CDKResultSuccess);
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, c.file, c.function, c.message));
+        EXPECT_EQ(Transforms(256) - transformsBefore, c.transforms);
+        // No input reached an output, and no list was written past its planes.
+        for (uint32_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(Untouched(*request->outputs[i], 0x5A));
+            EXPECT_TRUE(request->outputs[i]->GuardsIntact());
+            EXPECT_TRUE(request->inputs[i]->GuardsIntact());
+        }
+    }
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 // The events are put into the node's cache with the clock stopped; what is
 // timed is PublishMetaData alone, the stand-in host's copying of every value
 // included (a host copies during the call too). Logging is at ERROR and WARN,
-// as on a phone. The program ends with Typical / NoEvents.
+// as on a phone. The request benchmark registers these rows after its own
+// and ends its table with Typical / NoEvents.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "bench/FigureReporter.h"
+#include "bench/PublicationBench.h"
 #include "feature/node/KIVNode/KIVNode.h"
 #include "feature/node/KIVNode/VendorTagCatalogue.h"
 #include "platform/chi/ChiLog.h"
@@ -71,10 +73,11 @@ std::vector<ZqCamera::EventMeta> TypicalEvents()
     };
 }
 
-// One host, one streamed-on node of instance 257, for the whole program.
-class Bench {
+// One host, one streamed-on node of instance 257, for one benchmark run:
+// the request rows before it set up hosts and the framework of their own.
+class PublicationSession {
 public:
-    Bench()
+    PublicationSession()
     {
         g_enableChxLogs = ChiLogLevelError | ChiLogLevelWarn;
         SimFramework::Reset();
@@ -124,7 +127,7 @@ public:
         m_node->m_faceUtil.m_currFrameHeight = 240;
     }
 
-    ~Bench()
+    ~PublicationSession()
     {
         ChiNodeDestroyInfo info = {};
         info.size               = sizeof(info);
@@ -132,8 +135,8 @@ public:
         (void)KIVNode::DestroyKIVNode(&info);
         g_chiNodeInterface = {};
     }
-    Bench(const Bench&)            = delete;
-    Bench& operator=(const Bench&) = delete;
+    PublicationSession(const PublicationSession&)            = delete;
+    PublicationSession& operator=(const PublicationSession&) = delete;
 
     KIVNode& Node() { return *m_node; }
 
@@ -155,15 +158,9 @@ private:
     KIVNode* m_node     = nullptr;
 };
 
-Bench& TheBench()
-{
-    static Bench bench;
-    return bench;
-}
-
 void Publish(benchmark::State& state, const std::vector<ZqCamera::EventMeta>& events)
 {
-    Bench& bench = TheBench();
+    PublicationSession bench;
     for (auto _ : state) {
         state.PauseTiming();
         bench.ForgetPublications();
@@ -188,10 +185,20 @@ void NoEvents(benchmark::State& state)
     Publish(state, {});
 }
 
-void PrintRatio(const std::vector<::Bench::RunFigures>& runs)
+} // namespace
+
+namespace Bench {
+
+void RegisterPublicationBenchmarks()
+{
+    benchmark::RegisterBenchmark("PublishMetaData/257/Typical", Typical)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("PublishMetaData/257/NoEvents", NoEvents)->Unit(benchmark::kMicrosecond);
+}
+
+void PrintPublicationRatio(const std::vector<RunFigures>& runs)
 {
     std::map<std::string, double> realTime;
-    for (const ::Bench::RunFigures& run : runs) {
+    for (const RunFigures& run : runs) {
         if (run.iteration) {
             realTime[run.name] = run.realTime;
         }
@@ -203,11 +210,4 @@ void PrintRatio(const std::vector<::Bench::RunFigures>& runs)
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::RegisterBenchmark("PublishMetaData/257/Typical", Typical)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("PublishMetaData/257/NoEvents", NoEvents)->Unit(benchmark::kMicrosecond);
-    return ::Bench::RunAndPrint(argc, argv, ::Bench::ConsoleOptions(), PrintRatio);
-}
+} // namespace Bench

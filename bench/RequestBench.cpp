@@ -22,6 +22,7 @@
 //              with a transform that takes longer than the limit), beside a bare
 //              std::future::wait_until with the same limit
 //   allocs     heap allocations per request (a counting operator new)
+//   PublishMetaData/257/*  the per-request publication alone (PublicationBench.cpp)
 // At the end the program prints the medians, node - bare and node / bare.
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "bench/FigureReporter.h"
+#include "bench/PublicationBench.h"
 #include "feature/frame/FrameImpl.h"
 #include "platform/android/Android.h"
 #include "platform/chi/Chi.h"
@@ -551,6 +553,7 @@ void PrintRatios(const std::vector<Bench::RunFigures>& runs)
         "\nMonitored wait past its 16 ms limit (median microseconds): node %.1f, bare wait_until %.1f, "
         "node - bare %.1f\n",
         nodeWait, bareWait, nodeWait - bareWait);
+    Bench::PrintPublicationRatio(runs);
 }
 
 } // namespace
@@ -572,5 +575,6 @@ int main(int argc, char** argv)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(60);
+    Bench::RegisterPublicationBenchmarks();
     return Bench::RunAndPrint(argc, argv, benchmark::ConsoleReporter::OO_Tabular, PrintRatios);
 }

@@ -533,8 +533,8 @@ void PrintRatios(const std::vector<Bench::RunFigures>& runs)
     std::printf("\nMedians per request (microseconds), node - bare = the node's own cost\n");
     std::printf("%-34s %9s %9s %9s %10s %8s %8s %8s\n", "workload", "node", "bare", "own", "node/bare",
                 "allocs", "bare", "own");
-    double bareWait = 0;
-    double nodeWait = 0;
+    double bareWait = -1; // below zero: not run under the filter given
+    double nodeWait = -1;
     for (const Bench::RunFigures& run : runs) {
         const std::map<std::string, double>& v = run.counters;
         if (v.count("node_us") != 0) {
@@ -543,16 +543,18 @@ void PrintRatios(const std::vector<Bench::RunFigures>& runs)
             std::printf("%-34s %9.2f %9.2f %9.2f %10.3f %8.1f %8.1f %8.1f\n", run.function.c_str(), node,
                         bare, node - bare, bare > 0 ? node / bare : 0.0, v.at("allocs"), v.at("bare_allocs"),
                         v.at("allocs") - v.at("bare_allocs"));
-        } else if (run.function.find("Bare") != std::string::npos) {
+        } else if (run.function.find("Bare") != std::string::npos && v.count("overshoot_us") != 0) {
             bareWait = v.at("overshoot_us");
         } else if (v.count("overshoot_us") != 0) {
             nodeWait = v.at("overshoot_us");
         }
     }
-    std::printf(
-        "\nMonitored wait past its 16 ms limit (median microseconds): node %.1f, bare wait_until %.1f, "
-        "node - bare %.1f\n",
-        nodeWait, bareWait, nodeWait - bareWait);
+    if (nodeWait >= 0 && bareWait >= 0) {
+        std::printf(
+            "\nMonitored wait past its 16 ms limit (median microseconds): node %.1f, bare wait_until %.1f, "
+            "node - bare %.1f\n",
+            nodeWait, bareWait, nodeWait - bareWait);
+    }
     Bench::PrintPublicationRatio(runs);
 }
 

@@ -24,6 +24,30 @@ TEST(ScenarioJson, DefaultRoundTripsThroughJson)
     EXPECT_EQ(ScenarioToJson(read), written);
 }
 
+TEST(ScenarioJson, FaultsRoundTripThroughJson)
+{
+    Scenario s                = DefaultScenario();
+    s.faults.detectorBoxScale = 1.5;
+    s.faults.droppedRequests  = {{260, 33}};
+    s.faults.bridgeInitFails  = {256};
+    s.faults.flushSkips       = {257};
+    s.faults.touchOffsetX     = 200;
+    s.faults.touchOffsetY     = -150;
+    s.faults.shrunkTagCounts  = {{"com.zentavo.capture.metadata.autoTrackSotInfo", 6}, {"a.b", 1}};
+    const json written        = ScenarioToJson(s);
+    Scenario read;
+    ScenarioError error;
+    ASSERT_TRUE(ScenarioFromJson(written, &read, &error)) << error.Message();
+    EXPECT_EQ(ScenarioToJson(read), written);
+    EXPECT_EQ(read.faults.touchOffsetX, 200);
+    EXPECT_EQ(read.faults.touchOffsetY, -150);
+    ASSERT_EQ(read.faults.shrunkTagCounts.size(), 2u);
+    EXPECT_EQ(read.faults.shrunkTagCounts[0].tag, "com.zentavo.capture.metadata.autoTrackSotInfo");
+    EXPECT_EQ(read.faults.shrunkTagCounts[0].count, 6u);
+    EXPECT_EQ(read.faults.shrunkTagCounts[1].tag, "a.b");
+    EXPECT_EQ(read.faults.flushSkips, std::vector<uint32_t>{257});
+}
+
 TEST(ScenarioJson, DefaultIsThePhoneSession)
 {
     const Scenario s = DefaultScenario();
@@ -103,7 +127,27 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{R"({"object": {"brightness": 120}})", "$.object.brightness",
                       "an integer from 200 to 255"},
         MalformedCase{R"({"instances": [{"id": 256, "role": "preview"}]})", "$.touches",
-                      "an analysis instance (257)"}));
+                      "an analysis instance (257)"},
+        MalformedCase{R"({"faults": {"touchOffset": [200, 0]}})", "$.faults.touchOffset", "an object"},
+        MalformedCase{R"({"faults": {"touchOffset": {"dx": 2}}})", "$.faults.touchOffset.dx",
+                      "no such field"},
+        MalformedCase{R"({"faults": {"touchOffset": {"x": 1.5}}})", "$.faults.touchOffset.x",
+                      "an integer from -8192 to 8192"},
+        MalformedCase{R"({"faults": {"touchOffset": {"y": 9000}}})", "$.faults.touchOffset.y",
+                      "an integer from -8192 to 8192"},
+        MalformedCase{R"({"faults": {"shrunkTagCounts": {"tag": "a.b", "count": 1}}})",
+                      "$.faults.shrunkTagCounts", "an array"},
+        MalformedCase{R"({"faults": {"shrunkTagCounts": [{"tag": "a.b"}]}})", "$.faults.shrunkTagCounts[0]",
+                      "an object with tag and count"},
+        MalformedCase{R"({"faults": {"shrunkTagCounts": [{"tag": 7, "count": 1}]}})",
+                      "$.faults.shrunkTagCounts[0].tag", "a string"},
+        MalformedCase{R"({"faults": {"shrunkTagCounts": [{"tag": "autoTrackSotInfo", "count": 6}]}})",
+                      "$.faults.shrunkTagCounts[0].tag", "\"section.tag\""},
+        MalformedCase{R"({"faults": {"shrunkTagCounts": [{"tag": "a.b", "count": 0}]}})",
+                      "$.faults.shrunkTagCounts[0].count", "an integer from 1 to 65535"},
+        MalformedCase{
+            R"({"faults": {"shrunkTagCounts": [{"tag": "a.b", "count": 1}, {"tag": "a.b", "count": 2}]}})",
+            "$.faults.shrunkTagCounts[1].tag", "not listed before"}));
 
 TEST(ExpectedTouch, ScalesActiveArrayPixelsDownToTheAnalysisImageAndClamps)
 {

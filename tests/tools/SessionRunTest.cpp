@@ -147,8 +147,42 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"scene",
                   R"({"sceneModes": [{"fromFrame": 1, "mode": 0}, {"fromFrame": 45, "mode": 5}]})",
                   {CheckName::kTimeout},
-                  "frame 50: the slow transform was not time-monitored"}),
+                  "frame 50: the slow transform was not time-monitored"},
+        // The host moves the touch off the scripted region; the framework still finds the object from there.
+        FaultCase{"touch",
+                  R"({"faults": {"touchOffset": {"x": 200, "y": -150}}})",
+                  {CheckName::kTouch},
+                  "frame 10: the framework saw [88, 20, 136, 68], expected [72, 32, 120, 80]"},
+        // The host registers the tracker's state record with one value fewer than the node publishes.
+        FaultCase{"count",
+                  R"({"faults": {"shrunkTagCounts": [{"tag": "com.zentavo.capture.metadata.autoTrackSotInfo",
+                                                      "count": 6}]}})",
+                  {CheckName::kCounts},
+                  "autoTrackSotInfo: 7 values, catalogue count 6 as the host registered it"}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
+
+// A shrunk tag the node's catalogue cannot have stops the session before
+// the first frame, naming the tag, instead of playing one without the fault.
+TEST_F(SessionRun, ShrunkTagCountTheCatalogueCannotHaveStopsTheSession)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"tag": "com.zentavo.capture.metadata.noSuchTag", "count": 1})",
+         "the node's catalogue has no tag com.zentavo.capture.metadata.noSuchTag"},
+        {R"({"tag": "com.zentavo.capture.metadata.autoTrackSotInfo", "count": 7})",
+         "autoTrackSotInfo holds 7 values in the node's catalogue; 7 is not fewer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const json change = {{"faults", {{"shrunkTagCounts", json::array({json::parse(c.first)})}}}};
+        ToolResult result;
+        const json summary = Summary("--scenario " + Changed("shrunk.json", change), &result);
+        ASSERT_FALSE(summary.is_discarded()) << result.out << result.err;
+        EXPECT_EQ(result.exitCode, 1);
+        ASSERT_EQ(summary["checks"].size(), 1u) << summary["checks"].dump();
+        EXPECT_EQ(summary["checks"][0]["check"], CheckName::kServedOnce);
+        EXPECT_NE(summary["checks"][0]["detail"].get<std::string>().find(c.second), std::string::npos)
+            << summary["checks"][0].dump();
+    }
+}
 
 TEST_F(SessionRun, TraceIsChromeTraceJsonWithATrackPerThread)
 {

@@ -77,12 +77,24 @@ struct DroppedRequest {
     uint32_t frame    = 0;
 };
 
+// A host whose own definition of a node tag (from an older tag set, say)
+// holds fewer values than the node's catalogue, and registers it so.
+struct ShrunkTagCount {
+    std::string tag;    // "section.tag"
+    uint64_t count = 0; // what the host registers, below the node's count
+};
+
 struct Faults {
     // The framework reports its boxes scaled by this factor (1: correct).
     double detectorBoxScale = 1.0;
     std::vector<DroppedRequest> droppedRequests; // the host never sends these
     std::vector<uint32_t> bridgeInitFails;       // the framework refuses these instances' bridges
     std::vector<uint32_t> flushSkips;            // the host leaves these instances out of its flushes
+    // The host moves every touch-to-track region by this many active-array
+    // pixels, as one that maps the touch without the right crop origin.
+    int32_t touchOffsetX = 0;
+    int32_t touchOffsetY = 0;
+    std::vector<ShrunkTagCount> shrunkTagCounts;
 };
 
 struct Scenario {

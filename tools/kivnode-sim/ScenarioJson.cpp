@@ -129,7 +129,9 @@ private:
     ScenarioError* m_error;
 };
 
-constexpr int64_t kMaxFrames = 100000;
+constexpr int64_t kMaxFrames   = 100000;
+constexpr int64_t kMaxOffset   = 8192;  // active-array pixels, the largest sensor side
+constexpr int64_t kMaxTagCount = 65535; // values of one tag as a host registers it
 
 } // namespace
 
@@ -188,10 +190,16 @@ json ScenarioToJson(const Scenario& s)
     for (const DroppedRequest& d : s.faults.droppedRequests) {
         dropped.push_back({{"instance", d.instance}, {"frame", d.frame}});
     }
+    json shrunk = json::array();
+    for (const ShrunkTagCount& t : s.faults.shrunkTagCounts) {
+        shrunk.push_back({{"tag", t.tag}, {"count", t.count}});
+    }
     doc["faults"] = {{"detectorBoxScale", s.faults.detectorBoxScale},
                      {"droppedRequests", dropped},
                      {"bridgeInitFails", s.faults.bridgeInitFails},
-                     {"flushSkips", s.faults.flushSkips}};
+                     {"flushSkips", s.faults.flushSkips},
+                     {"touchOffset", {{"x", s.faults.touchOffsetX}, {"y", s.faults.touchOffsetY}}},
+                     {"shrunkTagCounts", shrunk}};
     return doc;
 }
 
@@ -385,7 +393,8 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
     if (has("faults")) {
         const json& faults = doc["faults"];
         if (!r.Object(faults, "$.faults",
-                      {"detectorBoxScale", "droppedRequests", "bridgeInitFails", "flushSkips"}) ||
+                      {"detectorBoxScale", "droppedRequests", "bridgeInitFails", "flushSkips", "touchOffset",
+                       "shrunkTagCounts"}) ||
             (faults.contains("detectorBoxScale") &&
              !r.Number(faults["detectorBoxScale"], "$.faults.detectorBoxScale", &s.faults.detectorBoxScale,
                        0.01, 100.0))) {
@@ -431,6 +440,47 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
                         })) {
                 return false;
             }
+        }
+    }
+    if (has("faults") && doc["faults"].contains("touchOffset")) {
+        const json& offset     = doc["faults"]["touchOffset"];
+        const std::string path = "$.faults.touchOffset";
+        if (!r.Object(offset, path, {"x", "y"}) ||
+            (offset.contains("x") &&
+             !r.Integer(offset["x"], path + ".x", &s.faults.touchOffsetX, -kMaxOffset, kMaxOffset)) ||
+            (offset.contains("y") &&
+             !r.Integer(offset["y"], path + ".y", &s.faults.touchOffsetY, -kMaxOffset, kMaxOffset))) {
+            return false;
+        }
+    }
+    if (has("faults") && doc["faults"].contains("shrunkTagCounts")) {
+        s.faults.shrunkTagCounts.clear();
+        if (!r.Each(doc["faults"]["shrunkTagCounts"], "$.faults.shrunkTagCounts",
+                    [&](const json& item, const std::string& path) {
+                        ShrunkTagCount t;
+                        if (!r.Object(item, path, {"tag", "count"}) || !item.contains("tag") ||
+                            !item.contains("count")) {
+                            return item.is_object() ? r.Fail(path, "an object with tag and count") : false;
+                        }
+                        if (!r.String(item["tag"], path + ".tag", &t.tag)) {
+                            return false;
+                        }
+                        const size_t dot = t.tag.rfind('.');
+                        if (dot == std::string::npos || dot == 0 || dot + 1 == t.tag.size()) {
+                            return r.Fail(path + ".tag", "a tag name as \"section.tag\"");
+                        }
+                        for (const ShrunkTagCount& earlier : s.faults.shrunkTagCounts) {
+                            if (earlier.tag == t.tag) {
+                                return r.Fail(path + ".tag", "a tag not listed before");
+                            }
+                        }
+                        if (!r.Integer(item["count"], path + ".count", &t.count, 1, kMaxTagCount)) {
+                            return false;
+                        }
+                        s.faults.shrunkTagCounts.push_back(t);
+                        return true;
+                    })) {
+            return false;
         }
     }
     if (!ValidateScenario(s, error)) {

@@ -302,9 +302,10 @@ CheckResult CheckCounts(const SessionRecord& record)
     auto look = [&](const PublishedValue& v) {
         ++values;
         if (first.empty() && (v.catalogueCount == 0 || v.count > v.catalogueCount)) {
-            first = v.catalogueCount == 0 ? v.name + ": not a tag of the node's catalogue"
-                                          : v.name + ": " + std::to_string(v.count) + " values, catalogue " +
-                                                std::to_string(v.catalogueCount);
+            first = v.catalogueCount == 0
+                        ? v.name + ": not a tag of the node's catalogue"
+                        : v.name + ": " + std::to_string(v.count) + " values, catalogue count " +
+                              std::to_string(v.catalogueCount) + " as the host registered it";
         }
     };
     for (const RequestRecord& r : record.requests) {

@@ -14,6 +14,7 @@
 #include "sim/host/SimRequestDriver.h"
 #include "sim/host/SimSceneRenderer.h"
 #include "tools/kivnode-sim/CameraSetup.h"
+#include "tools/kivnode-sim/CatalogueRegistration.h"
 #include "tools/kivnode-sim/FrameworkScript.h"
 #include "tools/kivnode-sim/HostThread.h"
 #include "tools/kivnode-sim/SessionTap.h"
@@ -130,8 +131,11 @@ private:
         }
         tap.Begin(m_host.get(), m_host->BuildInterface(), m_options.echoLog);
         tap.NameThisThread("host control");
-        if (!m_host->HandOverInterface(tap.Wrapped()) || m_host->QueryNodeVendorTags() != CDKResultSuccess) {
-            m_record.setupError = "the node did not take the host's function table or its vendor tags";
+        if (!m_host->HandOverInterface(tap.Wrapped())) {
+            m_record.setupError = "the node did not take the host's function table";
+            return false;
+        }
+        if (!RegisterNodeCatalogue(*m_host, m_scenario.faults.shrunkTagCounts, &m_record.setupError)) {
             return false;
         }
         // The tap reads the node's catalogue as the host registered it.
@@ -298,8 +302,16 @@ private:
             m_host->Metadata().Erase(tag | ChiTagSessionPoolFlag, 0);
             return;
         }
-        const int64_t values[8] = {
-            1, 0, touch->region.left, touch->region.top, touch->region.right, touch->region.bottom, 0, 0};
+        const int64_t dx        = m_scenario.faults.touchOffsetX;
+        const int64_t dy        = m_scenario.faults.touchOffsetY;
+        const int64_t values[8] = {1,
+                                   0,
+                                   touch->region.left + dx,
+                                   touch->region.top + dy,
+                                   touch->region.right + dx,
+                                   touch->region.bottom + dy,
+                                   0,
+                                   0};
         m_host->Metadata().Set(tag | ChiTagSessionPoolFlag, 0, values, sizeof(values));
     }
 

@@ -1,0 +1,20 @@
+#pragma once
+// How the stand-in host registers the node's vendor-tag catalogue for a
+// session: as the node gives it, or, when the scenario says the host's own
+// tag definitions disagree, with some tags holding fewer values than the
+// node publishes. What the host registered is what the session's checks
+// hold the node's publications against.
+#include <string>
+#include <vector>
+
+#include "sim/host/SimHost.h"
+#include "tools/kivnode-sim/Scenario.h"
+
+namespace KivNodeSim {
+
+// False, with what went wrong in *error, when the node gave no catalogue, or a
+// shrunk tag is not in it or would not be smaller than the node's count.
+bool RegisterNodeCatalogue(KivSim::SimHost& host, const std::vector<ShrunkTagCount>& shrunk,
+                           std::string* error);
+
+} // namespace KivNodeSim

@@ -133,7 +133,7 @@ CDKResult SimVendorTagRegistry::ComponentBase(const char* component, uint32_t* b
     return CDKResultEFailed;
 }
 
-std::optional<SimVendorTagRegistry::Tag> SimVendorTagRegistry::FindTag(uint32_t id) const
+std::optional<std::pair<size_t, size_t>> SimVendorTagRegistry::PositionOf(uint32_t id) const
 {
     const uint32_t plain = id & ~ChiTagPoolMask;
     if (plain < kFirstBase) {
@@ -141,11 +141,31 @@ std::optional<SimVendorTagRegistry::Tag> SimVendorTagRegistry::FindTag(uint32_t 
     }
     const size_t index = (plain - kFirstBase) / kBaseStride;
     const size_t slot  = (plain - kFirstBase) % kBaseStride;
-    KivLock lock(m_mutex);
     if (index >= m_sections.size() || slot >= m_sections[index].tags.size()) {
         return std::nullopt;
     }
-    return m_sections[index].tags[slot];
+    return std::make_pair(index, slot);
+}
+
+std::optional<SimVendorTagRegistry::Tag> SimVendorTagRegistry::FindTag(uint32_t id) const
+{
+    KivLock lock(m_mutex);
+    const std::optional<std::pair<size_t, size_t>> at = PositionOf(id);
+    if (!at) {
+        return std::nullopt;
+    }
+    return m_sections[at->first].tags[at->second];
+}
+
+CDKResult SimVendorTagRegistry::SetTagCount(uint32_t id, uint64_t count)
+{
+    KivLock lock(m_mutex);
+    const std::optional<std::pair<size_t, size_t>> at = PositionOf(id);
+    if (!at) {
+        return CDKResultEFailed;
+    }
+    m_sections[at->first].tags[at->second].count = count;
+    return CDKResultSuccess;
 }
 
 std::vector<SimVendorTagRegistry::Section> SimVendorTagRegistry::Sections() const

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/KivThreadSafety.h"
@@ -68,10 +69,18 @@ public:
     CDKResult ComponentBase(const char* component, uint32_t* base) const;
 
     std::optional<Tag> FindTag(uint32_t id) const; // id with or without pool flag
-    std::vector<Section> Sections() const;         // registration order
+
+    // A host whose own definition of a registered tag holds another number of
+    // values (an older tag set, say) registers it with `count`. 0; 1 when no
+    // tag has that id.
+    CDKResult SetTagCount(uint32_t id, uint64_t count);
+    std::vector<Section> Sections() const; // registration order
     std::vector<Section> SectionsOf(const std::string& component) const;
 
 private:
+    // Section and slot of an id (with or without pool flag), or nothing
+    // for an id outside every registered section.
+    std::optional<std::pair<size_t, size_t>> PositionOf(uint32_t id) const KIV_REQUIRES(m_mutex);
     CDKResult PlaceSection(size_t index, const std::string& component, const ChiVendorTagSectionData& data)
         KIV_REQUIRES(m_mutex);
 

@@ -76,6 +76,18 @@ TEST_F(SimVendorTagRegistryTest, FindsTagsByIdWithOrWithoutPoolFlag)
     EXPECT_FALSE(registry.FindTag(0xE0010).has_value());
 }
 
+TEST_F(SimVendorTagRegistryTest, SetTagCountChangesThatTagOnlyAndRefusesUnknownIds)
+{
+    ASSERT_EQ(registry.RegisterCatalogue("node", &catalogue), CDKResultSuccess);
+    const uint32_t b = Locate("com.test.same", "b");
+    EXPECT_EQ(registry.SetTagCount(b | ChiTagInputPoolFlag, 3), CDKResultSuccess);
+    EXPECT_EQ(registry.FindTag(b)->count, 3u);
+    EXPECT_EQ(registry.FindTag(b - 1)->count, 1u) << "its neighbours keep theirs";
+    EXPECT_EQ(registry.FindTag(b + 1)->count, 2u);
+    EXPECT_EQ(registry.SetTagCount(Locate("com.test.same", "c") + 1, 5), CDKResultEFailed);
+    EXPECT_EQ(registry.SetTagCount(0xE0010, 5), CDKResultEFailed);
+}
+
 TEST_F(SimVendorTagRegistryTest, RegisteringAgainKeepsTheBasesAndTheComponentBase)
 {
     ASSERT_TRUE(registry.AddSection("host", "com.test.host", {{"x"}}).has_value());

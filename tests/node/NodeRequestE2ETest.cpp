@@ -62,6 +62,13 @@ protected:
 
     static constexpr uint32_t kResolution = 0xc0040019; // "magicMoment.resolution"
 
+    static void Fill(KivSim::SimImageList& list, uint8_t fill)
+    {
+        for (uint32_t plane = 0; plane < list.Shape().planes; ++plane) {
+            std::memset(list.Plane(0, plane), fill, list.PlaneSize(plane));
+        }
+    }
+
     // Every byte of the list's first image still holds `fill`.
     static bool Untouched(const KivSim::SimImageList& list, uint8_t fill)
     {
@@ -220,7 +227,7 @@ TEST_F(NodeRequestTest, AnUnsupportedCameraCopiesEachInputIntoItsOutputWithoutTh
     CHIHANDLE node = StartNode(256);
     auto request   = MakeRequest(node, 1, 2, 3);
     // The third output has no input to come from and keeps what it holds.
-    std::memset(request->outputs[2]->Plane(0, 0), 0x5A, request->outputs[2]->PlaneSize(0));
+    Fill(*request->outputs[2], 0x5A);
 
     KivTest::LogCapture capture;
     ASSERT_EQ(Serve(*request).state, SimRequestState::Served);
@@ -234,9 +241,7 @@ TEST_F(NodeRequestTest, AnUnsupportedCameraCopiesEachInputIntoItsOutputWithoutTh
                       0);
         }
     }
-    const uint8_t* untouched = request->outputs[2]->Plane(0, 0);
-    EXPECT_EQ(std::count(untouched, untouched + request->outputs[2]->PlaneSize(0), 0x5A),
-              static_cast<long>(request->outputs[2]->PlaneSize(0)));
+    EXPECT_TRUE(Untouched(*request->outputs[2], 0x5A));
     EXPECT_EQ(Transforms(256), 0u);
     EXPECT_TRUE(SimFramework::PlatformFrameNumbers().empty());
 }
@@ -337,9 +342,7 @@ TEST_F(NodeRequestTest, ACountWithoutItsBufferArrayIsServedWithoutWritingThrough
         SimFramework::SetKivCapabilitySupported(kCameraId, c.supported);
         auto request = MakeRequest(node, frame++, 2, 2);
         for (const auto& output : request->outputs) {
-            for (uint32_t plane = 0; plane < output->Shape().planes; ++plane) {
-                std::memset(output->Plane(0, plane), 0x5A, output->PlaneSize(plane));
-            }
+            Fill(*output, 0x5A);
         }
         if (c.noInputs) {
             request->Info().phInputBuffer = nullptr;

@@ -12,8 +12,9 @@
 
 namespace KivNodeSim {
 
-// False, with what went wrong in *error, when the node gave no catalogue, or a
-// shrunk tag is not in it or would not be smaller than the node's count.
+// False, with what went wrong in *error, when the host could not register
+// the node's catalogue, or a shrunk tag is not in it or would not be smaller
+// than the node's count.
 bool RegisterNodeCatalogue(KivSim::SimHost& host, const std::vector<ShrunkTagCount>& shrunk,
                            std::string* error);
 

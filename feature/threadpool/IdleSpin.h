@@ -1,17 +1,21 @@
 #pragma once
-// How long an idle stable worker spins on its pending count before it sleeps
-// on its wake signal.
+// How long an idle stable worker spins on its wake count before it sleeps.
 //
 // A sleep costs the committing thread a kernel wake and the worker a context
 // switch, tens of microseconds of latency on a busy machine. Spinning pays
-// only where the next task comes sooner than that, so the budget follows what
-// the worker has seen: a spin that met work raises the budget to twice the
-// wait it saw (if that is more), a spin that met none halves it, and a sleep
-// that ended sooner than the bound raises it to twice the sleep (spinning
-// would have caught that task). Alone in its group, a worker that finds tasks
-// queued up behind the one it took drops the budget (QueuedUp). A worker fed at a slow pace, such as one task
-// per frame, thus stops spinning after a few idle periods and a pool of one thread spins only while that
-// pays; a worker fed back to back spins across the gaps.
+// only where the next task comes sooner than that, and only where it comes
+// alone, so the budget follows what the worker has seen:
+// - a spin that met work raises the budget to twice the wait it saw (if that
+//   is more), a spin that met none halves it;
+// - a round that took more than one task from the worker's own queue drops it
+//   to 0: the tasks came faster than the worker took them one by one, and a
+//   sleep gathers them into one batch for one wake, where a spin would meet
+//   them task by task on cache lines the committer is writing;
+// - a sleep that ended sooner than the bound and brought exactly one task
+//   raises it to twice the sleep (a spin would have caught that hand-over).
+// A worker fed at a slow pace, such as one task per frame, thus stops
+// spinning after a few idle periods; one handed single jobs back to back
+// spins across the gaps; one fed a stream sleeps between batches.
 //
 // Thread-bound: each worker keeps its own.
 #include <chrono>
@@ -54,16 +58,25 @@ public:
         }
     }
 
-    // A sleep of sleptNs ended because work (or a stop) arrived.
-    void Slept(int64_t sleptNs)
-    {
-        if (sleptNs < kMaxSpinNs) {
-            Met(sleptNs);
-        }
-    }
+    // A sleep of sleptNs ended because work (or a stop) arrived; it is judged
+    // by the round that follows (Drained).
+    void Slept(int64_t sleptNs) { m_sleptNs = sleptNs; }
 
-    // Tasks queued up faster than this worker took them one at a time.
-    void QueuedUp() { m_budgetNs = 0; }
+    // The round after a wait took `tasks` from the worker's own queue. More
+    // than one means that they queued up faster than the worker took them one
+    // at a time: a stream, which a sleep gathers into one batch for one wake,
+    // where spinning would meet it task by task, each meeting a handful of
+    // contended cache lines with the committer. Exactly one after a sleep
+    // shorter than the bound is a hand-over that a spin would have caught.
+    void Drained(int64_t tasks)
+    {
+        if (tasks > 1) {
+            m_budgetNs = 0;
+        } else if (tasks == 1 && m_sleptNs >= 0 && m_sleptNs < kMaxSpinNs) {
+            Met(m_sleptNs);
+        }
+        m_sleptNs = -1;
+    }
 
     static int64_t NowNs()
     {
@@ -84,4 +97,6 @@ private:
     }
 
     int64_t m_budgetNs = 0;
+    // The last sleep, until the round after it is judged; -1 when none.
+    int64_t m_sleptNs = -1;
 };

@@ -3,19 +3,22 @@
 // Who enters: the worker itself (front of its queue, its wake count), thieves
 // among its neighbours (back of its queue, try-lock only), the pool's dispatch
 // (CommitTask, under the pool's stable mutex) and the pool's flush
-// (DiscardTask, Finalize). m_tasksMutex guards m_tasks; m_wakeMutex guards
-// m_wakeCount; a task never runs under either.
+// (DiscardTask, Finalize). m_tasksMutex guards m_tasks; a task never runs
+// under it.
 //
 // The wake count is a semaphore: one credit per committed task and one per
-// stop request, one taken per sleep that ends. A worker that drained several
+// stop request, one taken per wait that ends. A worker that drained several
 // tasks in one round afterwards runs rounds without sleeping until the credit
-// is used up; those rounds only try to steal.
+// is used up; those rounds only try to steal. The count is atomic, so that a
+// commit to a worker that is awake costs one atomic add and no lock; a worker
+// that finds no credit takes one ahead, which leaves the count at -1, and
+// sleeps on m_wakeCond. The commit that finds -1 takes m_wakeMutex before it
+// notifies, so that the notify cannot fall between the worker's last look at
+// the count and its wait.
 //
-// Before it sleeps, an idle worker spins for a while on its pending count
+// Before it sleeps, an idle worker spins for a while on its wake count
 // (IdleSpin): a sleep costs the committer a kernel wake and the worker a
-// context switch, which a task that arrives within the spin saves. The spin
-// only delays the wait for a credit; the credit is still taken under
-// m_wakeMutex, so a commit that comes as the spin gives up is never missed.
+// context switch, which a credit that arrives within the spin saves.
 #include "feature/threadpool/StableThread.h"
 
 #include <algorithm>
@@ -35,7 +38,7 @@ IdleSpin& WorkerIdleSpin()
 
 } // namespace
 
-StableThread::StableThread() : m_pendingCount(0) {}
+StableThread::StableThread() : m_wakeCount(0), m_pendingCount(0) {}
 
 StableThread::~StableThread()
 {
@@ -89,11 +92,26 @@ void StableThread::Finalize()
 
 void StableThread::Wake()
 {
-    {
-        AdaptiveKivLock lock(m_wakeMutex);
-        ++m_wakeCount;
+    // Below zero the worker has given up its credit and sleeps or is about to:
+    // only then is the mutex taken, so that the notify cannot fall between the
+    // worker's last look and its wait.
+    if (m_wakeCount.fetch_add(1, std::memory_order_release) < 0) {
+        {
+            AdaptiveKivLock lock(m_wakeMutex);
+        }
+        m_wakeCond.notify_one();
     }
-    m_wakeCond.notify_one();
+}
+
+bool StableThread::TryTakeWakeCredit()
+{
+    int32_t credits = m_wakeCount.load(std::memory_order_acquire);
+    while (credits > 0) {
+        if (m_wakeCount.compare_exchange_weak(credits, credits - 1, std::memory_order_acquire)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void StableThread::CommitTask(MyTask&& task)
@@ -139,8 +157,12 @@ bool StableThread::TakeTaskLocked(MyTask& task, QueueEnd end)
 
 void StableThread::ProcessTask()
 {
-    bool empty = false;
-    {
+    // The pending count is raised only after the task is queued, so a count of
+    // 0 may miss a task by a few instructions; its credit then ends the wait at
+    // once. Above 0 the queue itself decides, as a count that a flush left
+    // standing must not keep the worker from sleeping.
+    bool empty = true;
+    if (m_pendingCount.load(std::memory_order_acquire) > 0) {
         AdaptiveKivLock lock(m_tasksMutex);
         empty = m_tasks.empty();
     }
@@ -148,20 +170,16 @@ void StableThread::ProcessTask()
         WaitForWake();
     }
 
+    // A pending count of 0 ends the drain without taking the lock that the
+    // committer wants next; a task that it missed brings its own credit.
     MyTask task;
     int64_t drained = 0;
-    while (TakeTask(task, QueueEnd::kOldest, false)) {
+    while (m_pendingCount.load(std::memory_order_acquire) > 0 && TakeTask(task, QueueEnd::kOldest, false)) {
         m_pendingCount.fetch_sub(1, std::memory_order_release);
         RunTask(std::move(task));
         ++drained;
     }
-    // Alone in its group, a worker gets every task; when they queue up behind
-    // the one it took, a sleep gathers them into one batch for one wake, where
-    // spinning would meet them one by one, each meeting a handful of contended
-    // locks with the committer.
-    if (drained > 1 && m_group.m_groupSize == 1) {
-        WorkerIdleSpin().QueuedUp();
-    }
+    WorkerIdleSpin().Drained(drained);
 
     if (m_group.m_threads != nullptr &&
         m_group.m_threads->size() >= static_cast<size_t>(m_group.m_groupSize)) {
@@ -174,44 +192,27 @@ void StableThread::ProcessTask()
 
 void StableThread::WaitForWake()
 {
+    if (TryTakeWakeCredit()) {
+        return;
+    }
     IdleSpin& idleSpin = WorkerIdleSpin();
-
-    AdaptiveKivLock lock(m_wakeMutex);
-    if (m_wakeCount == 0) {
-        lock.Unlock();
-        const bool arrived = idleSpin.Spin([this] {
-            return m_pendingCount.load(std::memory_order_acquire) > 0 ||
-                   m_stopRequested.load(std::memory_order_acquire);
-        });
-
-        if (arrived) {
-            // A committer raises the pending count just before the wake count,
-            // and a stop request comes with a wake: give it those few
-            // instructions rather than sleep on a signal that is already on its
-            // way. Each look waits twice as long as the one before, so that the
-            // looks do not keep the lock from the committer who needs it.
-            for (int pauses = 1;; pauses *= 2) {
-                for (int i = 0; i < pauses; ++i) {
-                    CpuRelax();
-                }
-                lock.Lock();
-                if (m_wakeCount > 0 || pauses >= kMostWakeCreditPauses) {
-                    break;
-                }
-                lock.Unlock();
-            }
-        } else {
-            lock.Lock();
-        }
-        if (m_wakeCount == 0) {
-            const int64_t asleepSince = IdleSpin::NowNs();
-            while (m_wakeCount == 0) {
-                m_wakeCond.wait(lock.Native());
-            }
-            idleSpin.Slept(IdleSpin::NowNs() - asleepSince);
+    if (idleSpin.Spin([this] { return m_wakeCount.load(std::memory_order_acquire) > 0; }) &&
+        TryTakeWakeCredit()) {
+        return;
+    }
+    // Takes the credit ahead: a count that goes below zero says that the
+    // worker sleeps, and the next Wake gives the credit back and wakes it.
+    if (m_wakeCount.fetch_sub(1, std::memory_order_acq_rel) > 0) {
+        return;
+    }
+    const int64_t asleepSince = IdleSpin::NowNs();
+    {
+        AdaptiveKivLock lock(m_wakeMutex);
+        while (m_wakeCount.load(std::memory_order_acquire) < 0) {
+            m_wakeCond.wait(lock.Native());
         }
     }
-    --m_wakeCount;
+    idleSpin.Slept(IdleSpin::NowNs() - asleepSince);
 }
 
 void StableThread::StealTask()

@@ -5,8 +5,10 @@
 // steals one task from a busy neighbour and then offers itself first for the
 // next task.
 //
-// Thread-safe: m_tasksMutex guards m_tasks, m_wakeMutex guards m_wakeCount.
-// m_pendingCount is atomic so that thieves can judge a victim without its lock.
+// Thread-safe: m_tasksMutex guards m_tasks. m_wakeCount is atomic, and
+// m_wakeMutex orders only a sleeping worker's wait against the wake that ends
+// it. m_pendingCount is atomic so that thieves can judge a victim without its
+// lock.
 // Lock order: the pool's stable mutex, then m_tasksMutex, then m_wakeMutex;
 // the owner and thieves only ever try-lock m_tasksMutex and never run a task
 // under any lock.
@@ -16,6 +18,7 @@
 #include <deque>
 #include <mutex>
 
+#include "feature/threadpool/BlockRecyclingAllocator.h"
 #include "feature/threadpool/GroupOverview.h"
 #include "feature/threadpool/LivedThreadBase.h"
 #include "platform/KivExport.h"
@@ -48,15 +51,12 @@ public:
     int64_t GetPendingCount() const { return m_pendingCount.load(std::memory_order_acquire); }
 
 private:
-    // The longest wait, in CPU pauses, between two looks for a wake that the
-    // pending count says is on its way; after it the worker sleeps. The looks
-    // together wait about twice that (some 7 us at 29 ns a pause), far more
-    // than a committer needs between its two counts unless it is preempted.
-    static constexpr int kMostWakeCreditPauses = 128;
-
+    // Gives one wake credit; wakes the worker if it sleeps.
     void Wake();
-    // Takes one wake credit: at once if one is left, after a short spin if a
-    // task arrives meanwhile, otherwise after sleeping until one is given.
+    // Takes one credit if one is there, without waiting.
+    bool TryTakeWakeCredit();
+    // Takes one wake credit: at once if one is left, after a short spin if one
+    // arrives meanwhile, otherwise after sleeping until one is given.
     void WaitForWake();
     enum class QueueEnd { kOldest, kNewest };
     // Takes a task from one end: the owner the oldest, a thief the newest.
@@ -68,10 +68,12 @@ private:
     // Written before the worker starts; read-only while it runs.
     GroupOverview m_group;
     int32_t m_stealRange = 0;
-    std::deque<MyTask> m_tasks KIV_GUARDED_BY(m_tasksMutex);
+    std::deque<MyTask, BlockRecyclingAllocator<MyTask>> m_tasks KIV_GUARDED_BY(m_tasksMutex);
     KivMutex m_tasksMutex;
     KivMutex m_wakeMutex;
     std::condition_variable m_wakeCond;
-    int32_t m_wakeCount KIV_GUARDED_BY(m_wakeMutex) = 0;
+    // The credits left; -1 while the worker sleeps (or is about to) on a
+    // credit it took ahead, which the next Wake gives back.
+    std::atomic<int32_t> m_wakeCount;
     std::atomic<int64_t> m_pendingCount;
 };

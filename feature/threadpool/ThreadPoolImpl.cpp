@@ -131,7 +131,10 @@ void ThreadPool::Impl::EnqueueTask(MyTask&& task)
         return;
     }
     if (*index < m_stableThreads.size() && m_stableThreads[*index] != nullptr) {
-        m_stableThreads[*index]->CommitTask(std::move(task));
+        // Named rather than virtual: the group holds only StableThreads, and the
+        // virtual call would read the object's first cache line, which its
+        // worker writes twice per task.
+        m_stableThreads[*index]->StableThread::CommitTask(std::move(task));
     }
 }
 

@@ -96,7 +96,9 @@ public:
     std::vector<StableThread*> m_stableThreads KIV_GUARDED_BY(m_stableMutex);
     // Owned: created by the watcher, deleted when retired or by Finalize.
     std::list<VariableThread*> m_variableThreads KIV_GUARDED_BY(m_variableMutex);
-    KivMutex m_stableMutex;
+    // On a line of its own: every dispatch writes it, and the workers read
+    // the thread vector beside it in every round.
+    alignas(64) KivMutex m_stableMutex;
     KivMutex m_variableMutex;
     // Guards no field: it only keeps two lifecycle changes from overlapping.
     KivMutex m_lifecycleMutex;

@@ -2,12 +2,16 @@
 // A locked double-ended queue. The pool keeps in it the order in which its
 // stable threads receive work.
 //
-// Thread-safe: m_mutex guards m_items.
+// Thread-safe: m_mutex guards m_items. The front is also published, written
+// under m_mutex and read without it, so that a worker that is already first
+// learns so without taking the lock that every dispatch takes.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,6 +34,7 @@ public:
         // the deque through memory, allocating a block every few dozen moves.
         T value = m_items.front();
         std::rotate(m_items.begin(), m_items.begin() + 1, m_items.end());
+        PublishFront();
         return value;
     }
 
@@ -37,13 +42,20 @@ public:
     {
         std::lock_guard<Mutex> lock(m_mutex);
         m_items.push_back(value);
+        PublishFront();
     }
 
     // Takes the first element equal to value out, if any, and puts value first.
     void MoveToFront(const T& value)
     {
+        // Already first: taking it out and putting it back would change
+        // nothing. The published front was the front at some instant between
+        // the call and this read, so answering from it is answering under the
+        // lock at that instant.
+        if (m_hasFront.load(std::memory_order_acquire) && m_front.load(std::memory_order_acquire) == value) {
+            return;
+        }
         std::unique_lock<Mutex> lock = AdaptiveLock(m_mutex);
-        // Already first: taking it out and putting it back would change nothing.
         if (!m_items.empty() && m_items.front() == value) {
             return;
         }
@@ -51,15 +63,17 @@ public:
         if (it != m_items.end()) {
             // In place, for the same reason as above.
             std::rotate(m_items.begin(), it, it + 1);
-            return;
+        } else {
+            m_items.push_front(value);
         }
-        m_items.push_front(value);
+        PublishFront();
     }
 
     void Clear()
     {
         std::lock_guard<Mutex> lock(m_mutex);
         m_items.clear();
+        PublishFront();
     }
 
     size_t Size() const
@@ -76,6 +90,26 @@ public:
     }
 
 private:
+    static_assert(std::is_trivially_copyable_v<T>, "the front is published through an atomic");
+
+    // Under m_mutex. The value is written before the flag and only while there
+    // is a front, so a reader that sees the flag and then a value sees a front
+    // that held at some instant between its two reads. Each store is skipped
+    // when it would change nothing, so that readers keep their copy of the
+    // line while the order stands still, as it does for a group of one.
+    void PublishFront()
+    {
+        if (!m_items.empty() && m_front.load(std::memory_order_relaxed) != m_items.front()) {
+            m_front.store(m_items.front(), std::memory_order_release);
+        }
+        if (m_hasFront.load(std::memory_order_relaxed) == m_items.empty()) {
+            m_hasFront.store(!m_items.empty(), std::memory_order_release);
+        }
+    }
+
     std::deque<T> m_items;
     mutable Mutex m_mutex;
+    // Apart from the lock, which every dispatch writes.
+    alignas(64) std::atomic<T> m_front{};
+    std::atomic<bool> m_hasFront{false};
 };

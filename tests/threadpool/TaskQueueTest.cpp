@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -162,6 +165,63 @@ TEST(ThreadSafeDeQueueTest, MoveToFrontTakesOutOnlyTheFirstEqualElement)
     }
     order.MoveToFront(0);
     EXPECT_EQ(order.Snapshot(), std::vector<unsigned long>({0, 1, 2, 0}));
+}
+
+// The order answers "already first" from its published front without the
+// lock; a front left over from an emptied or rotated order must never stand
+// in for the real one. Every operation is checked against a plain deque.
+TEST(ThreadSafeDeQueueTest, EveryOperationMatchesAPlainDequeWhateverTheFrontWas)
+{
+    ThreadSafeDeQueue<unsigned long, std::mutex> order;
+    std::deque<unsigned long> model;
+    std::mt19937 random(13);
+    for (int step = 0; step < 20000; ++step) {
+        const unsigned long value = random() % 4;
+        switch (random() % 8) {
+        case 0:
+            order.Clear();
+            model.clear();
+            break;
+        case 1:
+        case 2:
+            order.PushBack(value);
+            model.push_back(value);
+            break;
+        case 3:
+        case 4: {
+            const std::optional<unsigned long> front = order.GetFrontMoveToBack();
+            ASSERT_EQ(front.has_value(), !model.empty());
+            if (!model.empty()) {
+                ASSERT_EQ(*front, model.front());
+                model.push_back(model.front());
+                model.pop_front();
+            }
+            break;
+        }
+        default: {
+            // Half the time the value that was first a moment ago.
+            const unsigned long moved = (random() % 2 == 0 && !model.empty()) ? model.front() : value;
+            order.MoveToFront(moved);
+            auto it = std::find(model.begin(), model.end(), moved);
+            if (it != model.end()) {
+                model.erase(it);
+            }
+            model.push_front(moved);
+            break;
+        }
+        }
+        ASSERT_EQ(order.Snapshot(), std::vector<unsigned long>(model.begin(), model.end()))
+            << "step " << step;
+    }
+}
+
+TEST(ThreadSafeDeQueueTest, AFrontFromBeforeAClearIsPutBackRatherThanTakenAsFirst)
+{
+    ThreadSafeDeQueue<unsigned long, std::mutex> order;
+    order.PushBack(3);
+    order.Clear();
+    order.MoveToFront(3);
+    EXPECT_EQ(order.Snapshot(), std::vector<unsigned long>({3}));
 }
 
 TEST(FunctionWrapperTest, RunsAndReleasesItsCallable)

@@ -12,9 +12,13 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "feature/threadpool/IdleSpin.h"
+#include "feature/threadpool/StableThread.h"
 #include "feature/threadpool/ThreadPool.h"
 #include "tests/support/Gate.h"
 
@@ -126,6 +130,47 @@ TEST(ThreadPoolWakeTest, FlushEndsSpinningAndSleepingWorkers)
         EXPECT_TRUE(pool.Flush());
     }
     EXPECT_EQ(pool.SubmitJob([] { return 7; }).get(), 7);
+}
+
+// Commits that come at every distance from the worker's last task, from back
+// to back to well past the spin bound, meet it spinning, giving up, taking
+// its credit ahead and asleep: each must wake it.
+TEST(ThreadPoolWakeTest, ACommitAtAnyPointOfTheIdlePeriodWakesTheWorker)
+{
+    ThreadPool pool(1, 1, false, 64);
+    std::mt19937 random(7);
+    const auto longestGapUs = static_cast<unsigned int>(3 * IdleSpin::kMaxSpinNs / 1000);
+    for (int i = 0; i < 400; ++i) {
+        std::future<void> job = pool.SubmitJob([] {});
+        ASSERT_EQ(job.wait_for(kHangGuard), std::future_status::ready) << "a wake-up was lost at job " << i;
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % longestGapUs));
+    }
+}
+
+// A flush leaves the pending count of a worker standing while its queue is
+// empty; the worker must still go to sleep rather than run round after round.
+TEST(ThreadPoolWakeTest, AWorkerWhoseQueueWasDiscardedStillSleeps)
+{
+    std::vector<StableThread*> threads;
+    ThreadSafeDeQueue<unsigned long, std::mutex> order;
+    StableThread thread;
+    threads.push_back(&thread);
+    order.PushBack(0);
+    thread.SetupGroupOverview(GroupOverview{0, 1, &threads, &order});
+    for (int i = 0; i < 8; ++i) {
+        thread.CommitTask(MyTask(FunctionWrapper([] {})));
+    }
+    thread.DiscardTask();
+    ASSERT_EQ(thread.GetPendingCount(), 8);
+    thread.Initialize();
+    std::promise<long> tid;
+    std::future<long> workerTid = tid.get_future();
+    thread.CommitTask(MyTask(FunctionWrapper([&tid] { tid.set_value(CurrentTid()); })));
+    ASSERT_EQ(workerTid.wait_for(kHangGuard), std::future_status::ready);
+    const long worker = workerTid.get();
+    EXPECT_TRUE(PollUntil([worker] { return ThreadState(worker) == 'S'; }))
+        << "the worker kept running rounds over an empty queue";
+    thread.Finalize();
 }
 
 } // namespace

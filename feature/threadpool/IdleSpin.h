@@ -15,7 +15,8 @@
 //   raises it to twice the sleep (a spin would have caught that hand-over).
 // A worker fed at a slow pace, such as one task per frame, thus stops
 // spinning after a few idle periods; one handed single jobs back to back
-// spins across the gaps; one fed a stream sleeps between batches.
+// spins across the gaps; one that its caller feeds a stream sleeps between
+// batches (the worker decides what counts as a queue-up, StableThread).
 //
 // Thread-bound: each worker keeps its own.
 #include <chrono>

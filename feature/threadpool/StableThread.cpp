@@ -170,16 +170,20 @@ void StableThread::ProcessTask()
         WaitForWake();
     }
 
-    // A pending count of 0 ends the drain without taking the lock that the
-    // committer wants next; a task that it missed brings its own credit.
     MyTask task;
     int64_t drained = 0;
-    while (m_pendingCount.load(std::memory_order_acquire) > 0 && TakeTask(task, QueueEnd::kOldest, false)) {
+    while (TakeTask(task, QueueEnd::kOldest, false)) {
         m_pendingCount.fetch_sub(1, std::memory_order_release);
         RunTask(std::move(task));
         ++drained;
     }
-    WorkerIdleSpin().Drained(drained);
+    // Alone in its group, a worker gets every task, and tasks that queued up
+    // behind the one it took are a stream that a sleep gathers into batches.
+    // In a group, dispatch gives the next task to the worker that went idle
+    // last, so a sleeping one is reached, at the cost of a kernel wake for the
+    // committer, only once every spinning one is busy: stopping its spin buys
+    // no batch there, and its round counts as one hand-over.
+    WorkerIdleSpin().Drained(m_group.m_groupSize == 1 ? drained : std::min<int64_t>(drained, 1));
 
     if (m_group.m_threads != nullptr &&
         m_group.m_threads->size() >= static_cast<size_t>(m_group.m_groupSize)) {

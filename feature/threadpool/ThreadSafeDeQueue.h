@@ -2,9 +2,13 @@
 // A locked double-ended queue. The pool keeps in it the order in which its
 // stable threads receive work.
 //
-// Thread-safe: m_mutex guards m_items. The front is also published, written
-// under m_mutex and read without it, so that a worker that is already first
-// learns so without taking the lock that every dispatch takes.
+// Thread-safe: m_mutex guards m_items. While the order holds one element,
+// that element is also published, written under m_mutex and read without it,
+// so that the worker of a group of one learns that it is already first
+// without taking the lock that every dispatch takes. A longer order publishes
+// nothing: its front changes with every dispatch, and publishing it would add
+// a store that every worker's copy must see to each hold of the lock.
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -34,7 +38,7 @@ public:
         // the deque through memory, allocating a block every few dozen moves.
         T value = m_items.front();
         std::rotate(m_items.begin(), m_items.begin() + 1, m_items.end());
-        PublishFront();
+        PublishSole();
         return value;
     }
 
@@ -42,17 +46,17 @@ public:
     {
         std::lock_guard<Mutex> lock(m_mutex);
         m_items.push_back(value);
-        PublishFront();
+        PublishSole();
     }
 
     // Takes the first element equal to value out, if any, and puts value first.
     void MoveToFront(const T& value)
     {
         // Already first: taking it out and putting it back would change
-        // nothing. The published front was the front at some instant between
-        // the call and this read, so answering from it is answering under the
-        // lock at that instant.
-        if (m_hasFront.load(std::memory_order_acquire) && m_front.load(std::memory_order_acquire) == value) {
+        // nothing. A published element was the whole order at some instant
+        // between the call and this read, so answering from it is answering
+        // under the lock at that instant.
+        if (m_hasSole.load(std::memory_order_acquire) && m_sole.load(std::memory_order_acquire) == value) {
             return;
         }
         std::unique_lock<Mutex> lock = AdaptiveLock(m_mutex);
@@ -66,14 +70,14 @@ public:
         } else {
             m_items.push_front(value);
         }
-        PublishFront();
+        PublishSole();
     }
 
     void Clear()
     {
         std::lock_guard<Mutex> lock(m_mutex);
         m_items.clear();
-        PublishFront();
+        PublishSole();
     }
 
     size_t Size() const
@@ -90,26 +94,29 @@ public:
     }
 
 private:
-    static_assert(std::is_trivially_copyable_v<T>, "the front is published through an atomic");
+    static_assert(std::is_trivially_copyable_v<T>, "the sole element is published through an atomic");
 
-    // Under m_mutex. The value is written before the flag and only while there
-    // is a front, so a reader that sees the flag and then a value sees a front
-    // that held at some instant between its two reads. Each store is skipped
-    // when it would change nothing, so that readers keep their copy of the
-    // line while the order stands still, as it does for a group of one.
-    void PublishFront()
+    // Under m_mutex. The value is written before the flag and only while the
+    // order holds one element, and every change of that element passes
+    // through a longer or an empty order, which clears the flag; so a reader
+    // that sees the flag and then a value sees an order of that one element
+    // at some instant between its two reads. Each store is skipped when it
+    // would change nothing, so that readers keep their copy of the line while
+    // the order stands still.
+    void PublishSole()
     {
-        if (!m_items.empty() && m_front.load(std::memory_order_relaxed) != m_items.front()) {
-            m_front.store(m_items.front(), std::memory_order_release);
+        const bool sole = m_items.size() == 1;
+        if (sole && m_sole.load(std::memory_order_relaxed) != m_items.front()) {
+            m_sole.store(m_items.front(), std::memory_order_release);
         }
-        if (m_hasFront.load(std::memory_order_relaxed) == m_items.empty()) {
-            m_hasFront.store(!m_items.empty(), std::memory_order_release);
+        if (m_hasSole.load(std::memory_order_relaxed) != sole) {
+            m_hasSole.store(sole, std::memory_order_release);
         }
     }
 
     std::deque<T> m_items;
     mutable Mutex m_mutex;
     // Apart from the lock, which every dispatch writes.
-    alignas(64) std::atomic<T> m_front{};
-    std::atomic<bool> m_hasFront{false};
+    alignas(64) std::atomic<T> m_sole{};
+    std::atomic<bool> m_hasSole{false};
 };

@@ -167,9 +167,9 @@ TEST(ThreadSafeDeQueueTest, MoveToFrontTakesOutOnlyTheFirstEqualElement)
     EXPECT_EQ(order.Snapshot(), std::vector<unsigned long>({0, 1, 2, 0}));
 }
 
-// The order answers "already first" from its published front without the
-// lock; a front left over from an emptied or rotated order must never stand
-// in for the real one. Every operation is checked against a plain deque.
+// The order answers "already first" from its published sole element without
+// the lock; one left over from an emptied or longer order must never stand in
+// for the real front. Every operation is checked against a plain deque.
 TEST(ThreadSafeDeQueueTest, EveryOperationMatchesAPlainDequeWhateverTheFrontWas)
 {
     ThreadSafeDeQueue<unsigned long, std::mutex> order;
@@ -215,13 +215,17 @@ TEST(ThreadSafeDeQueueTest, EveryOperationMatchesAPlainDequeWhateverTheFrontWas)
     }
 }
 
-TEST(ThreadSafeDeQueueTest, AFrontFromBeforeAClearIsPutBackRatherThanTakenAsFirst)
+TEST(ThreadSafeDeQueueTest, ASoleElementFromBeforeAClearOrAGrowthIsNotTakenAsFirst)
 {
     ThreadSafeDeQueue<unsigned long, std::mutex> order;
     order.PushBack(3);
     order.Clear();
     order.MoveToFront(3);
     EXPECT_EQ(order.Snapshot(), std::vector<unsigned long>({3}));
+    // [3] grows to [5, 3]: 3 is no longer first and must move.
+    order.MoveToFront(5);
+    order.MoveToFront(3);
+    EXPECT_EQ(order.Snapshot(), std::vector<unsigned long>({3, 5}));
 }
 
 TEST(FunctionWrapperTest, RunsAndReleasesItsCallable)

@@ -9,7 +9,8 @@
 // The wake count is a semaphore: one credit per committed task and one per
 // stop request, one taken per wait that ends. A worker that drained several
 // tasks in one round afterwards runs rounds without sleeping until the credit
-// is used up; those rounds only try to steal. The count is atomic, so that a
+// is used up; those rounds only try to steal, so a worker with nobody to steal
+// from takes those credits at once. The count is atomic, so that a
 // commit to a worker that is awake costs one atomic add and no lock; a worker
 // that finds no credit takes one ahead, which leaves the count at -1, and
 // sleeps on m_wakeCond. The commit that finds -1 takes m_wakeMutex before it
@@ -22,6 +23,7 @@
 #include "feature/threadpool/StableThread.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "feature/threadpool/AdaptiveLock.h"
@@ -100,6 +102,17 @@ void StableThread::Wake()
             AdaptiveKivLock lock(m_wakeMutex);
         }
         m_wakeCond.notify_one();
+    }
+}
+
+void StableThread::TakeWakeCredits(int32_t most)
+{
+    int32_t credits = m_wakeCount.load(std::memory_order_acquire);
+    while (credits > 0) {
+        const int32_t taken = std::min(credits, most);
+        if (m_wakeCount.compare_exchange_weak(credits, credits - taken, std::memory_order_acquire)) {
+            return;
+        }
     }
 }
 
@@ -184,6 +197,16 @@ void StableThread::ProcessTask()
     // committer, only once every spinning one is busy: stopping its spin buys
     // no batch there, and its round counts as one hand-over.
     WorkerIdleSpin().Drained(m_group.m_groupSize == 1 ? drained : std::min<int64_t>(drained, 1));
+    // The credits of the tasks drained beyond the first would each buy a
+    // round that only tries to steal; with nobody to steal from, those rounds
+    // would only meet the committer on the counts and the queue lock, task by
+    // task. They are taken at once instead. A task whose credit is among them
+    // was queued before they were taken, so the next round's look at the
+    // queue sees it before the worker waits.
+    if (m_stealRange == 0 && drained > 1) {
+        TakeWakeCredits(
+            static_cast<int32_t>(std::min<int64_t>(drained - 1, std::numeric_limits<int32_t>::max())));
+    }
 
     if (m_group.m_threads != nullptr &&
         m_group.m_threads->size() >= static_cast<size_t>(m_group.m_groupSize)) {

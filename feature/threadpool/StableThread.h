@@ -55,6 +55,8 @@ private:
     void Wake();
     // Takes one credit if one is there, without waiting.
     bool TryTakeWakeCredit();
+    // Takes up to `most` credits, as many as there are, without waiting.
+    void TakeWakeCredits(int32_t most);
     // Takes one wake credit: at once if one is left, after a short spin if one
     // arrives meanwhile, otherwise after sleeping until one is given.
     void WaitForWake();

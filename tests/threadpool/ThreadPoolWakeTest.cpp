@@ -147,6 +147,31 @@ TEST(ThreadPoolWakeTest, ACommitAtAnyPointOfTheIdlePeriodWakesTheWorker)
     }
 }
 
+// Bursts that a lone worker drains several at a time, so that it takes the
+// credits of a burst at once, mixed with commits that land while it drains
+// or as it goes to sleep: every job of every burst runs.
+TEST(ThreadPoolWakeTest, ALoneWorkerThatDrainsBurstsMissesNoneOfTheirJobs)
+{
+    ThreadPool pool(1, 1, false, 64);
+    std::mt19937 random(11);
+    const auto longestGapUs = static_cast<unsigned int>(2 * IdleSpin::kMaxSpinNs / 1000);
+    for (int burst = 0; burst < 300; ++burst) {
+        std::vector<std::future<void>> jobs;
+        const unsigned int size = 1 + random() % 64;
+        for (unsigned int i = 0; i < size; ++i) {
+            jobs.push_back(pool.SubmitJob([] {}));
+            if (random() % 8 == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 20));
+            }
+        }
+        for (std::future<void>& job : jobs) {
+            ASSERT_EQ(job.wait_for(kHangGuard), std::future_status::ready)
+                << "a job of burst " << burst << " never ran";
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % longestGapUs));
+    }
+}
+
 // A flush leaves the pending count of a worker standing while its queue is
 // empty; the worker must still go to sleep rather than run round after round.
 TEST(ThreadPoolWakeTest, AWorkerWhoseQueueWasDiscardedStillSleeps)

@@ -105,26 +105,16 @@ void StableThread::Wake()
     }
 }
 
-void StableThread::TakeWakeCredits(int32_t most)
+int32_t StableThread::TakeWakeCredits(int32_t most)
 {
     int32_t credits = m_wakeCount.load(std::memory_order_acquire);
     while (credits > 0) {
         const int32_t taken = std::min(credits, most);
         if (m_wakeCount.compare_exchange_weak(credits, credits - taken, std::memory_order_acquire)) {
-            return;
+            return taken;
         }
     }
-}
-
-bool StableThread::TryTakeWakeCredit()
-{
-    int32_t credits = m_wakeCount.load(std::memory_order_acquire);
-    while (credits > 0) {
-        if (m_wakeCount.compare_exchange_weak(credits, credits - 1, std::memory_order_acquire)) {
-            return true;
-        }
-    }
-    return false;
+    return 0;
 }
 
 void StableThread::CommitTask(MyTask&& task)
@@ -190,20 +180,21 @@ void StableThread::ProcessTask()
         RunTask(std::move(task));
         ++drained;
     }
-    // Alone in its group, a worker gets every task, and tasks that queued up
+    // Alone in its group (nobody to steal from), a worker gets every task, and tasks that queued up
     // behind the one it took are a stream that a sleep gathers into batches.
     // In a group, dispatch gives the next task to the worker that went idle
     // last, so a sleeping one is reached, at the cost of a kernel wake for the
     // committer, only once every spinning one is busy: stopping its spin buys
     // no batch there, and its round counts as one hand-over.
-    WorkerIdleSpin().Drained(m_group.m_groupSize == 1 ? drained : std::min<int64_t>(drained, 1));
+    const bool alone = m_stealRange == 0;
+    WorkerIdleSpin().Drained(alone ? drained : std::min<int64_t>(drained, 1));
     // The credits of the tasks drained beyond the first would each buy a
     // round that only tries to steal; with nobody to steal from, those rounds
     // would only meet the committer on the counts and the queue lock, task by
     // task. They are taken at once instead. A task whose credit is among them
     // was queued before they were taken, so the next round's look at the
     // queue sees it before the worker waits.
-    if (m_stealRange == 0 && drained > 1) {
+    if (alone && drained > 1) {
         TakeWakeCredits(
             static_cast<int32_t>(std::min<int64_t>(drained - 1, std::numeric_limits<int32_t>::max())));
     }
@@ -219,12 +210,12 @@ void StableThread::ProcessTask()
 
 void StableThread::WaitForWake()
 {
-    if (TryTakeWakeCredit()) {
+    if (TakeWakeCredits(1) == 1) {
         return;
     }
     IdleSpin& idleSpin = WorkerIdleSpin();
     if (idleSpin.Spin([this] { return m_wakeCount.load(std::memory_order_acquire) > 0; }) &&
-        TryTakeWakeCredit()) {
+        TakeWakeCredits(1) == 1) {
         return;
     }
     // Takes the credit ahead: a count that goes below zero says that the

@@ -53,10 +53,9 @@ public:
 private:
     // Gives one wake credit; wakes the worker if it sleeps.
     void Wake();
-    // Takes one credit if one is there, without waiting.
-    bool TryTakeWakeCredit();
-    // Takes up to `most` credits, as many as there are, without waiting.
-    void TakeWakeCredits(int32_t most);
+    // Takes up to `most` credits, as many as there are, without waiting;
+    // returns how many it took.
+    int32_t TakeWakeCredits(int32_t most);
     // Takes one wake credit: at once if one is left, after a short spin if one
     // arrives meanwhile, otherwise after sleeping until one is given.
     void WaitForWake();

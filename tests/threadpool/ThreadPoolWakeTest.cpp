@@ -18,15 +18,16 @@
 #include <vector>
 
 #include "feature/threadpool/IdleSpin.h"
-#include "feature/threadpool/StableThread.h"
 #include "feature/threadpool/ThreadPool.h"
 #include "tests/support/Gate.h"
+#include "tests/support/StableGroup.h"
 
 namespace {
 
 using KivTest::Arrivals;
 using KivTest::Gate;
 using KivTest::PollUntil;
+using KivTest::StableGroup;
 
 // Far beyond any wake-up; only keeps a lost one from hanging the suite.
 constexpr std::chrono::seconds kHangGuard(20);
@@ -176,12 +177,8 @@ TEST(ThreadPoolWakeTest, ALoneWorkerThatDrainsBurstsMissesNoneOfTheirJobs)
 // empty; the worker must still go to sleep rather than run round after round.
 TEST(ThreadPoolWakeTest, AWorkerWhoseQueueWasDiscardedStillSleeps)
 {
-    std::vector<StableThread*> threads;
-    ThreadSafeDeQueue<unsigned long, std::mutex> order;
-    StableThread thread;
-    threads.push_back(&thread);
-    order.PushBack(0);
-    thread.SetupGroupOverview(GroupOverview{0, 1, &threads, &order});
+    StableGroup group(1);
+    StableThread& thread = group[0];
     for (int i = 0; i < 8; ++i) {
         thread.CommitTask(MyTask(FunctionWrapper([] {})));
     }
@@ -195,7 +192,6 @@ TEST(ThreadPoolWakeTest, AWorkerWhoseQueueWasDiscardedStillSleeps)
     const long worker = workerTid.get();
     EXPECT_TRUE(PollUntil([worker] { return ThreadState(worker) == 'S'; }))
         << "the worker kept running rounds over an empty queue";
-    thread.Finalize();
 }
 
 } // namespace

@@ -71,27 +71,35 @@ void FrameworkScript::Uninstall()
 std::map<uint32_t, AnalysisRecord> FrameworkScript::TakeAnalysis()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return std::move(m_analysis);
+    std::map<uint32_t, AnalysisRecord> taken;
+    taken.swap(m_analysis);
+    return taken;
+}
+
+std::optional<AnalysisRecord> FrameworkScript::TakeAnalysisOf(uint32_t frame)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto node = m_analysis.extract(frame);
+    if (node.empty()) {
+        return std::nullopt;
+    }
+    return std::optional<AnalysisRecord>(std::move(node.mapped()));
 }
 
 std::optional<std::vector<int64_t>> FrameworkScript::PublishedTouch(uint32_t instance) const
 {
     // The track request as the node published it for the frame in hand: what
     // it set while serving this request, before it handed the frame over.
-    SessionTap& tap        = SessionTap::Instance();
-    RequestRecord* request = tap.ServingRequest(instance);
-    std::lock_guard<std::mutex> lock(tap.Mutex());
     std::optional<std::vector<int64_t>> seen;
-    if (request == nullptr) {
-        return seen;
-    }
-    for (const PublishedValue& value : request->published) {
-        if (value.hostId == m_tryUserTrackTag && value.bytes.size() >= 8 * sizeof(int64_t)) {
-            std::vector<int64_t> values(8);
-            std::memcpy(values.data(), value.bytes.data(), 8 * sizeof(int64_t));
-            seen = values;
+    SessionTap::Instance().WithServingRequest(instance, [&](RequestRecord& request) {
+        for (const PublishedValue& value : request.published) {
+            if (value.hostId == m_tryUserTrackTag && value.bytes.size() >= 8 * sizeof(int64_t)) {
+                std::vector<int64_t> values(8);
+                std::memcpy(values.data(), value.bytes.data(), 8 * sizeof(int64_t));
+                seen = values;
+            }
         }
-    }
+    });
     return seen;
 }
 
@@ -102,19 +110,15 @@ void FrameworkScript::Account(uint32_t instance, Clock start, Clock end, const s
     const std::string worker =
         tap.TrackOf(std::this_thread::get_id(), "framework " + std::to_string(instance));
     const std::string caller = tap.TrackOf(context.callerThread, "pool worker " + std::to_string(instance));
-    RequestRecord* request   = tap.ServingRequest(instance);
     std::string hostTrack;
-    {
-        std::lock_guard<std::mutex> lock(tap.Mutex());
-        if (request != nullptr) {
-            request->frameworkTime += end - start;
-            request->transformThread = caller;
-            request->monitored       = caller != request->hostThread;
-            request->steps.push_back(StepSpan{"transform start", start, start});
-            request->steps.push_back(StepSpan{"transform end", end, end});
-            hostTrack = request->hostThread;
-        }
-    }
+    tap.WithServingRequest(instance, [&](RequestRecord& request) {
+        request.frameworkTime += end - start;
+        request.transformThread = caller;
+        request.monitored       = caller != request.hostThread;
+        request.steps.push_back(StepSpan{"transform start", start, start});
+        request.steps.push_back(StepSpan{"transform end", end, end});
+        hostTrack = request.hostThread;
+    });
     tap.Span(worker, what, start, end, {{"instance", std::to_string(instance)}});
     if (caller != hostTrack) {
         tap.Span(caller, "TransformFrame", start, end, {{"instance", std::to_string(instance)}});
@@ -123,12 +127,10 @@ void FrameworkScript::Account(uint32_t instance, Clock start, Clock end, const s
 
 void FrameworkScript::Analyse(KivSim::TransformContext& context)
 {
-    SessionTap& tap        = SessionTap::Instance();
-    const Clock start      = tap.Now();
-    RequestRecord* request = tap.ServingRequest(context.instanceId);
-    const uint32_t frame   = request != nullptr
-                                 ? request->frame
-                                 : static_cast<uint32_t>(context.input ? context.input->getFrameNum(0) : 0);
+    SessionTap& tap   = SessionTap::Instance();
+    const Clock start = tap.Now();
+    uint32_t frame    = context.input ? static_cast<uint32_t>(context.input->getFrameNum(0)) : 0;
+    tap.WithServingRequest(context.instanceId, [&frame](RequestRecord& request) { frame = request.frame; });
 
     AnalysisRecord record;
     record.frame     = frame;
@@ -224,12 +226,9 @@ void FrameworkScript::Process(KivSim::TransformContext& context)
         wrote = true;
     }
     const Clock end = tap.Now();
-    {
-        RequestRecord* request = tap.ServingRequest(context.instanceId);
-        std::lock_guard<std::mutex> lock(tap.Mutex());
-        if (request != nullptr && wrote) {
-            request->outputByFramework = true;
-        }
+    if (wrote) {
+        tap.WithServingRequest(context.instanceId,
+                               [](RequestRecord& request) { request.outputByFramework = true; });
     }
     Account(context.instanceId, start, end, wrote ? "process into output" : "process (no output buffer)",
             context);

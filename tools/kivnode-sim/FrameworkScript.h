@@ -27,7 +27,9 @@ public:
     void Install();
     void Uninstall();
 
+    // What the framework found, handed over: everything so far, or one frame's once it is done.
     std::map<uint32_t, AnalysisRecord> TakeAnalysis();
+    std::optional<AnalysisRecord> TakeAnalysisOf(uint32_t frame);
 
 private:
     void Analyse(KivSim::TransformContext& context);

@@ -6,13 +6,12 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/android/Android.h"
+#include "tools/kivnode-sim/ExitCode.h"
 #include "tools/kivnode-sim/LifecycleCommand.h"
 #include "tools/kivnode-sim/RunCommand.h"
 #include "tools/kivnode-sim/TagsCommand.h"
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 int Main(int argc, char** argv)
 {
@@ -48,6 +47,10 @@ int Main(int argc, char** argv)
     runCommand->add_option("--metadata", run.metadataFile, "write every published tag as one JSON line")
         ->type_name("FILE");
     runCommand
+        ->add_option("--frames", run.framesFile,
+                     "write one row per request: CSV, or JSON lines when FILE ends in .jsonl or .ndjson")
+        ->type_name("FILE");
+    runCommand
         ->add_option("--snapshots", run.snapshotFolder,
                      "write PNG snapshots of analysis frames with the true and the published box")
         ->type_name("DIR");
@@ -70,7 +73,13 @@ int Main(int argc, char** argv)
         // What was wrong, then how the tool is used: the user should not need
         // a second run with --help to find the right spelling.
         std::cerr << error.what() << "\n\n" << app.help();
-        return kUsageError;
+        return KivNodeSim::kExitBadInput;
+    }
+    // An output named by an empty string would silently write nothing.
+    for (const char* option : {"--trace", "--metadata", "--frames", "--snapshots", "--record"}) {
+        if (runCommand->count(option) != 0 && runCommand->get_option(option)->as<std::string>().empty()) {
+            run.emptyOutputs.emplace_back(option);
+        }
     }
     // The node logs every step; people usually want only what went wrong.
     __android_log_set_minimum_priority(run.verbose ? ANDROID_LOG_VERBOSE : ANDROID_LOG_WARN);
@@ -96,5 +105,5 @@ int main(int argc, char** argv)
     } catch (...) {
         std::cerr << "kivnode-sim: unexpected failure\n";
     }
-    return 1;
+    return KivNodeSim::kExitFails;
 }

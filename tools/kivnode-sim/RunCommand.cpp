@@ -5,17 +5,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/kivnode-sim/FrameRowWriter.h"
 #include "tools/kivnode-sim/MetadataWriter.h"
+#include "tools/kivnode-sim/OutputFiles.h"
 #include "tools/kivnode-sim/ScenarioJson.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 #include "tools/kivnode-sim/SessionDriver.h"
 #include "tools/kivnode-sim/SessionRecording.h"
 #include "tools/kivnode-sim/SessionReport.h"
+#include "tools/kivnode-sim/SessionStats.h"
 #include "tools/kivnode-sim/SnapshotWriter.h"
+#include "tools/kivnode-sim/StopSignal.h"
 #include "tools/kivnode-sim/TraceWriter.h"
 
 namespace KivNodeSim {
 namespace {
+
+constexpr const char* kPrefix = "kivnode-sim run: ";
 
 // A progress line only for a person watching a terminal.
 std::function<void(uint32_t, uint32_t)> ProgressLine()
@@ -32,98 +38,205 @@ std::function<void(uint32_t, uint32_t)> ProgressLine()
     };
 }
 
-bool WriteOutputs(const RunOptions& options, const SessionRecord& record, std::ostream& err)
+std::vector<OutputPath> OutputsOf(const RunOptions& options)
+{
+    std::vector<OutputPath> outputs;
+    auto add = [&outputs](const char* option, const std::string& path, bool folder) {
+        if (!path.empty()) {
+            outputs.push_back(OutputPath{option, path, folder});
+        }
+    };
+    add("--trace", options.traceFile, false);
+    add("--metadata", options.metadataFile, false);
+    add("--frames", options.framesFile, false);
+    add("--snapshots", options.snapshotFolder, true);
+    add("--record", options.recordFile, false);
+    return outputs;
+}
+
+// The files written as the session goes; each is a sink of the session.
+struct StreamingOutputs {
+    FrameRowWriter frames;
+    MetadataWriter metadata;
+    RecordingWriter recording;
+    std::vector<FrameSink*> sinks;
+
+    bool Open(const RunOptions& options, const Scenario& scenario, std::string* error)
+    {
+        if (!options.framesFile.empty()) {
+            if (!frames.Open(options.framesFile, error)) {
+                return false;
+            }
+            sinks.push_back(&frames);
+        }
+        if (!options.metadataFile.empty()) {
+            if (!metadata.Open(options.metadataFile, error)) {
+                return false;
+            }
+            sinks.push_back(&metadata);
+        }
+        if (!options.recordFile.empty()) {
+            if (!recording.Open(options.recordFile, scenario, error)) {
+                return false;
+            }
+            sinks.push_back(&recording);
+        }
+        return true;
+    }
+
+    bool Close(std::ostream& err)
+    {
+        bool ok = true;
+        std::string error;
+        for (bool closed : {frames.Close(&error), metadata.Close(&error), recording.Close(&error)}) {
+            if (!closed) {
+                err << kPrefix << error << "\n";
+                ok = false;
+            }
+        }
+        return ok;
+    }
+};
+
+// The outputs that still read the whole session at its end.
+bool WriteWholeSessionOutputs(const RunOptions& options, const SessionRecord& record, std::ostream& err)
 {
     std::string error;
     bool ok = true;
     if (!options.traceFile.empty() && !WriteTrace(options.traceFile, record, &error)) {
-        err << "kivnode-sim run: " << error << "\n";
-        ok = false;
-    }
-    if (!options.metadataFile.empty() && !WriteMetadata(options.metadataFile, record, &error)) {
-        err << "kivnode-sim run: " << error << "\n";
+        err << kPrefix << error << "\n";
         ok = false;
     }
     if (!options.snapshotFolder.empty() && WriteSnapshots(options.snapshotFolder, record, &error).empty()) {
-        err << "kivnode-sim run: " << error << "\n";
-        ok = false;
-    }
-    if (!options.recordFile.empty() && !WriteRecording(options.recordFile, record, &error)) {
-        err << "kivnode-sim run: " << error << "\n";
+        err << kPrefix << error << "\n";
         ok = false;
     }
     return ok;
+}
+
+// What to play: the default, a scenario file or a recording's scenario.
+int ReadInput(const RunOptions& options, Scenario* scenario, nlohmann::json* recording, std::ostream& err)
+{
+    if (!options.replayFile.empty()) {
+        std::string error;
+        if (!ReadRecording(options.replayFile, recording, scenario, &error)) {
+            err << kPrefix << error << "\n";
+            return kExitBadInput;
+        }
+    } else if (!options.scenarioFile.empty()) {
+        ScenarioError error;
+        if (!ReadScenarioFile(options.scenarioFile, scenario, &error)) {
+            err << kPrefix << error.Message() << "\n";
+            return kExitBadInput;
+        }
+    }
+    return kExitHolds;
+}
+
+void PrintReplay(std::ostream& out, const std::string& file, const std::vector<std::string>& differences)
+{
+    out << "\nreplay of " << file << ": "
+        << (differences.empty() ? "the node answered exactly as recorded"
+                                : std::to_string(differences.size()) + " differences")
+        << "\n";
+    for (size_t i = 0; i < differences.size() && i < 20; ++i) {
+        out << "  " << differences[i] << "\n";
+    }
 }
 
 } // namespace
 
 int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& err)
 {
+    for (const std::string& option : options.emptyOutputs) {
+        std::string error;
+        (void)RefuseEmptyPath(OutputPath{option, "", option == "--snapshots"}, &error);
+        err << kPrefix << error << "\n";
+        return kExitBadInput;
+    }
     Scenario scenario = DefaultScenario();
     if (!options.writeScenarioFile.empty()) {
         std::string error;
         if (!WriteScenarioFile(options.writeScenarioFile, scenario, &error)) {
-            err << "kivnode-sim run: " << error << "\n";
-            return kRunFails;
+            err << kPrefix << error << "\n";
+            return kExitEnvironment;
         }
-        out << "kivnode-sim run: wrote the default scenario to " << options.writeScenarioFile << "\n";
-        return kRunHolds;
+        out << kPrefix << "wrote the default scenario to " << options.writeScenarioFile << "\n";
+        return kExitHolds;
     }
     nlohmann::json recording;
-    if (!options.replayFile.empty()) {
+    if (const int refused = ReadInput(options, &scenario, &recording, err); refused != kExitHolds) {
+        return refused;
+    }
+    // Every output is known writable before minutes of session go by.
+    for (const OutputPath& output : OutputsOf(options)) {
         std::string error;
-        if (!ReadRecording(options.replayFile, &recording, &scenario, &error)) {
-            err << "kivnode-sim run: " << error << "\n";
-            return kRunBadRequest;
-        }
-    } else if (!options.scenarioFile.empty()) {
-        ScenarioError error;
-        if (!ReadScenarioFile(options.scenarioFile, &scenario, &error)) {
-            err << "kivnode-sim run: " << error.Message() << "\n";
-            return kRunBadRequest;
+        if (!CheckWritable(output, &error)) {
+            err << kPrefix << error << "\n";
+            return kExitEnvironment;
         }
     }
+    StreamingOutputs streaming;
+    if (std::string error; !streaming.Open(options, scenario, &error)) {
+        err << kPrefix << error << "\n";
+        return kExitEnvironment;
+    }
 
+    SessionJudge judge(scenario);
+    SessionStats stats;
     SessionOptions session;
-    session.nodePath                      = options.nodePath;
-    session.echoLog                       = options.verbose;
-    session.progress                      = ProgressLine();
-    SessionRecord record                  = RunSession(scenario, session);
-    const std::vector<CheckResult> checks = JudgeSession(record);
+    session.nodePath = options.nodePath;
+    session.echoLog  = options.verbose;
+    session.progress = ProgressLine();
+    session.sinks    = {&judge, &stats};
+    session.sinks.insert(session.sinks.end(), streaming.sinks.begin(), streaming.sinks.end());
+    session.keepRequests =
+        !options.traceFile.empty() || !options.snapshotFolder.empty() || !options.replayFile.empty();
+    StopSignal::Install();
+    const SessionRecord record = RunSession(scenario, session);
+    if (record.setupFault == SetupFault::Environment) {
+        err << kPrefix << "cannot load the node: " << record.setupError << "\n";
+        return kExitEnvironment;
+    }
+    if (record.setupFault == SetupFault::Scenario) {
+        err << kPrefix << (options.scenarioFile.empty() ? std::string("the scenario") : options.scenarioFile)
+            << ": " << record.setupError << "\n";
+        return kExitBadInput;
+    }
+    const std::vector<CheckResult> checks = judge.Verdicts(record);
 
-    const bool written = WriteOutputs(options, record, err);
+    bool written = streaming.Close(err);
+    written      = WriteWholeSessionOutputs(options, record, err) && written;
     std::vector<std::string> differences;
     if (!options.replayFile.empty()) {
         differences = CompareWithRecording(recording, record);
     }
     if (options.json) {
-        nlohmann::json summary = SummaryJson(record, checks);
+        nlohmann::json summary = SummaryJson(record, stats, checks);
         if (!options.replayFile.empty()) {
             summary["replay"] = {{"file", options.replayFile}, {"differences", differences}};
         }
         out << summary.dump(2) << "\n";
     } else {
-        PrintSummary(out, record, checks);
+        PrintSummary(out, record, stats, checks);
         if (!options.replayFile.empty()) {
-            out << "\nreplay of " << options.replayFile << ": "
-                << (differences.empty() ? "the node answered exactly as recorded"
-                                        : std::to_string(differences.size()) + " differences")
-                << "\n";
-            for (size_t i = 0; i < differences.size() && i < 20; ++i) {
-                out << "  " << differences[i] << "\n";
-            }
+            PrintReplay(out, options.replayFile, differences);
         }
     }
     out.flush();
     if (record.aborted) {
         // A host thread is still inside the node; ending the process is the only way out.
         (void)std::fflush(stdout);
-        std::_Exit(kRunFails);
+        std::_Exit(kExitFails);
     }
-    if (!options.replayFile.empty()) {
-        return differences.empty() && written ? kRunHolds : kRunFails;
+    if (!written) {
+        return kExitEnvironment;
     }
-    return AllHold(checks) && written ? kRunHolds : kRunFails;
+    if (record.interrupted) {
+        return kExitInterrupted;
+    }
+    const bool holds = options.replayFile.empty() ? AllHold(checks) : differences.empty();
+    return holds ? kExitHolds : kExitFails;
 }
 
 } // namespace KivNodeSim

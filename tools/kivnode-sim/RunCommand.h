@@ -1,9 +1,13 @@
 #pragma once
 // `kivnode-sim run`: one camera session through the node on a scenario (the
 // built-in default or a file), judged by the checks; with the optional
-// trace, metadata lines, snapshots, recording or replay.
+// trace, metadata lines, per-frame rows, snapshots, recording or replay.
+// Exit codes: ExitCode.h.
 #include <iostream>
 #include <string>
+#include <vector>
+
+#include "tools/kivnode-sim/ExitCode.h"
 
 namespace KivNodeSim {
 
@@ -15,14 +19,13 @@ struct RunOptions {
     std::string writeScenarioFile;
     std::string traceFile;
     std::string metadataFile;
+    std::string framesFile;
     std::string snapshotFolder;
     std::string recordFile;
     std::string replayFile;
+    // Options given with an empty value ("--trace ''"): refused, never taken as "not given".
+    std::vector<std::string> emptyOutputs;
 };
-
-constexpr int kRunHolds      = 0;
-constexpr int kRunFails      = 1;
-constexpr int kRunBadRequest = 2; // bad arguments or a malformed scenario; nothing ran
 
 int RunRunCommand(const RunOptions& options, std::ostream& out = std::cout, std::ostream& err = std::cerr);
 

@@ -11,6 +11,7 @@
 // RequestRecord handed to SetCurrentRequest while it is current.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,6 +34,10 @@ public:
     ChiNodeInterface Wrapped() const;
     // Stops capturing and moves what was gathered into `record`.
     void End(SessionRecord* record);
+    // Hands over the spans, marks and unattributed publications gathered so
+    // far, for a session that passes them on frame by frame.
+    void Drain(std::vector<TrackSpan>* spans, std::vector<TrackMark>* marks,
+               std::vector<PublishedValue>* unattributed);
 
     Clock Now() const;
 
@@ -46,10 +51,15 @@ public:
 
     // The request the calling host thread serves from now on (null: none).
     void SetCurrentRequest(RequestRecord* request);
-    // The request the instance's host thread is serving, for framework threads.
-    RequestRecord* ServingRequest(uint32_t instance);
+    // Runs `change` under the tap's mutex on the request the instance's host
+    // thread is serving, for framework threads; false (and nothing runs) when
+    // it serves none. Under the one lock, so that a request that has returned,
+    // and may then be handed on and dropped, is never touched again.
+    bool WithServingRequest(uint32_t instance, const std::function<void(RequestRecord&)>& change);
     std::mutex& Mutex() { return m_mutex; }
 
+    // Whether the node reported a transform time-out for this frame so far.
+    bool ReportedTimeout(uint32_t frame) const;
     // Known vendor-tag names for the metadata lines.
     void ResolveTag(uint32_t hostId, PublishedValue* value) const;
 
@@ -73,7 +83,7 @@ private:
     // One host read or lookup of the calling thread's request, folded into its digest.
     void OnHostRead(uint64_t what);
     void OnReads(uint32_t op, uint32_t count, const uint32_t* tags, const ChiTagData* data);
-    void OnLog(int priority, const char* tag, const char* message);
+    void OnLog(const char* tag, const char* message);
 
     mutable std::mutex m_mutex;
     KivSim::SimHost* m_host = nullptr;
@@ -85,7 +95,7 @@ private:
         std::vector<TrackSpan> spans;
         std::vector<TrackMark> marks;
         std::vector<std::string> tracks;
-        std::vector<LogLine> nodeLog;
+        NodeLogSummary nodeLog;
         uint32_t nodeErrors    = 0;
         uint32_t hostLogErrors = 0;
         std::vector<PublishedValue> unattributed;

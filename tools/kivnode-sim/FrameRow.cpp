@@ -1,0 +1,40 @@
+#include "tools/kivnode-sim/FrameRow.h"
+
+#include <algorithm>
+
+#include "tools/kivnode-sim/SessionChecks.h"
+
+namespace KivNodeSim {
+namespace {
+
+constexpr uint32_t kAnalysisInstance = 257;
+
+} // namespace
+
+FrameRow MakeFrameRow(const Scenario& scenario, const RequestRecord& request, bool timedOut)
+{
+    FrameRow row;
+    row.frame        = request.frame;
+    row.instance     = request.instance;
+    row.path         = request.path;
+    row.monitored    = request.monitored;
+    row.timedOut     = timedOut;
+    row.transformMs  = static_cast<double>(request.frameworkTime) / 1e6;
+    const Clock wall = request.insideNode;
+    // A monitored transform runs on the node's pool while the host thread
+    // waits; the framework's part of that wait is not the node's. An
+    // unmonitored one runs on the host thread, inside the stand-in time.
+    const Clock away = request.standInTime + (request.monitored ? request.frameworkTime : 0);
+    row.wallUs       = static_cast<double>(wall) / 1e3;
+    row.nodeOwnUs    = static_cast<double>(std::max<Clock>(wall - away, 0)) / 1e3;
+    if (request.instance == kAnalysisInstance && request.sent) {
+        row.truth     = ObjectBoxAt(scenario, request.frame);
+        row.published = PublishedTrackBox(request);
+        if (row.published) {
+            row.error = EdgeDistance(*row.published, *row.truth);
+        }
+    }
+    return row;
+}
+
+} // namespace KivNodeSim

@@ -20,7 +20,7 @@
 #include "sim/framework/SimFramework.h"
 #include "sim/host/SimCameraConfigs.h"
 #include "sim/host/SimHost.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/NodeLog.h"
 
 namespace KivTest {
 
@@ -166,7 +166,7 @@ protected:
         return count;
     }
 
-    KivTest::LogCapture m_log;
+    KivTest::NodeLogCapture m_log;
     KivSim::SimHost m_host;
     CHIHANDLE m_session = nullptr;
     ChiNodeInterface m_interface{};

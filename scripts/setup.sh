@@ -3,8 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang lld pkg-config libclang-rt-14-dev googletest libgtest-dev
           libgmock-dev libbenchmark-dev android-liblog-dev libsafec-dev libtbb-dev libboost-dev
-          nlohmann-json3-dev libcli11-dev libpng-dev libcairo2-dev fonts-dejavu-core libtinyxml2-dev
-          chromium)
+          nlohmann-json3-dev libcli11-dev libpng-dev llvm-14 libcairo2-dev fonts-dejavu-core
+          libtinyxml2-dev chromium)
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 missing=()

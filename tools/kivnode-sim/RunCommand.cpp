@@ -32,11 +32,12 @@ std::function<void(uint32_t, uint32_t)> ProgressLine()
     };
 }
 
-bool WriteOutputs(const RunOptions& options, const SessionRecord& record, std::ostream& err)
+bool WriteOutputs(const RunOptions& options, const SessionRecord& record, TraceWriter& trace,
+                  std::ostream& err)
 {
     std::string error;
     bool ok = true;
-    if (!options.traceFile.empty() && !WriteTrace(options.traceFile, record, &error)) {
+    if (!trace.Finish(&error)) {
         err << "kivnode-sim run: " << error << "\n";
         ok = false;
     }
@@ -84,14 +85,24 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
         }
     }
 
+    // The trace is written while the session runs: its file is opened first.
+    TraceWriter trace;
+    if (!options.traceFile.empty()) {
+        std::string error;
+        if (!trace.Open(options.traceFile, &error)) {
+            err << "kivnode-sim run: " << error << "\n";
+            return kRunFails;
+        }
+    }
     SessionOptions session;
+    session.trace                         = &trace;
     session.nodePath                      = options.nodePath;
     session.echoLog                       = options.verbose;
     session.progress                      = ProgressLine();
     SessionRecord record                  = RunSession(scenario, session);
     const std::vector<CheckResult> checks = JudgeSession(record);
 
-    const bool written = WriteOutputs(options, record, err);
+    const bool written = WriteOutputs(options, record, trace, err);
     std::vector<std::string> differences;
     if (!options.replayFile.empty()) {
         differences = CompareWithRecording(recording, record);

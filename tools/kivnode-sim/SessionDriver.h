@@ -10,6 +10,7 @@
 
 #include "tools/kivnode-sim/Scenario.h"
 #include "tools/kivnode-sim/SessionRecord.h"
+#include "tools/kivnode-sim/TraceWriter.h"
 
 namespace KivNodeSim {
 
@@ -18,6 +19,7 @@ struct SessionOptions {
     bool echoLog = false; // every node line to stderr as it comes
     // Called after each frame with (frame, frames); for the progress line.
     std::function<void(uint32_t, uint32_t)> progress;
+    TraceWriter* trace = nullptr; // open: the session is written to it as it runs
 };
 
 SessionRecord RunSession(const Scenario& scenario, const SessionOptions& options);

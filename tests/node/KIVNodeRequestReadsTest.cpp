@@ -32,6 +32,7 @@ protected:
     {
         node.m_hChiSession    = session;
         node.m_nodeInstanceId = 257;
+        node.m_host.Bind(&g_chiNodeInterface, session);
     }
 
     KIVNode node;

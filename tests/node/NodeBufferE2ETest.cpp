@@ -232,8 +232,8 @@ TEST_F(NodeBufferTest, ShortHostValuesAreNoValue)
         props.hNodeSession                   = node;
         KivTest::LogCapture capture;
         EXPECT_EQ(host->Callbacks().pSetBufferInfo(&props), CDKResultSuccess);
-        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeHostAccess.cpp", "RequireCount",
-                                          c.warning));
+        EXPECT_TRUE(
+            LoggedOnceInBothSinks(capture, NodeLevel::Warn, "HostSession.cpp", "RequireCount", c.warning));
         EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp",
                                         "GetPerCameraConfig", "number of physical cameras 3")
                       .android,
@@ -255,8 +255,8 @@ TEST_F(NodeBufferTest, ShortHostValuesAreNoValue)
     char slaveWarning[96];
     std::snprintf(slaveWarning, sizeof(slaveWarning), "tag 0x%x holds 0 values, 1 needed; read as no value",
                   slaveTag | ChiTagInputPoolFlag);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeHostAccess.cpp", "RequireCount",
-                                      slaveWarning));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Warn, "HostSession.cpp", "RequireCount", slaveWarning));
 }
 
 TEST_F(NodeBufferTest, WithoutACameraConfigurationNothingChanges)

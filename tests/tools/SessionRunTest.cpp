@@ -224,10 +224,10 @@ TEST_F(SessionRun, TraceKeepsTheTraceEventRules)
                                   "framework 257", "framework 256", "framework 260", "pool worker 257"}) {
             EXPECT_EQ(names.count(track), 1u) << track;
         }
-        for (const char* span : {"dependency call", "process request", "request set-up",
-                                 "input conversion and frame", "framework transform", "publication",
-                                 "outputs and copy", "wait for processed frame", "transform", "TransformFrame",
-                                 "detect", "flush all"}) {
+        for (const char* span :
+             {"dependency call", "process request", "request set-up", "input conversion and frame",
+              "framework transform", "publication", "outputs and copy", "wait for processed frame",
+              "transform", "TransformFrame", "detect", "flush all"}) {
             EXPECT_EQ(spans.count(span), 1u) << span;
         }
         EXPECT_EQ(marks.count("transform time-out"), 1u);

@@ -23,14 +23,21 @@ std::string Where(const json& event)
 const char* TypeOf(const json& value)
 {
     switch (value.type()) {
-    case json::value_t::string: return "string";
+    case json::value_t::string:
+        return "string";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer";
-    case json::value_t::number_float: return "real";
-    case json::value_t::boolean: return "boolean";
-    case json::value_t::object: return "object";
-    case json::value_t::array: return "array";
-    default: return "null";
+    case json::value_t::number_unsigned:
+        return "integer";
+    case json::value_t::number_float:
+        return "real";
+    case json::value_t::boolean:
+        return "boolean";
+    case json::value_t::object:
+        return "object";
+    case json::value_t::array:
+        return "array";
+    default:
+        return "null";
     }
 }
 
@@ -60,8 +67,9 @@ private:
     // The fields every event has; false when the event cannot be read further.
     bool Fields(const json& event)
     {
-        static const std::set<std::string> kPhases = {"B", "E", "X", "i", "I", "C", "b", "n", "e", "s", "t", "f",
-                                                      "P", "N", "O", "D", "M", "V", "v", "R", "c", "(", ")"};
+        static const std::set<std::string> kPhases = {"B", "E", "X", "i", "I", "C", "b", "n",
+                                                      "e", "s", "t", "f", "P", "N", "O", "D",
+                                                      "M", "V", "v", "R", "c", "(", ")"};
         if (!event.is_object()) {
             Breach("an event that is not an object: " + event.dump());
             return false;
@@ -157,7 +165,8 @@ private:
     {
         for (auto& thread : m_beginEnd) {
             std::vector<Mark>& marks = thread.second;
-            std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.ts < b.ts; });
+            std::stable_sort(marks.begin(), marks.end(),
+                             [](const Mark& a, const Mark& b) { return a.ts < b.ts; });
             std::vector<const Mark*> open;
             for (const Mark& mark : marks) {
                 if (mark.begin) {
@@ -223,16 +232,17 @@ private:
     bool BeginsAfter(const Thread& thread, double ts) const
     {
         auto it = m_slices.find(thread);
-        return it != m_slices.end() &&
-               std::any_of(it->second.begin(), it->second.end(), [&](const Slice& s) { return s.start >= ts; });
+        return it != m_slices.end() && std::any_of(it->second.begin(), it->second.end(),
+                                                   [&](const Slice& s) { return s.start >= ts; });
     }
 
     void Flows()
     {
         for (const auto& flow : m_flows) {
             const std::vector<FlowPoint>& points = flow.second;
-            const auto count = [&](char phase) {
-                return std::count_if(points.begin(), points.end(), [&](const FlowPoint& p) { return p.phase == phase; });
+            const auto count                     = [&](char phase) {
+                return std::count_if(points.begin(), points.end(),
+                                                         [&](const FlowPoint& p) { return p.phase == phase; });
             };
             if (count('s') != 1 || count('f') != 1) {
                 Breach("flow " + flow.first + " has " + std::to_string(count('s')) + " start(s) and " +
@@ -251,8 +261,8 @@ private:
                 if (p.ts < start || p.ts > end) {
                     Breach("flow " + flow.first + " has a point outside its start and end in time");
                 }
-                const bool bound = p.phase == 'f' && !p.enclosing ? BeginsAfter(p.thread, p.ts)
-                                                                   : Encloses(p.thread, p.ts);
+                const bool bound =
+                    p.phase == 'f' && !p.enclosing ? BeginsAfter(p.thread, p.ts) : Encloses(p.thread, p.ts);
                 if (!bound) {
                     Breach("flow " + flow.first + " has a point (" + std::string(1, p.phase) +
                            ") in no slice of thread " + std::to_string(p.thread.second));

@@ -45,14 +45,15 @@ json Named(int tid, const char* name)
 // pair on the other, a flow between them, a counter.
 json ValidTrace()
 {
-    json parent    = Complete("process request", 1, 0, 100);
-    parent["args"] = {{"frame", 5}};
-    json counter   = Event("node own time", "C", 1, 100);
+    json parent     = Complete("process request", 1, 0, 100);
+    parent["args"]  = {{"frame", 5}};
+    json counter    = Event("node own time", "C", 1, 100);
     counter["args"] = {{"us", 12.5}};
-    return {{"traceEvents",
-             {Named(1, "host 257"), Named(2, "framework 257"), parent, Complete("request set-up", 1, 10, 20),
-              Complete("empty step", 1, 30, 0), Event("transform", "B", 2, 25), Event("transform", "E", 2, 40),
-              Flow("s", 1, 15), Flow("t", 1, 20), Flow("f", 2, 30), counter}}};
+    return {
+        {"traceEvents",
+         {Named(1, "host 257"), Named(2, "framework 257"), parent, Complete("request set-up", 1, 10, 20),
+          Complete("empty step", 1, 30, 0), Event("transform", "B", 2, 25), Event("transform", "E", 2, 40),
+          Flow("s", 1, 15), Flow("t", 1, 20), Flow("f", 2, 30), counter}}};
 }
 
 TEST(TraceChecker, AValidTraceHasNoBreach)
@@ -92,27 +93,26 @@ size_t Find(const json& events, const char* name, const char* phase)
 INSTANTIATE_TEST_SUITE_P(
     OneBreachEach, TraceCheckerCatches,
     ::testing::Values(
-        BadTrace{"partial overlap",
-                 [](json& e) { e.push_back(Complete("outputs and copy", 1, 90, 20)); },
+        BadTrace{"partial overlap", [](json& e) { e.push_back(Complete("outputs and copy", 1, 90, 20)); },
                  "\"outputs and copy\" starts inside \"process request\" on thread 1 and ends after it"},
         BadTrace{"an end that began nothing", [](json& e) { e.push_back(Event("transform", "E", 2, 50)); },
                  "ends nothing that began"},
         BadTrace{"a begin that never ends", [](json& e) { e.push_back(Event("deliver", "B", 2, 60)); },
                  "\"deliver\" (B) on thread 2 never ends"},
-        BadTrace{"an end of another name",
-                 [](json& e) { e[Find(e, "transform", "E")]["name"] = "detect"; },
+        BadTrace{"an end of another name", [](json& e) { e[Find(e, "transform", "E")]["name"] = "detect"; },
                  "\"detect\" (E) ends \"transform\" (B)"},
         BadTrace{"negative duration", [](json& e) { e[Find(e, "request set-up", "X")]["dur"] = -5; },
                  "\"request set-up\" (X) has a negative duration"},
         BadTrace{"unnamed thread", [](json& e) { e.push_back(Complete("detect", 3, 0, 10)); },
                  "thread 3 of \"detect\" (X) has no thread_name"},
-        BadTrace{"mixed argument type",
-                 [](json& e) {
-                     json step    = Complete("publication", 1, 40, 5);
-                     step["args"] = {{"frame", "5"}};
-                     e.push_back(step);
-                 },
-                 "argument \"frame\" is integer in \"process request\" (X) and string in \"publication\" (X)"},
+        BadTrace{
+            "mixed argument type",
+            [](json& e) {
+                json step    = Complete("publication", 1, 40, 5);
+                step["args"] = {{"frame", "5"}};
+                e.push_back(step);
+            },
+            "argument \"frame\" is integer in \"process request\" (X) and string in \"publication\" (X)"},
         BadTrace{"dangling flow", [](json& e) { e.erase(Find(e, "request", "f")); },
                  "has 1 start(s) and 0 end(s)"},
         BadTrace{"flow step before its start", [](json& e) { e[Find(e, "request", "t")]["ts"] = 5; },

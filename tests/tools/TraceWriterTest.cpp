@@ -46,6 +46,7 @@ TEST_F(TraceWriterFile, FinishedWhileThreadsWriteIsAWholeTraceThatKeepsTheRules)
     ASSERT_TRUE(writer.Open(file, &error)) << error;
     std::atomic<int> written{0};
     std::vector<std::thread> threads;
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             const std::string track = "host " + std::to_string(256 + t);

@@ -95,8 +95,8 @@ std::optional<std::vector<int64_t>> FrameworkScript::PublishedTouch(uint32_t ins
     return seen;
 }
 
-void FrameworkScript::Account(uint32_t instance, uint32_t frame, Clock start, Clock end, const std::string& what,
-                              const KivSim::TransformContext& context)
+void FrameworkScript::Account(uint32_t instance, uint32_t frame, Clock start, Clock end,
+                              const std::string& what, const KivSim::TransformContext& context)
 {
     SessionTap& tap = SessionTap::Instance();
     const std::string worker =
@@ -115,19 +115,19 @@ void FrameworkScript::Account(uint32_t instance, uint32_t frame, Clock start, Cl
     }
     tap.Span(worker, what, "framework", start, end, {{"frame", frame}, {"instance", instance}});
     if (caller != hostTrack) {
-        tap.Span(caller, "TransformFrame", "node pool", start, end, {{"frame", frame}, {"instance", instance}});
+        tap.Span(caller, "TransformFrame", "node pool", start, end,
+                 {{"frame", frame}, {"instance", instance}});
     }
     tap.TransformEnded(instance, frame, worker, caller, start, end);
 }
 
 void FrameworkScript::Analyse(KivSim::TransformContext& context)
 {
-    SessionTap& tap        = SessionTap::Instance();
-    const Clock start      = tap.Now();
-    const uint32_t served  = tap.TransformBegan(context.instanceId, start);
-    const uint32_t frame   = served != 0
-                                 ? served
-                                 : static_cast<uint32_t>(context.input ? context.input->getFrameNum(0) : 0);
+    SessionTap& tap       = SessionTap::Instance();
+    const Clock start     = tap.Now();
+    const uint32_t served = tap.TransformBegan(context.instanceId, start);
+    const uint32_t frame =
+        served != 0 ? served : static_cast<uint32_t>(context.input ? context.input->getFrameNum(0) : 0);
 
     AnalysisRecord record;
     record.frame     = frame;

@@ -352,8 +352,9 @@ private:
                 }
             }
             const bool last = outcome.state != KivSim::SimRequestState::WaitingForProperty;
-            tap.Span(record.hostThread, last ? "process request" : "dependency call", "request", start, end,
-                     {{"frame", record.frame}, {"instance", record.instance}, {"calls", outcome.calls.size()}});
+            tap.Span(
+                record.hostThread, last ? "process request" : "dependency call", "request", start, end,
+                {{"frame", record.frame}, {"instance", record.instance}, {"calls", outcome.calls.size()}});
             if (last) {
                 break;
             }

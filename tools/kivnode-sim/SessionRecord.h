@@ -98,9 +98,9 @@ struct SessionRecord {
     std::map<uint32_t, int32_t> destroyResults;
     std::deque<RequestRecord> requests;          // a deque: the driver keeps pointers to its elements
     std::map<uint32_t, AnalysisRecord> analysis; // by frame
-    std::vector<LogLine> nodeLog;    // the node's lines the checks need (warnings and up, monitor lines)
-    uint32_t nodeErrors    = 0;      // the larger of the two sinks' counts
-    uint32_t hostLogErrors = 0;      // the node's ERROR lines in the host log
+    std::vector<LogLine> nodeLog; // the node's lines the checks need (warnings and up, monitor lines)
+    uint32_t nodeErrors    = 0;   // the larger of the two sinks' counts
+    uint32_t hostLogErrors = 0;   // the node's ERROR lines in the host log
     std::vector<PublishedValue> unattributed; // set-metadata calls from threads that serve no request
     Clock duration = 0;
     bool aborted   = false; // a request never returned; the session stopped there

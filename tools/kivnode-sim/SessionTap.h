@@ -97,7 +97,7 @@ private:
     KivSim::SimHost* m_host = nullptr;
     ChiNodeInterface m_real{};
     std::chrono::steady_clock::time_point m_start;
-    bool m_echoLog = false;
+    bool m_echoLog        = false;
     SessionTrace* m_trace = nullptr; // guarded by m_mutex; not owned
     // The part of a session's record the tap collects; handed over at End.
     struct TapRecord {

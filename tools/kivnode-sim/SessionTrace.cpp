@@ -46,7 +46,7 @@ std::vector<Boundary> Boundaries(const RequestRecord& r, Clock start, Clock end)
             published = std::max(published.value_or(step.end), step.end);
         }
     }
-    const Clock beforeHandOver = transformStart.value_or(publish.value_or(end));
+    const Clock beforeHandOver            = transformStart.value_or(publish.value_or(end));
     const std::optional<Clock> invalidate = First(r, "cache invalidate", start, beforeHandOver);
     const Clock afterTransform = transformEnd.value_or(transformStart.value_or(invalidate.value_or(start)));
     const std::optional<Clock> clean = First(r, "cache clean", afterTransform, publish.value_or(end));

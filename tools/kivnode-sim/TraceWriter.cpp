@@ -1,7 +1,7 @@
 #include "tools/kivnode-sim/TraceWriter.h"
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 namespace KivNodeSim {
 namespace {
@@ -32,7 +32,7 @@ bool TraceWriter::Open(const std::string& file, std::string* error)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_out = std::fopen(file.c_str(), "w");
     if (m_out == nullptr) {
-        *error = file + ": cannot be written (" + std::strerror(errno) + ")";
+        *error = file + ": cannot be written (" + std::generic_category().message(errno) + ")";
         return false;
     }
     m_file   = file;
@@ -65,10 +65,10 @@ int TraceWriter::TrackLocked(const std::string& name)
     auto inserted = m_tids.emplace(name, static_cast<int>(m_tids.size()) + 1);
     const int tid = inserted.first->second;
     if (inserted.second) {
-        json named = Event("thread_name", "__metadata", 'M', tid, 0);
+        json named    = Event("thread_name", "__metadata", 'M', tid, 0);
         named["args"] = {{"name", name}};
         Write(named);
-        json sorted = Event("thread_sort_index", "__metadata", 'M', tid, 0);
+        json sorted    = Event("thread_sort_index", "__metadata", 'M', tid, 0);
         sorted["args"] = {{"sort_index", tid}};
         Write(sorted);
     }
@@ -77,12 +77,8 @@ int TraceWriter::TrackLocked(const std::string& name)
 
 json TraceWriter::Event(const std::string& name, const char* category, char phase, int tid, Clock at) const
 {
-    return {{"name", name},
-            {"cat", category},
-            {"ph", std::string(1, phase)},
-            {"ts", Micros(at)},
-            {"pid", kProcessId},
-            {"tid", tid}};
+    return {{"name", name},     {"cat", category},   {"ph", std::string(1, phase)},
+            {"ts", Micros(at)}, {"pid", kProcessId}, {"tid", tid}};
 }
 
 void TraceWriter::Complete(const std::string& track, const std::string& name, const char* category,

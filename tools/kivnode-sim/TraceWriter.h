@@ -54,10 +54,10 @@ public:
     bool Finish(std::string* error);
 
 private:
-    void Write(const nlohmann::json& event);         // m_mutex held
-    int TrackLocked(const std::string& name);        // m_mutex held
+    void Write(const nlohmann::json& event);  // m_mutex held
+    int TrackLocked(const std::string& name); // m_mutex held
     nlohmann::json Event(const std::string& name, const char* category, char phase, int tid,
-                         Clock at) const;            // m_mutex held
+                         Clock at) const; // m_mutex held
 
     mutable std::mutex m_mutex;
     std::string m_file;

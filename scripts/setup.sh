@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang lld pkg-config libclang-rt-14-dev googletest libgtest-dev
           libgmock-dev libbenchmark-dev android-liblog-dev libsafec-dev libtbb-dev libboost-dev
-          nlohmann-json3-dev libcli11-dev libpng-dev)
+          nlohmann-json3-dev libcli11-dev libpng-dev llvm-14)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

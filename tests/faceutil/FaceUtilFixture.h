@@ -21,7 +21,7 @@
 #include "sim/framework/SimFramework.h"
 #include "sim/host/SimCameraConfigs.h"
 #include "sim/host/SimHost.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/NodeLog.h"
 
 namespace KivTest {
 
@@ -185,7 +185,7 @@ protected:
         }
     }
 
-    KivTest::LogCapture m_log;
+    KivTest::NodeLogCapture m_log;
     KivSim::SimHost m_host;
     CHIHANDLE m_session = nullptr;
     ChiNodeInterface m_interface{};

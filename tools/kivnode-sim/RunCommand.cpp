@@ -97,7 +97,6 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
     SessionOptions session;
     session.trace                         = &trace;
     session.nodePath                      = options.nodePath;
-    session.echoLog                       = options.verbose;
     session.progress                      = ProgressLine();
     SessionRecord record                  = RunSession(scenario, session);
     const std::vector<CheckResult> checks = JudgeSession(record);

@@ -8,8 +8,7 @@
 namespace KivNodeSim {
 
 struct RunOptions {
-    bool json    = false;
-    bool verbose = false;
+    bool json = false;
     std::string nodePath;
     std::string scenarioFile;
     std::string writeScenarioFile;

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/chi/ChiLog.h"
+#include "sim/host/SimHostLog.h"
+
 namespace KivNodeSim {
 namespace {
 
@@ -216,6 +219,10 @@ CheckResult CheckTimeout(const SessionRecord& record)
     const Scenario& s = record.scenario;
     if (s.slowAnalysisFrames.empty()) {
         return NotApplicable(CheckName::kTimeout, "the scenario has no slow analysis frame");
+    }
+    if ((KivSim::SimHostLog::Levels() & ChiLogLevelVerbose) == 0) {
+        return NotApplicable(CheckName::kTimeout,
+                             "the node writes its time-out line at VERBOSE, which --log-level left off");
     }
     for (uint32_t frame : s.slowAnalysisFrames) {
         const RequestRecord* slow = FindRequest(record, kAnalysisInstance, frame);

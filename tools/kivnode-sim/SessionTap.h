@@ -34,7 +34,7 @@ public:
 
     // Starts a session's records; `real` is the table the host built; `trace`
     // (may be null) takes the spans until End.
-    void Begin(KivSim::SimHost* host, const ChiNodeInterface& real, bool echoLog, SessionTrace* trace);
+    void Begin(KivSim::SimHost* host, const ChiNodeInterface& real, SessionTrace* trace);
     // The table to hand to the node.
     ChiNodeInterface Wrapped() const;
     // Stops capturing and moves what was gathered into `record`.
@@ -97,7 +97,6 @@ private:
     KivSim::SimHost* m_host = nullptr;
     ChiNodeInterface m_real{};
     std::chrono::steady_clock::time_point m_start;
-    bool m_echoLog        = false;
     SessionTrace* m_trace = nullptr; // guarded by m_mutex; not owned
     // The part of a session's record the tap collects; handed over at End.
     struct TapRecord {

@@ -19,10 +19,8 @@ struct CompletedFrame {
     std::vector<RequestRecord> requests;    // the frame's requests, instance order of the scenario
     std::vector<FrameRow> rows;             // one per request, in the same order
     std::optional<AnalysisRecord> analysis; // what the framework found in the frame's analysis image
-    // What the tap gathered since the previous frame was handed out: spans and
-    // marks of every track, and set-metadata calls of threads that served no request.
-    std::vector<TrackSpan> spans;
-    std::vector<TrackMark> marks;
+    // Set-metadata calls of threads that served no request, since the
+    // previous frame was handed out.
     std::vector<PublishedValue> unattributed;
 };
 

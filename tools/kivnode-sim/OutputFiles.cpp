@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <system_error>
 
 namespace KivNodeSim {
 namespace {
@@ -21,7 +21,7 @@ bool Touch(const OutputPath& output, const std::string& file, bool removeAfter, 
 {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        return Fail(output, std::strerror(errno), error);
+        return Fail(output, std::error_code(errno, std::generic_category()).message(), error);
     }
     (void)::close(fd);
     if (removeAfter) {

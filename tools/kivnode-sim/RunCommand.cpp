@@ -6,15 +6,20 @@
 #include <cstdlib>
 
 #include "tools/kivnode-sim/FrameRowWriter.h"
+#include "tools/kivnode-sim/JunitReport.h"
 #include "tools/kivnode-sim/MetadataWriter.h"
 #include "tools/kivnode-sim/OutputFiles.h"
+#include "tools/kivnode-sim/ReportPage.h"
+#include "tools/kivnode-sim/ReportSeries.h"
 #include "tools/kivnode-sim/ScenarioJson.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 #include "tools/kivnode-sim/SessionDriver.h"
+#include "tools/kivnode-sim/SessionFeed.h"
 #include "tools/kivnode-sim/SessionRecording.h"
 #include "tools/kivnode-sim/SessionReport.h"
+#include "tools/kivnode-sim/SessionSnapshots.h"
 #include "tools/kivnode-sim/SessionStats.h"
-#include "tools/kivnode-sim/SnapshotWriter.h"
+#include "tools/kivnode-sim/SnapshotPicker.h"
 #include "tools/kivnode-sim/StopSignal.h"
 #include "tools/kivnode-sim/TraceWriter.h"
 
@@ -50,12 +55,16 @@ std::vector<OutputPath> OutputsOf(const RunOptions& options)
     add("--metadata", options.metadataFile, false);
     add("--frames", options.framesFile, false);
     add("--snapshots", options.snapshotFolder, true);
+    add("--report", options.reportFolder, true);
+    add("--junit", options.junitFile, false);
     add("--record", options.recordFile, false);
     return outputs;
 }
 
-// The files written as the session goes; each is a sink of the session.
+// The files written as the session goes; each but the trace (which the
+// session's tap writes) is a sink of the session.
 struct StreamingOutputs {
+    TraceWriter trace;
     FrameRowWriter frames;
     MetadataWriter metadata;
     RecordingWriter recording;
@@ -63,6 +72,9 @@ struct StreamingOutputs {
 
     bool Open(const RunOptions& options, const Scenario& scenario, std::string* error)
     {
+        if (!options.traceFile.empty() && !trace.Open(options.traceFile, error)) {
+            return false;
+        }
         if (!options.framesFile.empty()) {
             if (!frames.Open(options.framesFile, error)) {
                 return false;
@@ -88,7 +100,8 @@ struct StreamingOutputs {
     {
         bool ok = true;
         std::string error;
-        for (bool closed : {frames.Close(&error), metadata.Close(&error), recording.Close(&error)}) {
+        for (bool closed :
+             {trace.Finish(&error), frames.Close(&error), metadata.Close(&error), recording.Close(&error)}) {
             if (!closed) {
                 err << kPrefix << error << "\n";
                 ok = false;
@@ -98,18 +111,45 @@ struct StreamingOutputs {
     }
 };
 
-// The outputs that still read the whole session at its end.
-bool WriteWholeSessionOutputs(const RunOptions& options, const SessionRecord& record, std::ostream& err)
+std::vector<uint32_t> TouchFrames(const Scenario& scenario)
+{
+    std::vector<uint32_t> frames;
+    for (const TouchRequest& touch : scenario.touches) {
+        frames.push_back(touch.frame);
+    }
+    return frames;
+}
+
+// The snapshots, the report page and the JUnit file, from what the session's
+// feed gathered as it went.
+bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record, const nlohmann::json& summary,
+                        const ReportSeries& series, const SnapshotPicker& picker,
+                        const std::vector<CheckResult>& checks, std::ostream& err)
 {
     std::string error;
-    bool ok = true;
-    if (!options.traceFile.empty() && !WriteTrace(options.traceFile, record, &error)) {
+    bool ok   = true;
+    auto fail = [&]() {
         err << kPrefix << error << "\n";
         ok = false;
+    };
+    std::vector<Snapshot> snapshots;
+    if (!options.snapshotFolder.empty() || !options.reportFolder.empty()) {
+        snapshots = DrawSessionSnapshots(record.scenario, picker.Chosen(), options.snapshotScale, &error);
+        if (snapshots.empty() && !error.empty()) {
+            fail();
+        }
     }
-    if (!options.snapshotFolder.empty() && WriteSnapshots(options.snapshotFolder, record, &error).empty()) {
-        err << kPrefix << error << "\n";
-        ok = false;
+    if (!options.snapshotFolder.empty() && !WriteSnapshotFiles(options.snapshotFolder, snapshots, &error)) {
+        fail();
+    }
+    if (!options.reportFolder.empty() &&
+        !WriteReport(options.reportFolder, ReportHtml(summary, series.Json(), snapshots), &error)) {
+        fail();
+    }
+    const JunitSuite suite{"kivnode-sim run", record.scenario.name,
+                           static_cast<double>(record.duration) / 1e9};
+    if (!options.junitFile.empty() && !WriteJunit(options.junitFile, suite, checks, &error)) {
+        fail();
     }
     return ok;
 }
@@ -150,7 +190,8 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
 {
     for (const std::string& option : options.emptyOutputs) {
         std::string error;
-        (void)RefuseEmptyPath(OutputPath{option, "", option == "--snapshots"}, &error);
+        (void)RefuseEmptyPath(OutputPath{option, "", option == "--snapshots" || option == "--report"},
+                              &error);
         err << kPrefix << error << "\n";
         return kExitBadInput;
     }
@@ -184,14 +225,17 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
 
     SessionJudge judge(scenario);
     SessionStats stats;
+    ReportSeries series;
+    SnapshotPicker picker(TouchFrames(scenario), options.snapshotFrames);
+    SessionFeed feed(scenario, &series, &picker);
     SessionOptions session;
     session.nodePath = options.nodePath;
-    session.echoLog  = options.verbose;
     session.progress = ProgressLine();
-    session.sinks    = {&judge, &stats};
+    session.trace    = &streaming.trace;
+    session.sinks    = {&judge, &stats, &feed};
     session.sinks.insert(session.sinks.end(), streaming.sinks.begin(), streaming.sinks.end());
-    session.keepRequests =
-        !options.traceFile.empty() || !options.snapshotFolder.empty() || !options.replayFile.empty();
+    // A replay compares the whole session with the recording at its end.
+    session.keepRequests = !options.replayFile.empty();
     StopSignal::Install();
     const SessionRecord record = RunSession(scenario, session);
     if (record.setupFault == SetupFault::Environment) {
@@ -205,17 +249,17 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
     }
     const std::vector<CheckResult> checks = judge.Verdicts(record);
 
-    bool written = streaming.Close(err);
-    written      = WriteWholeSessionOutputs(options, record, err) && written;
     std::vector<std::string> differences;
     if (!options.replayFile.empty()) {
         differences = CompareWithRecording(recording, record);
     }
+    nlohmann::json summary = SummaryJson(record, stats, checks);
+    if (!options.replayFile.empty()) {
+        summary["replay"] = {{"file", options.replayFile}, {"differences", differences}};
+    }
+    bool written = streaming.Close(err);
+    written      = WriteReportOutputs(options, record, summary, series, picker, checks, err) && written;
     if (options.json) {
-        nlohmann::json summary = SummaryJson(record, stats, checks);
-        if (!options.replayFile.empty()) {
-            summary["replay"] = {{"file", options.replayFile}, {"differences", differences}};
-        }
         out << summary.dump(2) << "\n";
     } else {
         PrintSummary(out, record, stats, checks);

@@ -1,8 +1,9 @@
 #pragma once
 // `kivnode-sim run`: one camera session through the node on a scenario (the
 // built-in default or a file), judged by the checks; with the optional
-// trace, metadata lines, per-frame rows, snapshots, recording or replay.
-// Exit codes: ExitCode.h.
+// trace, metadata lines, per-frame rows, snapshots, report page, JUnit
+// file, recording or replay. Exit codes: ExitCode.h.
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,8 +13,7 @@
 namespace KivNodeSim {
 
 struct RunOptions {
-    bool json    = false;
-    bool verbose = false;
+    bool json = false;
     std::string nodePath;
     std::string scenarioFile;
     std::string writeScenarioFile;
@@ -21,6 +21,10 @@ struct RunOptions {
     std::string metadataFile;
     std::string framesFile;
     std::string snapshotFolder;
+    std::vector<uint32_t> snapshotFrames; // besides the touch, first-off and largest-error frames
+    uint32_t snapshotScale = 3;
+    std::string reportFolder;
+    std::string junitFile;
     std::string recordFile;
     std::string replayFile;
     // Options given with an empty value ("--trace ''"): refused, never taken as "not given".

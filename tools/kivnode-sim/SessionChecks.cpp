@@ -9,6 +9,9 @@
 #include <sstream>
 #include <type_traits>
 
+#include "platform/chi/ChiLog.h"
+#include "sim/host/SimHostLog.h"
+
 namespace KivNodeSim {
 namespace {
 
@@ -160,11 +163,7 @@ public:
             return;
         }
         const Rect truth = ObjectBoxAt(m_scenario, frame.frame);
-        const bool ok    = std::abs(int64_t{box->left} - truth.left) <= m_toleranceX &&
-                        std::abs(int64_t{box->right} - truth.right) <= m_toleranceX &&
-                        std::abs(int64_t{box->top} - truth.top) <= m_toleranceY &&
-                        std::abs(int64_t{box->bottom} - truth.bottom) <= m_toleranceY;
-        if (ok) {
+        if (BoxOnTruth(m_scenario, *box, truth)) {
             ++m_within;
         } else if (m_first.empty()) {
             std::ostringstream o;
@@ -293,6 +292,9 @@ public:
         const std::vector<uint32_t>& slow = m_scenario.slowAnalysisFrames;
         if (slow.empty()) {
             return NotApplicable("the scenario has no slow analysis frame");
+        }
+        if ((KivSim::SimHostLog::Levels() & ChiLogLevelVerbose) == 0) {
+            return NotApplicable("the node writes its time-out line at VERBOSE, which --log-level left off");
         }
         if (!m_failure.empty()) {
             return Result(false, m_failure);
@@ -547,33 +549,14 @@ int32_t EdgeDistance(const Rect& a, const Rect& b)
     return static_cast<int32_t>(std::min<int64_t>(distance, std::numeric_limits<int32_t>::max()));
 }
 
-std::vector<BoxError> TrackedBoxErrors(const SessionRecord& record)
+bool BoxOnTruth(const Scenario& s, const Rect& published, const Rect& truth)
 {
-    std::map<uint32_t, const RequestRecord*> analysisRequests; // by frame
-    for (const RequestRecord& r : record.requests) {
-        if (r.instance == kAnalysisInstance) {
-            analysisRequests[r.frame] = &r;
-        }
-    }
-    std::vector<BoxError> errors;
-    for (const auto& entry : record.analysis) {
-        if (!entry.second.reportedAutoTrack) {
-            continue;
-        }
-        auto found                    = analysisRequests.find(entry.first);
-        const RequestRecord* r        = found != analysisRequests.end() ? found->second : nullptr;
-        const std::optional<Rect> box = r != nullptr ? PublishedTrackBox(*r) : std::nullopt;
-        if (!box) {
-            continue;
-        }
-        BoxError e;
-        e.frame     = entry.first;
-        e.published = *box;
-        e.truth     = ObjectBoxAt(record.scenario, entry.first);
-        e.error     = EdgeDistance(e.published, e.truth);
-        errors.push_back(e);
-    }
-    return errors;
+    const int64_t toleranceX = 2 * s.sensor.width / s.analysis.width;
+    const int64_t toleranceY = 2 * s.sensor.height / s.analysis.height;
+    return std::abs(int64_t{published.left} - truth.left) <= toleranceX &&
+           std::abs(int64_t{published.right} - truth.right) <= toleranceX &&
+           std::abs(int64_t{published.top} - truth.top) <= toleranceY &&
+           std::abs(int64_t{published.bottom} - truth.bottom) <= toleranceY;
 }
 
 std::vector<int64_t> ExpectedTouch(const Scenario& s, const TouchRequest& touch)

@@ -71,17 +71,9 @@ private:
 bool AllHold(const std::vector<CheckResult>& checks);
 const char* StatusName(CheckStatus status);
 
-// Shared with the snapshots: the published auto-track box of each tracked
-// frame, in active-array pixels, and how far it lies from the ground truth;
-// for a record that kept its whole session.
-struct BoxError {
-    uint32_t frame = 0;
-    Rect published;
-    Rect truth;
-    int32_t error = 0; // the largest edge distance
-};
-std::vector<BoxError> TrackedBoxErrors(const SessionRecord& record);
 int32_t EdgeDistance(const Rect& a, const Rect& b); // the largest distance of two matching edges
+// Whether a published box lies within 2 analysis-image pixels of the truth on every edge.
+bool BoxOnTruth(const Scenario& scenario, const Rect& published, const Rect& truth);
 // The box the node should publish for a touch region, in analysis-image pixels.
 std::vector<int64_t> ExpectedTouch(const Scenario& scenario, const TouchRequest& touch);
 const PublishedValue* FindPublished(const RequestRecord& request, const std::string& tagName);

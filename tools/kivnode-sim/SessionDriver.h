@@ -14,19 +14,20 @@
 #include "tools/kivnode-sim/FrameSink.h"
 #include "tools/kivnode-sim/Scenario.h"
 #include "tools/kivnode-sim/SessionRecord.h"
+#include "tools/kivnode-sim/TraceWriter.h"
 
 namespace KivNodeSim {
 
 struct SessionOptions {
     std::string nodePath; // empty: the host's default
-    bool echoLog = false; // every node line to stderr as it comes
     // Called after each frame with (frame, frames); for the progress line.
     std::function<void(uint32_t, uint32_t)> progress;
+    TraceWriter* trace = nullptr; // open: the session is written to it as it runs
     // Each completed frame goes to these, in order (FrameSink.h); borrowed for the call.
     std::vector<FrameSink*> sinks;
-    // Also keep every request, analysis, span and mark in the returned record,
-    // for outputs that read the whole session at its end. Memory then grows
-    // with the session; without it the record holds only aggregates.
+    // Also keep every request and analysis in the returned record, for
+    // outputs that read the whole session at its end (a replay). Memory then
+    // grows with the session; without it the record holds only aggregates.
     bool keepRequests = false;
 };
 

@@ -42,7 +42,8 @@ struct PublishedValue {
 enum class RequestPath { Framework, Copy, Bypass, Skipped, Refused, Unserved, NotSent };
 const char* PathName(RequestPath path);
 
-// A span of a request's steps as the host and framework saw its boundaries.
+// A host call the node made while serving a request, or the framework's start
+// or end of its transform: the bounds of the request's steps in the trace.
 struct StepSpan {
     std::string name;
     Clock start = 0, end = 0;
@@ -87,19 +88,6 @@ struct AnalysisRecord {
     bool slow = false;
 };
 
-struct TrackSpan {
-    std::string track;
-    std::string name;
-    Clock start = 0, end = 0;
-    std::map<std::string, std::string> args;
-};
-
-struct TrackMark {
-    std::string track;
-    std::string name;
-    Clock at = 0;
-};
-
 // What the checks and the summary need of the node's log, gathered as the
 // lines come: a session at a phone's length logs far more than it may keep.
 struct NodeLogSummary {
@@ -130,9 +118,6 @@ struct SessionRecord {
     // sinks as they complete and these stay empty.
     std::deque<RequestRecord> requests;          // a deque: the driver keeps pointers to its elements
     std::map<uint32_t, AnalysisRecord> analysis; // by frame
-    std::vector<TrackSpan> spans;
-    std::vector<TrackMark> marks;
-    std::vector<std::string> tracks; // in order of first use, always kept
     NodeLogSummary nodeLog;
     uint32_t nodeErrors    = 0;               // the larger of the two sinks' counts
     uint32_t hostLogErrors = 0;               // the node's ERROR lines in the host log

@@ -10,12 +10,12 @@
 #include "platform/android/Android.h"
 #include "sim/framework/SimCallClock.h"
 #include "sim/host/SimVendorTagRegistry.h"
+#include "tools/kivnode-sim/NodeLogEcho.h"
 
 namespace KivNodeSim {
 namespace {
 
 thread_local RequestRecord* t_request = nullptr;
-constexpr uint32_t kEchoedErrors      = 5;
 
 constexpr const char* kTimeoutLine = "timeout occured";
 
@@ -55,15 +55,15 @@ SessionTap& SessionTap::Instance()
     return *tap;
 }
 
-void SessionTap::Begin(KivSim::SimHost* host, const ChiNodeInterface& real, bool echoLog)
+void SessionTap::Begin(KivSim::SimHost* host, const ChiNodeInterface& real, SessionTrace* trace)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_host    = host;
-        m_real    = real;
-        m_start   = std::chrono::steady_clock::now();
-        m_echoLog = echoLog;
-        m_record  = TapRecord{};
+        m_trace  = trace;
+        m_host   = host;
+        m_real   = real;
+        m_start  = std::chrono::steady_clock::now();
+        m_record = TapRecord{};
         m_tracks.clear();
         m_fallbackCounts.clear();
         m_serving.clear();
@@ -74,7 +74,6 @@ void SessionTap::Begin(KivSim::SimHost* host, const ChiNodeInterface& real, bool
             }
         }
     }
-    __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
     __android_log_set_logger(&SessionTap::TapLog);
 }
 
@@ -93,18 +92,14 @@ ChiNodeInterface SessionTap::Wrapped() const
 
 void SessionTap::End(SessionRecord* record)
 {
-    __android_log_set_logger(&__android_log_stderr_logger);
-    __android_log_set_minimum_priority(ANDROID_LOG_WARN);
+    __android_log_set_logger(&NodeLogEcho::Logger);
     std::lock_guard<std::mutex> lock(m_mutex);
-    // What was drained frame by frame may already be in the record; the rest follows it.
-    std::move(m_record.spans.begin(), m_record.spans.end(), std::back_inserter(record->spans));
-    std::move(m_record.marks.begin(), m_record.marks.end(), std::back_inserter(record->marks));
-    record->tracks        = std::move(m_record.tracks);
     record->nodeLog       = std::move(m_record.nodeLog);
     record->nodeErrors    = std::max(m_record.nodeErrors, m_record.hostLogErrors);
     record->hostLogErrors = m_record.hostLogErrors;
     m_record              = TapRecord{};
     m_host                = nullptr;
+    m_trace               = nullptr;
 }
 
 Clock SessionTap::Now() const
@@ -117,10 +112,11 @@ void SessionTap::NameThisThread(const std::string& name)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto inserted = m_tracks.emplace(std::this_thread::get_id(), name);
-    if (inserted.second) {
-        m_record.tracks.push_back(name);
-    } else {
+    if (!inserted.second) {
         inserted.first->second = name;
+    }
+    if (m_trace != nullptr) {
+        (void)m_trace->Writer().Track(name); // tracks sort in the order they were named
     }
 }
 
@@ -133,33 +129,67 @@ std::string SessionTap::TrackOf(std::thread::id thread, const std::string& fallb
     }
     std::string name = fallback + " #" + std::to_string(++m_fallbackCounts[fallback]);
     m_tracks.emplace(thread, name);
-    m_record.tracks.push_back(name);
+    if (m_trace != nullptr) {
+        (void)m_trace->Writer().Track(name);
+    }
     return name;
 }
 
-void SessionTap::Span(const std::string& track, const std::string& name, Clock start, Clock end,
-                      std::map<std::string, std::string> args)
+void SessionTap::Span(const std::string& track, const std::string& name, const char* category, Clock start,
+                      Clock end, nlohmann::json args)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_record.spans.push_back(TrackSpan{track, name, start, end, std::move(args)});
+    if (m_trace != nullptr) {
+        m_trace->Writer().Complete(track, name, category, start, end, std::move(args));
+    }
 }
 
 void SessionTap::Mark(const std::string& track, const std::string& name, Clock at)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_record.marks.push_back(TrackMark{track, name, at});
+    if (m_trace != nullptr) {
+        m_trace->Writer().Instant(track, name, "mark", at);
+    }
 }
 
-void SessionTap::Drain(std::vector<TrackSpan>* spans, std::vector<TrackMark>* marks,
-                       std::vector<PublishedValue>* unattributed)
+uint32_t SessionTap::TransformBegan(uint32_t instance, Clock at)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    spans->swap(m_record.spans);
-    marks->swap(m_record.marks);
-    unattributed->swap(m_record.unattributed);
-    m_record.spans.clear();
-    m_record.marks.clear();
-    m_record.unattributed.clear();
+    auto it = m_serving.find(instance);
+    if (it == m_serving.end()) {
+        return 0;
+    }
+    it->second->steps.push_back(StepSpan{"transform start", at, at});
+    return it->second->frame;
+}
+
+void SessionTap::TransformEnded(uint32_t instance, uint32_t frame, const std::string& frameworkTrack,
+                                const std::string& callerTrack, Clock start, Clock end)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_serving.find(instance);
+    if (it != m_serving.end() && it->second->frame == frame) {
+        it->second->steps.push_back(StepSpan{"transform end", end, end});
+    }
+    if (m_trace != nullptr && frame != 0) {
+        m_trace->Transformed(instance, frame, frameworkTrack, callerTrack, start, end);
+    }
+}
+
+void SessionTap::Served(const RequestRecord& request)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_trace != nullptr) {
+        m_trace->Served(request);
+    }
+}
+
+std::vector<PublishedValue> SessionTap::TakeUnattributed()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<PublishedValue> taken;
+    taken.swap(m_record.unattributed);
+    return taken;
 }
 
 void SessionTap::SetCurrentRequest(RequestRecord* request)
@@ -208,7 +238,8 @@ void SessionTap::ResolveTag(uint32_t hostId, PublishedValue* value) const
 CDKResult SessionTap::TapSetMetadata(ChiMetadataInfo* info)
 {
     KIVSIM_TIMED_CALL(); // the tap's recording is the tool's, not the node's
-    SessionTap& tap = Instance();
+    SessionTap& tap   = Instance();
+    const Clock start = tap.Now();
     if (info != nullptr) {
         tap.OnSetMetadata(*info);
     }
@@ -217,7 +248,9 @@ CDKResult SessionTap::TapSetMetadata(ChiMetadataInfo* info)
         std::lock_guard<std::mutex> lock(tap.m_mutex);
         real = tap.m_real.pSetMetadata;
     }
-    return real != nullptr ? real(info) : CDKResultEFailed;
+    const CDKResult result = real != nullptr ? real(info) : CDKResultEFailed;
+    tap.OnHostCall("set metadata", start, tap.Now());
+    return result;
 }
 
 CDKResult SessionTap::TapCacheOps(CHINODEBUFFERHANDLE buffer, uint32_t invalidate, uint32_t clean)
@@ -359,21 +392,24 @@ void SessionTap::OnHostRead(uint64_t what)
 void SessionTap::OnCacheOps(uint32_t invalidate, uint32_t clean)
 {
     const Clock now = Now();
+    OnHostCall(invalidate != 0 ? "cache invalidate" : (clean != 0 ? "cache clean" : "cache"), now, now);
+}
+
+void SessionTap::OnHostCall(const char* name, Clock start, Clock end)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (t_request == nullptr) {
-        return;
+    if (t_request != nullptr) {
+        t_request->steps.push_back(StepSpan{name, start, end});
     }
-    t_request->steps.push_back(
-        StepSpan{invalidate != 0 ? "cache invalidate" : (clean != 0 ? "cache clean" : "cache"), now, now});
 }
 
 void SessionTap::TapLog(const ::__android_logger_data* data, const char* message)
 {
     KIVSIM_TIMED_CALL();
-    Instance().OnLog(data != nullptr ? data->tag : nullptr, message);
+    Instance().OnLog(data != nullptr ? data->priority : 0, data != nullptr ? data->tag : nullptr, message);
 }
 
-void SessionTap::OnLog(const char* tag, const char* message)
+void SessionTap::OnLog(int priority, const char* tag, const char* message)
 {
     if (message == nullptr) {
         return;
@@ -387,14 +423,9 @@ void SessionTap::OnLog(const char* tag, const char* message)
         tag != nullptr && std::strcmp(tag, "ChiHost") == 0 && std::strncmp(message, "E [ChiNode]", 11) == 0;
     const bool warning = nodeLine && !error && std::strncmp(message, "[ WARN]", 7) == 0;
     const bool timeout = nodeLine && std::strstr(message, kTimeoutLine) != nullptr;
-    bool echo          = false;
-    bool announce      = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         NodeLogSummary& log = m_record.nodeLog;
-        // Without --verbose only the first errors go to the terminal; all are counted.
-        echo     = m_echoLog || (error && m_record.nodeErrors <= kEchoedErrors);
-        announce = !m_echoLog && error && m_record.nodeErrors == kEchoedErrors + 1;
         if ((hostLogError || error) && log.firstError.empty()) {
             log.firstError = FirstLine(message);
         }
@@ -406,19 +437,14 @@ void SessionTap::OnLog(const char* tag, const char* message)
         if (timeout) {
             ++log.timeouts;
             log.timeoutFrames.insert(TimeoutFrame(message));
+        }
+        if (timeout && m_trace != nullptr) {
             auto it = m_tracks.find(std::this_thread::get_id());
-            m_record.marks.push_back(TrackMark{it != m_tracks.end() ? it->second : std::string("node"),
-                                               "transform time-out", Now()});
+            m_trace->Writer().Instant(it != m_tracks.end() ? it->second : std::string("node"),
+                                      "transform time-out", "mark", Now());
         }
     }
-    if (announce) {
-        (void)std::fprintf(
-            stderr, "kivnode-sim: further node ERROR lines are counted, not shown (--verbose shows them)\n");
-    }
-    if (echo) {
-        (void)std::fprintf(stderr, "%s: %s%s", tag != nullptr ? tag : "", message,
-                           (*message != '\0' && message[std::strlen(message) - 1] == '\n') ? "" : "\n");
-    }
+    NodeLogEcho::Offer(priority, tag, message);
 }
 
 } // namespace KivNodeSim

@@ -1,0 +1,47 @@
+#include "tools/kivnode-sim/SessionFeed.h"
+
+#include <algorithm>
+
+#include "tools/kivnode-sim/SessionChecks.h"
+
+namespace KivNodeSim {
+namespace {
+
+constexpr uint32_t kAnalysisInstance = 257;
+
+} // namespace
+
+SessionFeed::SessionFeed(const Scenario& scenario, ReportSeries* series, SnapshotPicker* picker)
+    : m_scenario(scenario), m_series(series), m_picker(picker)
+{
+}
+
+void SessionFeed::OnFrame(const CompletedFrame& frame)
+{
+    const std::vector<uint32_t>& flushes = m_scenario.flushBeforeFrames;
+    if (std::find(flushes.begin(), flushes.end(), frame.frame) != flushes.end()) {
+        m_series->AddFlush(frame.frame);
+    }
+    for (size_t i = 0; i < frame.requests.size(); ++i) {
+        const RequestRecord& r = frame.requests[i];
+        const FrameRow& row    = frame.rows[i];
+        if (r.sent && !r.calls.empty()) {
+            m_series->AddNodeTime(r.instance, r.frame, row.nodeOwnUs);
+        }
+        if (row.timedOut) {
+            m_series->AddTimeout(r.frame);
+        }
+        if (r.instance != kAnalysisInstance || !frame.analysis || !frame.analysis->reportedAutoTrack) {
+            continue;
+        }
+        if (!row.published) {
+            m_picker->Offer(frame.frame, std::nullopt, std::nullopt, false);
+            continue;
+        }
+        m_series->AddTrackingError(frame.frame, *row.error);
+        m_picker->Offer(frame.frame, row.published, row.error,
+                        BoxOnTruth(m_scenario, *row.published, *row.truth));
+    }
+}
+
+} // namespace KivNodeSim

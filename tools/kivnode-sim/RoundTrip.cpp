@@ -112,11 +112,46 @@ AnalysisBox FromActiveArray(const Scenario& scenario, int64_t left, int64_t top,
     return FromSensorOutput(scenario, left, top, right, bottom);
 }
 
+PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame)
+{
+    PublishedBoxes boxes;
+    const RequestRecord* request = FindRequest(record, kAnalysisInstance, frame);
+    if (request == nullptr) {
+        return boxes;
+    }
+    const Scenario& s = record.scenario;
+    if (const PublishedValue* v = FindPublished(*request, kFaceRectsTag)) {
+        const std::vector<int32_t> pub = Int32Values(*v);
+        const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max(pub[0], 0));
+        for (size_t i = 0; i < n && 3 + 4 * i + 3 < pub.size(); ++i) {
+            boxes.faces.push_back(AnalysisBox{static_cast<double>(pub[3 + 4 * i]), static_cast<double>(pub[4 + 4 * i]),
+                                              static_cast<double>(pub[5 + 4 * i]),
+                                              static_cast<double>(pub[6 + 4 * i])});
+        }
+    }
+    if (const PublishedValue* v = FindPublished(*request, kHumanBodyTag)) {
+        const std::vector<int32_t> pub = Int32Values(*v);
+        const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max(pub[0], 0));
+        for (size_t i = 0; i < n && 5 + 5 * i < pub.size(); ++i) {
+            const int64_t l = pub[2 + 5 * i], t = pub[3 + 5 * i];
+            boxes.bodies.push_back(FromSensorOutput(s, l, t, l + pub[4 + 5 * i], t + pub[5 + 5 * i]));
+        }
+    }
+    if (const PublishedValue* v = FindPublished(*request, kAutoTrackTag)) {
+        const std::vector<int64_t> pub = Int64Values(*v);
+        const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max<int64_t>(pub[0], 0));
+        for (size_t k = 0; k < n && 1 + 16 * k + 15 < pub.size(); ++k) {
+            const int64_t* box = &pub[1 + 16 * k + 4];
+            boxes.tracked.push_back(FromActiveArray(s, box[0], box[1], box[2], box[3]));
+        }
+    }
+    return boxes;
+}
+
 RoundTrip JudgeRoundTrip(const SessionRecord& record)
 {
     RoundTrip trip;
     Judge judge(&trip);
-    const Scenario& s = record.scenario;
     for (const auto& entry : record.analysis) {
         const uint32_t frame     = entry.first;
         const AnalysisRecord& a  = entry.second;
@@ -129,43 +164,17 @@ RoundTrip JudgeRoundTrip(const SessionRecord& record)
             continue;
         }
         ++trip.frames;
-        if (!a.reportedFaces.empty()) {
-            const PublishedValue* v        = FindPublished(*req, kFaceRectsTag);
-            const std::vector<int32_t> pub = v != nullptr ? Int32Values(*v) : std::vector<int32_t>{};
-            const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max(pub[0], 0));
-            for (size_t i = 0; i < a.reportedFaces.size(); ++i) {
-                const bool found = i < n && 3 + 4 * i + 3 < pub.size();
-                AnalysisBox back;
-                if (found) {
-                    back = AnalysisBox{static_cast<double>(pub[3 + 4 * i]), static_cast<double>(pub[4 + 4 * i]),
-                                       static_cast<double>(pub[5 + 4 * i]), static_cast<double>(pub[6 + 4 * i])};
-                }
-                judge.Compare("face", trip.faces, frame, i, a.reportedFaces[i], found ? &back : nullptr);
+        const PublishedBoxes published = PublishedForFrame(record, frame);
+        auto compare = [&](const char* kind, RoundTripKind& counts, const std::vector<KivSim::SimDetection>& reported,
+                           const std::vector<AnalysisBox>& back) {
+            for (size_t i = 0; i < reported.size(); ++i) {
+                judge.Compare(kind, counts, frame, i, reported[i], i < back.size() ? &back[i] : nullptr);
             }
-        }
-        if (!a.reportedBodies.empty()) {
-            const PublishedValue* v        = FindPublished(*req, kHumanBodyTag);
-            const std::vector<int32_t> pub = v != nullptr ? Int32Values(*v) : std::vector<int32_t>{};
-            const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max(pub[0], 0));
-            for (size_t i = 0; i < a.reportedBodies.size(); ++i) {
-                const bool found = i < n && 5 + 5 * i < pub.size();
-                AnalysisBox back;
-                if (found) {
-                    const int64_t l = pub[2 + 5 * i], t = pub[3 + 5 * i];
-                    back            = FromSensorOutput(s, l, t, l + pub[4 + 5 * i], t + pub[5 + 5 * i]);
-                }
-                judge.Compare("body", trip.bodies, frame, i, a.reportedBodies[i], found ? &back : nullptr);
-            }
-        }
+        };
+        compare("face", trip.faces, a.reportedFaces, published.faces);
+        compare("body", trip.bodies, a.reportedBodies, published.bodies);
         if (a.reportedAutoTrack) {
-            const PublishedValue* v        = FindPublished(*req, kAutoTrackTag);
-            const std::vector<int64_t> pub = v != nullptr ? Int64Values(*v) : std::vector<int64_t>{};
-            const bool found               = pub.size() >= 1 + 16 && pub[0] >= 1;
-            AnalysisBox back;
-            if (found) {
-                back = FromActiveArray(s, pub[5], pub[6], pub[7], pub[8]);
-            }
-            judge.Compare("tracked object", trip.tracked, frame, 0, a.reportedBox, found ? &back : nullptr);
+            compare("tracked object", trip.tracked, {a.reportedBox}, published.tracked);
         }
     }
     return trip;

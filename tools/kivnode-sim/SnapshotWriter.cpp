@@ -10,6 +10,7 @@
 
 #include "sim/host/SimImageList.h"
 #include "sim/host/SimSceneRenderer.h"
+#include "tools/kivnode-sim/FootageSnapshot.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 
 namespace KivNodeSim {
@@ -120,6 +121,9 @@ std::vector<uint32_t> SnapshotFrames(const SessionRecord& record)
 std::vector<std::string> WriteSnapshots(const std::string& folder, const SessionRecord& record,
                                         std::string* error)
 {
+    if (!HasGroundTruth(record.scenario)) {
+        return WriteFootageSnapshots(folder, record, error);
+    }
     std::error_code made;
     std::filesystem::create_directories(folder, made);
     if (made) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #include <opencv2/video/tracking.hpp>
@@ -50,6 +51,9 @@ struct SimFootageDetector::Models {
 
 std::unique_ptr<SimFootageDetector> SimFootageDetector::Create(const std::string& faceCascade, std::string* error)
 {
+    // The analysis runs on the framework's own thread, as on a device; OpenCV's
+    // worker threads would compete with the session's threads for the cores.
+    cv::setNumThreads(1);
     auto models = std::make_unique<Models>();
     if (!models->faces.load(faceCascade)) {
         *error = faceCascade + ": not a face cascade OpenCV can load";

@@ -19,8 +19,6 @@ using KivSim::SimImageList;
 using KivSim::SimImageShape;
 using KivTest::NodeLevel;
 
-constexpr const char* kFile = "KIVNodeBridgeCallbacks.cpp";
-
 class KIVNodeBridgeCallbacksTest : public KivTest::LinkedNodeHarness {
 protected:
     // The nodes must not point at this fixture's request once it is gone.
@@ -80,12 +78,12 @@ TEST_F(KIVNodeBridgeCallbacksTest, ARequestWithoutOutputsSuppliesNoFrame)
     std::vector<CHINODEBUFFERHANDLE> none;
     BeginRequest(node, none);
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     EXPECT_EQ(SimFramework::RequestOutput(256), nullptr);
     EXPECT_FALSE(OutputSupplied(node));
     char expected[64];
     std::snprintf(expected, sizeof(expected), "phOutputBuffer=%p", nullptr);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, kFile, "GetOutputBuffer", expected));
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "GetOutputBuffer", expected));
 }
 
 TEST_F(KIVNodeBridgeCallbacksTest, TheSupplyWrapsOnlyTheFirstOutputAndMarksItSupplied)
@@ -160,7 +158,7 @@ TEST_F(KIVNodeBridgeCallbacksTest, AProcessedFrameSignalsTheRequestAndTheFlagSta
     KIVNode* node = Create(256);
     auto frame =
         std::make_shared<ZqCamera::FrameImpl>(std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>{});
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_TRUE(SimFramework::ReturnFrame(256, frame));
     {
         KivLock lock(node->m_processMutex);
@@ -171,10 +169,10 @@ TEST_F(KIVNodeBridgeCallbacksTest, AProcessedFrameSignalsTheRequestAndTheFlagSta
         KivLock lock(node->m_processMutex);
         EXPECT_TRUE(node->m_processDone);
     }
-    EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Verbose, kFile, "NotifyProcessDone",
-                                    "enter m_frameNumber 0.")
-                  .android,
-              2);
+    EXPECT_EQ(
+        KivTest::CountNodeLog(capture, NodeLevel::Verbose, "NotifyProcessDone", "enter m_frameNumber 0.")
+            .android,
+        2);
 }
 
 TEST_F(KIVNodeBridgeCallbacksTest, OnTheAnalysisNodeOnlyTheFirstRealBufferGoesBackToThePool)
@@ -219,11 +217,11 @@ TEST_F(KIVNodeBridgeCallbacksTest, WithoutAPoolTheBufferIsReleased)
     KIVNode* node                                  = Create(257);
     std::shared_ptr<ZqCamera::ICameraBuffer> first = Buffer(32);
     std::weak_ptr<ZqCamera::ICameraBuffer> watch   = first;
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     node->PutTinyBuffer(std::move(first));
     EXPECT_TRUE(watch.expired());
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, kFile, "PutTinyBuffer",
-                                      "tinybufferPool is nullptr"));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Error, "PutTinyBuffer", "tinybufferPool is nullptr"));
 }
 
 TEST_F(KIVNodeBridgeCallbacksTest, APreviewFrameDescribesTheBufferAndHoldsItInPlaceOfTheOldOne)

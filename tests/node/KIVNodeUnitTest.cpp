@@ -65,11 +65,11 @@ TEST_F(KIVNodeUnitTest, ReceiveEventTakesMetadataEventsAndRefusesOthers)
     meta.type        = 1;
     meta.int32Values = {1, 2};
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     EXPECT_EQ(node->ReceiveEvent(nullptr), -22);
     EXPECT_EQ(node->ReceiveEvent(SimFramework::MakeMetaEvent(0x1234, meta)), -22);
-    EXPECT_TRUE(KivTest::LoggedOnceInBothSinks(capture, KivTest::NodeLevel::Error, "KIVNodeEvents.cpp",
-                                               "ReceiveEvent", "unknow event id = 4660"));
+    EXPECT_TRUE(KivTest::LoggedOnceInBothSinks(capture, KivTest::NodeLevel::Error, "ReceiveEvent",
+                                               "unknow event id = 4660"));
     EXPECT_EQ(CachedEvents(node), 0u);
 
     EXPECT_EQ(node->ReceiveEvent(SimFramework::MakeMetaEvent(0x2002, meta)), 0);

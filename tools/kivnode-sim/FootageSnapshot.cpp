@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <set>
 
 #include "sim/host/SimImageList.h"
@@ -12,62 +11,44 @@
 namespace KivNodeSim {
 namespace {
 
-constexpr uint8_t kReported[3]  = {40, 220, 60};
-constexpr uint8_t kPublished[3] = {235, 40, 220};
-constexpr uint32_t kSnapshots   = 6;
+constexpr uint32_t kSpread = 4;
 
 uint8_t Clamp(double v)
 {
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
-void Put(RgbImage& image, int32_t x, int32_t y, const uint8_t colour[3])
+LabelledBox Labelled(double left, double top, double right, double bottom, const std::string& label, Rgb colour,
+                     bool outside)
 {
-    if (x < 0 || y < 0 || x >= static_cast<int32_t>(image.width) || y >= static_cast<int32_t>(image.height)) {
-        return;
-    }
-    uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + static_cast<size_t>(x)) * 3];
-    std::copy(colour, colour + 3, p);
-}
-
-// The outline of [left, right) x [top, bottom), grown by `grow` pixels.
-void Outline(RgbImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t grow,
-             const uint8_t colour[3])
-{
-    left -= grow;
-    top -= grow;
-    right += grow;
-    bottom += grow;
-    for (int32_t x = left; x < right; ++x) {
-        Put(image, x, top, colour);
-        Put(image, x, bottom - 1, colour);
-    }
-    for (int32_t y = top; y < bottom; ++y) {
-        Put(image, left, y, colour);
-        Put(image, right - 1, y, colour);
-    }
+    return LabelledBox{left, top, right, bottom, label, colour, outside};
 }
 
 } // namespace
 
-std::vector<uint32_t> FootageSnapshotFrames(const SessionRecord& record)
+std::vector<uint32_t> FootageSnapshotFrames(const SessionRecord& record, const std::vector<uint32_t>& asked)
 {
-    std::set<uint32_t> frames;
     const uint32_t played = record.scenario.frames;
-    for (uint32_t i = 0; i < kSnapshots && played > 0; ++i) {
-        frames.insert(1 + i * (played - 1) / (kSnapshots - 1));
+    std::set<uint32_t> frames;
+    for (uint32_t i = 0; i < kSpread && played > 0; ++i) {
+        frames.insert(1 + i * (played - 1) / (kSpread - 1));
     }
     for (const TouchRequest& touch : record.scenario.touches) {
         frames.insert(touch.frame);
     }
+    for (uint32_t frame : asked) {
+        if (frame >= 1 && frame <= played) {
+            frames.insert(frame);
+        }
+    }
     return {frames.begin(), frames.end()};
 }
 
-RgbImage FootageSnapshotOf(const SessionRecord& record, uint32_t frame, const KivSim::SimFootageFrame& picture)
+RgbImage FootageAnalysisImage(const Scenario& scenario, const KivSim::SimFootageFrame& picture)
 {
-    const Scenario& s           = record.scenario;
-    KivSim::SimImageShape shape = KivSim::SimImageShape::Of(ChiFormatYUV420NV12, s.analysis.width, s.analysis.height,
-                                                            s.analysis.width, s.analysis.height);
+    KivSim::SimImageShape shape = KivSim::SimImageShape::Of(ChiFormatYUV420NV12, scenario.analysis.width,
+                                                            scenario.analysis.height, scenario.analysis.width,
+                                                            scenario.analysis.height);
     shape.planes                = 2;
     KivSim::SimImageList list(shape);
     KivSim::FillImageList(picture, list);
@@ -79,54 +60,65 @@ RgbImage FootageSnapshotOf(const SessionRecord& record, uint32_t frame, const Ki
     const uint8_t* chroma = list.Plane(0, 1);
     for (uint32_t y = 0; y < shape.height; ++y) {
         for (uint32_t x = 0; x < shape.width; ++x) {
-            // BT.601, the studio range OpenCV's YUV conversion writes.
-            const double l  = 1.164 * (luma[static_cast<size_t>(y) * shape.width + x] - 16);
+            // BT.601 in the studio range, as OpenCV's YUV conversion writes it.
+            const double l   = 1.164 * (luma[static_cast<size_t>(y) * shape.width + x] - 16);
             const uint8_t* c = chroma + static_cast<size_t>(y / 2) * shape.width + (x / 2) * 2;
             const double cb = c[0] - 128.0, cr = c[1] - 128.0;
-            uint8_t* p      = &image.pixels[(static_cast<size_t>(y) * shape.width + x) * 3];
-            p[0]            = Clamp(l + 1.596 * cr);
-            p[1]            = Clamp(l - 0.392 * cb - 0.813 * cr);
-            p[2]            = Clamp(l + 2.017 * cb);
-        }
-    }
-    auto it = record.analysis.find(frame);
-    if (it != record.analysis.end()) {
-        const AnalysisRecord& a = it->second;
-        std::vector<KivSim::SimDetection> reported = a.reportedFaces;
-        reported.insert(reported.end(), a.reportedBodies.begin(), a.reportedBodies.end());
-        if (a.reportedAutoTrack) {
-            reported.push_back(a.reportedBox);
-        }
-        for (const KivSim::SimDetection& box : reported) {
-            Outline(image, box.left, box.top, box.right, box.bottom, 0, kReported);
-        }
-    }
-    const PublishedBoxes published = PublishedForFrame(record, frame);
-    for (const std::vector<AnalysisBox>* boxes : {&published.faces, &published.bodies, &published.tracked}) {
-        for (const AnalysisBox& box : *boxes) {
-            Outline(image, static_cast<int32_t>(std::lround(box.left)), static_cast<int32_t>(std::lround(box.top)),
-                    static_cast<int32_t>(std::lround(box.right)), static_cast<int32_t>(std::lround(box.bottom)), 1,
-                    kPublished);
+            uint8_t* p = &image.pixels[(static_cast<size_t>(y) * shape.width + x) * 3];
+            p[0]       = Clamp(l + 1.596 * cr);
+            p[1]       = Clamp(l - 0.392 * cb - 0.813 * cr);
+            p[2]       = Clamp(l + 2.017 * cb);
         }
     }
     return image;
 }
 
-std::vector<std::string> WriteFootageSnapshots(const std::string& folder, const SessionRecord& record,
-                                               std::string* error)
+SnapshotPicture FootagePicture(const SessionRecord& record, uint32_t frame)
 {
-    std::error_code made;
-    std::filesystem::create_directories(folder, made);
-    if (made) {
-        *error = folder + ": " + made.message();
-        return {};
+    SnapshotPicture picture;
+    picture.frame = frame;
+    auto it       = record.analysis.find(frame);
+    if (it != record.analysis.end()) {
+        const AnalysisRecord& a = it->second;
+        for (const KivSim::SimDetection& box : a.reportedFaces) {
+            picture.boxes.push_back(
+                Labelled(box.left, box.top, box.right, box.bottom, "face (framework)", kReportedColour, true));
+        }
+        for (const KivSim::SimDetection& box : a.reportedBodies) {
+            picture.boxes.push_back(
+                Labelled(box.left, box.top, box.right, box.bottom, "person (framework)", kReportedColour, true));
+        }
+        if (a.reportedAutoTrack) {
+            const KivSim::SimDetection& box = a.reportedBox;
+            picture.boxes.push_back(Labelled(box.left, box.top, box.right, box.bottom, "tracked (framework)",
+                                             kReportedColour, true));
+        }
     }
+    const PublishedBoxes published = PublishedForFrame(record, frame);
+    for (const std::vector<AnalysisRect>* boxes : {&published.faces, &published.bodies, &published.tracked}) {
+        for (const AnalysisRect& box : *boxes) {
+            picture.boxes.push_back(Labelled(box.left, box.top, box.right, box.bottom, "published by the node",
+                                             kPublishedColour, false));
+        }
+    }
+    const bool touched = std::any_of(record.scenario.touches.begin(), record.scenario.touches.end(),
+                                     [frame](const TouchRequest& t) { return t.frame == frame; });
+    picture.caption    = std::string(touched ? "touch \u00b7 " : "") + std::to_string(published.faces.size()) +
+                      " faces, " + std::to_string(published.bodies.size()) + " people, " +
+                      (published.tracked.empty() ? "nothing tracked" : "tracking") + " (published)";
+    return picture;
+}
+
+std::vector<Snapshot> DrawFootageSnapshots(const SessionRecord& record, const std::vector<uint32_t>& frames,
+                                           uint32_t scale, std::string* error)
+{
     std::unique_ptr<KivSim::SimSceneSource> footage = OpenFootage(record.scenario.scene, error);
     if (!footage) {
         return {};
     }
-    std::vector<std::string> files;
-    for (uint32_t frame : FootageSnapshotFrames(record)) {
+    footage->SetLoop(record.scenario.scene.loop);
+    std::vector<Snapshot> snapshots;
+    for (uint32_t frame : frames) {
         while (footage->FramesRead() < frame) {
             if (!footage->Next()) {
                 *error = "the footage ended before frame " + std::to_string(frame) +
@@ -134,15 +126,16 @@ std::vector<std::string> WriteFootageSnapshots(const std::string& folder, const 
                 return {};
             }
         }
-        char name[64];
-        (void)std::snprintf(name, sizeof(name), "frame-%04u.png", frame);
-        const std::string file = (std::filesystem::path(folder) / name).string();
-        if (!WritePng(file, FootageSnapshotOf(record, frame, footage->Current()), error)) {
+        const SnapshotPicture picture = FootagePicture(record, frame);
+        Snapshot snapshot{
+            frame, picture.caption,
+            EncodePng(DrawSnapshot(FootageAnalysisImage(record.scenario, footage->Current()), picture, scale), error)};
+        if (snapshot.png.empty()) {
             return {};
         }
-        files.push_back(file);
+        snapshots.push_back(std::move(snapshot));
     }
-    return files;
+    return snapshots;
 }
 
 } // namespace KivNodeSim

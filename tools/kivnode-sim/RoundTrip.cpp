@@ -47,7 +47,7 @@ Fit AnalysisFit(const Scenario& s)
     return fit;
 }
 
-double EdgeError(const AnalysisBox& back, const KivSim::SimDetection& reported)
+double EdgeError(const AnalysisRect& back, const KivSim::SimDetection& reported)
 {
     return std::max({std::abs(back.left - reported.left), std::abs(back.top - reported.top),
                      std::abs(back.right - reported.right), std::abs(back.bottom - reported.bottom)});
@@ -66,7 +66,7 @@ public:
 
     // One reported box against its published counterpart (none: missing).
     void Compare(const char* kind, RoundTripKind& counts, uint32_t frame, size_t index,
-                 const KivSim::SimDetection& reported, const AnalysisBox* back)
+                 const KivSim::SimDetection& reported, const AnalysisRect* back)
     {
         ++counts.reported;
         if (back == nullptr) {
@@ -96,16 +96,16 @@ private:
 
 } // namespace
 
-AnalysisBox FromSensorOutput(const Scenario& scenario, int64_t left, int64_t top, int64_t right, int64_t bottom)
+AnalysisRect FromSensorOutput(const Scenario& scenario, int64_t left, int64_t top, int64_t right, int64_t bottom)
 {
     const Fit fit = AnalysisFit(scenario);
-    return AnalysisBox{(static_cast<double>(left) - fit.left) / fit.scaleX,
+    return AnalysisRect{(static_cast<double>(left) - fit.left) / fit.scaleX,
                        (static_cast<double>(top) - fit.top) / fit.scaleY,
                        (static_cast<double>(right) - fit.left) / fit.scaleX,
                        (static_cast<double>(bottom) - fit.top) / fit.scaleY};
 }
 
-AnalysisBox FromActiveArray(const Scenario& scenario, int64_t left, int64_t top, int64_t right, int64_t bottom)
+AnalysisRect FromActiveArray(const Scenario& scenario, int64_t left, int64_t top, int64_t right, int64_t bottom)
 {
     // The session's active array and sensor output have the same size: the
     // sensor output covers the whole array, one to one.
@@ -124,7 +124,7 @@ PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame)
         const std::vector<int32_t> pub = Int32Values(*v);
         const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max(pub[0], 0));
         for (size_t i = 0; i < n && 3 + 4 * i + 3 < pub.size(); ++i) {
-            boxes.faces.push_back(AnalysisBox{static_cast<double>(pub[3 + 4 * i]), static_cast<double>(pub[4 + 4 * i]),
+            boxes.faces.push_back(AnalysisRect{static_cast<double>(pub[3 + 4 * i]), static_cast<double>(pub[4 + 4 * i]),
                                               static_cast<double>(pub[5 + 4 * i]),
                                               static_cast<double>(pub[6 + 4 * i])});
         }
@@ -166,7 +166,7 @@ RoundTrip JudgeRoundTrip(const SessionRecord& record)
         ++trip.frames;
         const PublishedBoxes published = PublishedForFrame(record, frame);
         auto compare = [&](const char* kind, RoundTripKind& counts, const std::vector<KivSim::SimDetection>& reported,
-                           const std::vector<AnalysisBox>& back) {
+                           const std::vector<AnalysisRect>& back) {
             for (size_t i = 0; i < reported.size(); ++i) {
                 judge.Compare(kind, counts, frame, i, reported[i], i < back.size() ? &back[i] : nullptr);
             }

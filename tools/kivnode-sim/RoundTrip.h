@@ -36,21 +36,21 @@ struct RoundTrip {
 };
 
 // Analysis-image coordinates of a published value, the node's conversions undone.
-struct AnalysisBox {
+struct AnalysisRect {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
 // What the node published for one analysis frame's request, brought back
 // into analysis-image pixels: faces, bodies and the tracked object in the
 // order of their records. Empty lists when the request published none.
 struct PublishedBoxes {
-    std::vector<AnalysisBox> faces, bodies, tracked;
+    std::vector<AnalysisRect> faces, bodies, tracked;
 };
 PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame);
 
 RoundTrip JudgeRoundTrip(const SessionRecord& record);
 CheckResult CheckRoundTrip(const SessionRecord& record);
 
-AnalysisBox FromSensorOutput(const Scenario& scenario, int64_t left, int64_t top, int64_t right, int64_t bottom);
-AnalysisBox FromActiveArray(const Scenario& scenario, int64_t left, int64_t top, int64_t right, int64_t bottom);
+AnalysisRect FromSensorOutput(const Scenario& scenario, int64_t left, int64_t top, int64_t right, int64_t bottom);
+AnalysisRect FromActiveArray(const Scenario& scenario, int64_t left, int64_t top, int64_t right, int64_t bottom);
 
 } // namespace KivNodeSim

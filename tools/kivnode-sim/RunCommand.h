@@ -1,24 +1,29 @@
 #pragma once
 // `kivnode-sim run`: one camera session through the node on a scenario (the
 // built-in default or a file), judged by the checks; with the optional
-// trace, metadata lines, snapshots, recording or replay.
+// trace, metadata lines, snapshots, report page, JUnit file, recording or
+// replay; footage (a video or a raw dump) through the short forms.
 #include <cstdint>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "tools/kivnode-sim/Scenario.h"
 
 namespace KivNodeSim {
 
 struct RunOptions {
-    bool json    = false;
-    bool verbose = false;
+    bool json = false;
     std::string nodePath;
     std::string scenarioFile;
     std::string writeScenarioFile;
     std::string traceFile;
     std::string metadataFile;
     std::string snapshotFolder;
+    std::vector<uint32_t> snapshotFrames; // besides the touch, first-off and largest-error frames
+    uint32_t snapshotScale = 3;
+    std::string reportFolder;
+    std::string junitFile;
     std::string recordFile;
     std::string replayFile;
     // Short forms of a footage scenario: the default session on a video or

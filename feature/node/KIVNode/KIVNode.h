@@ -19,6 +19,7 @@
 
 #include "feature/frame/FrameImpl.h"
 #include "feature/node/KIVNode/CameraConfig.h"
+#include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNodeFaceUtil.h"
 #include "feature/node/KIVNode/KIVNodeInstances.h"
 #include "feature/node/KIVNode/MetadataCache.h"
@@ -111,8 +112,6 @@ private:
     // Publication steps.
     // The request's "cameraSceneMode", or -1 when the host has none.
     int32_t ReadSceneMode(uint64_t requestId) const;
-    // One set-metadata call; a host without the operation gets none.
-    void SetMetadata(uint32_t tagCount, uint32_t* tagIds, ChiTagData* tagData) const;
     void PublishSingleTag(uint32_t innerId, void* values, uint64_t count, uint64_t requestId) const;
     bool IsQvSEFaceAlgoSupport(uint64_t requestId) const;
     void PublishQvSmileInfo(const int32_t* values, unsigned int count, uint64_t requestId) const;
@@ -192,8 +191,11 @@ public:
     std::unique_ptr<TinyBufferPool> m_tinyBufferPool;
     std::unique_ptr<MetadataCache> m_metadataCache KIV_GUARDED_BY(m_nodeMutex);
     KivMutex m_nodeMutex;
-    int32_t m_cameraId                                = 0;
-    CHIHANDLE m_hChiSession                           = nullptr;
+    int32_t m_cameraId      = 0;
+    CHIHANDLE m_hChiSession = nullptr;
+    // The host table, this node's session and the tag ids the host gave it;
+    // bound in Initialize, shared with m_faceUtil.
+    HostSession m_host;
     uint32_t m_nodeId                                 = 0;
     uint32_t m_nodeCapsMask                           = 0;
     uint32_t m_nodeFlags                              = 0;

@@ -84,7 +84,8 @@ CDKResult KIVNode::Initialize(ChiNodeCreateInfo* info)
 {
     KIV_LOG_VERBOSE("Initialize start!");
 
-    m_hChiSession     = info->hChiSession;
+    m_hChiSession = info->hChiSession;
+    m_host.Bind(&g_chiNodeInterface, m_hChiSession);
     m_nodeId          = info->nodeId;
     m_nodeCapsMask    = info->nodeCaps;
     m_nodeFlags       = info->nodeFlags;
@@ -138,7 +139,7 @@ CDKResult KIVNode::Initialize(ChiNodeCreateInfo* info)
     InitEvent();
 
     if (m_nodeInstanceId == kStatIppInstance) {
-        (void)m_faceUtil.Init(&g_chiNodeInterface, m_hChiSession);
+        (void)m_faceUtil.Init(m_host);
     }
 
     m_timeoutMonitorEnabled = true;

@@ -15,8 +15,8 @@ constexpr uint32_t kEventTypeInt32    = 1;
 constexpr uint32_t kEventTypeInt64    = 3;
 constexpr size_t kMaxFacesInFaceRects = (kFaceRectsCount - 3) / 4;
 static_assert(kMaxFacesInFaceRects == SimDetector::kMaxFaces, "the face record's room");
-constexpr uint32_t kHumanBodyTag      = 0xc00201b8;
-constexpr uint32_t kHumanBodyCount    = 76;
+constexpr uint32_t kHumanBodyTag   = 0xc00201b8;
+constexpr uint32_t kHumanBodyCount = 76;
 
 } // namespace
 

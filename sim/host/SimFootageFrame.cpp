@@ -19,7 +19,7 @@ std::vector<Span> Spans(uint32_t origin, uint32_t window, uint32_t size)
     for (uint32_t i = 0; i < size; ++i) {
         const uint64_t first = origin + static_cast<uint64_t>(i) * window / size;
         const uint64_t last  = origin + static_cast<uint64_t>(i + 1) * window / size;
-        spans[i]             = Span{static_cast<uint32_t>(first), static_cast<uint32_t>(std::max(last, first + 1))};
+        spans[i] = Span{static_cast<uint32_t>(first), static_cast<uint32_t>(std::max(last, first + 1))};
     }
     return spans;
 }
@@ -27,7 +27,8 @@ std::vector<Span> Spans(uint32_t origin, uint32_t window, uint32_t size)
 // Mean of the samples of one channel under a destination pixel; `step` is
 // the distance between samples of the channel in a row (2 for a Cb or Cr of
 // an interleaved plane), `offset` its first byte.
-uint8_t Mean(const uint8_t* plane, size_t rowBytes, uint32_t step, uint32_t offset, const Span& x, const Span& y)
+uint8_t Mean(const uint8_t* plane, size_t rowBytes, uint32_t step, uint32_t offset, const Span& x,
+             const Span& y)
 {
     uint32_t sum = 0;
     for (uint32_t row = y.first; row < y.last; ++row) {
@@ -91,7 +92,8 @@ const char* RawFormatName(SimRawFormat format)
 bool RawFormatFromName(const std::string& name, SimRawFormat* format)
 {
     std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     for (SimRawFormat f : {SimRawFormat::NV12, SimRawFormat::NV21, SimRawFormat::I420}) {
         if (lower == RawFormatName(f)) {
             *format = f;
@@ -107,12 +109,13 @@ bool FrameFromRaw(const uint8_t* data, size_t size, const SimRawLayout& layout, 
         return false;
     }
     const uint32_t w = layout.width, h = layout.height;
-    frame->width     = w;
-    frame->height    = h;
+    frame->width  = w;
+    frame->height = h;
     frame->luma.resize(static_cast<size_t>(w) * h);
     frame->chroma.resize(static_cast<size_t>(w) * h / 2);
     for (uint32_t y = 0; y < h; ++y) {
-        std::memcpy(&frame->luma[static_cast<size_t>(y) * w], data + static_cast<size_t>(y) * layout.stride, w);
+        std::memcpy(&frame->luma[static_cast<size_t>(y) * w], data + static_cast<size_t>(y) * layout.stride,
+                    w);
     }
     const uint8_t* chroma = data + static_cast<size_t>(layout.stride) * layout.sliceHeight;
     for (uint32_t y = 0; y < h / 2; ++y) {
@@ -121,7 +124,7 @@ bool FrameFromRaw(const uint8_t* data, size_t size, const SimRawLayout& layout, 
             const size_t planeBytes = static_cast<size_t>(layout.stride / 2) * (layout.sliceHeight / 2);
             const uint8_t* cb       = chroma + static_cast<size_t>(y) * (layout.stride / 2);
             const uint8_t* cr       = cb + planeBytes;
-            for (uint32_t x = 0; x < w / 2; ++x) {
+            for (size_t x = 0; x < w / 2; ++x) {
                 out[2 * x]     = cb[x];
                 out[2 * x + 1] = cr[x];
             }
@@ -129,7 +132,7 @@ bool FrameFromRaw(const uint8_t* data, size_t size, const SimRawLayout& layout, 
         }
         const uint8_t* in = chroma + static_cast<size_t>(y) * layout.stride;
         const bool swap   = layout.format == SimRawFormat::NV21;
-        for (uint32_t x = 0; x < w / 2; ++x) {
+        for (size_t x = 0; x < w / 2; ++x) {
             out[2 * x]     = in[2 * x + (swap ? 1 : 0)];
             out[2 * x + 1] = in[2 * x + (swap ? 0 : 1)];
         }
@@ -155,7 +158,7 @@ std::vector<uint8_t> FrameToRaw(const SimFootageFrame& frame, const SimRawLayout
             const size_t planeBytes = static_cast<size_t>(layout.stride / 2) * (layout.sliceHeight / 2);
             uint8_t* cb             = chroma + static_cast<size_t>(y) * (layout.stride / 2);
             uint8_t* cr             = cb + planeBytes;
-            for (uint32_t x = 0; x < w / 2; ++x) {
+            for (size_t x = 0; x < w / 2; ++x) {
                 cb[x] = in[2 * x];
                 cr[x] = in[2 * x + 1];
             }
@@ -163,7 +166,7 @@ std::vector<uint8_t> FrameToRaw(const SimFootageFrame& frame, const SimRawLayout
         }
         uint8_t* out    = chroma + static_cast<size_t>(y) * layout.stride;
         const bool swap = layout.format == SimRawFormat::NV21;
-        for (uint32_t x = 0; x < w / 2; ++x) {
+        for (size_t x = 0; x < w / 2; ++x) {
             out[2 * x + (swap ? 1 : 0)] = in[2 * x];
             out[2 * x + (swap ? 0 : 1)] = in[2 * x + 1];
         }
@@ -192,10 +195,11 @@ void FillImageList(const SimFootageFrame& frame, SimImageList& list)
 {
     const SimImageShape& shape = list.Shape();
     const SimCropWindow crop   = CropFor(frame.width, frame.height, shape.width, shape.height);
-    const bool usable = crop.width >= 2 && crop.height >= 2 && frame.luma.size() >= size_t{frame.width} * frame.height &&
+    const bool usable          = crop.width >= 2 && crop.height >= 2 &&
+                        frame.luma.size() >= size_t{frame.width} * frame.height &&
                         frame.chroma.size() >= size_t{frame.width} * frame.height / 2;
-    const std::vector<Span> columns = Spans(crop.left, crop.width, shape.width);
-    const std::vector<Span> rows    = Spans(crop.top, crop.height, shape.height);
+    const std::vector<Span> columns       = Spans(crop.left, crop.width, shape.width);
+    const std::vector<Span> rows          = Spans(crop.top, crop.height, shape.height);
     const std::vector<Span> chromaColumns = Spans(crop.left / 2, crop.width / 2, shape.width / 2);
     const std::vector<Span> chromaRows    = Spans(crop.top / 2, crop.height / 2, shape.height / 2);
     const bool crFirst                    = shape.format == ChiFormatYUV420NV21;
@@ -218,11 +222,13 @@ void FillImageList(const SimFootageFrame& frame, SimImageList& list)
         std::memset(chroma, 128, list.PlaneSize(1));
         for (uint32_t y = 0; usable && y < shape.height / 2; ++y) {
             uint8_t* row = chroma + static_cast<size_t>(y) * shape.stride;
-            for (uint32_t x = 0; x < shape.width / 2; ++x) {
-                const uint8_t cb       = Mean(frame.chroma.data(), frame.width, 2, 0, chromaColumns[x], chromaRows[y]);
-                const uint8_t cr       = Mean(frame.chroma.data(), frame.width, 2, 1, chromaColumns[x], chromaRows[y]);
-                row[2 * x]             = crFirst ? cr : cb;
-                row[2 * x + 1]         = crFirst ? cb : cr;
+            for (size_t x = 0; x < shape.width / 2; ++x) {
+                const uint8_t cb =
+                    Mean(frame.chroma.data(), frame.width, 2, 0, chromaColumns[x], chromaRows[y]);
+                const uint8_t cr =
+                    Mean(frame.chroma.data(), frame.width, 2, 1, chromaColumns[x], chromaRows[y]);
+                row[2 * x]     = crFirst ? cr : cb;
+                row[2 * x + 1] = crFirst ? cb : cr;
             }
         }
     }

@@ -23,8 +23,8 @@
 namespace KivSim {
 
 struct SimFootageFrame {
-    uint32_t width  = 0; // even
-    uint32_t height = 0; // even
+    uint32_t width  = 0;         // even
+    uint32_t height = 0;         // even
     std::vector<uint8_t> luma;   // width x height
     std::vector<uint8_t> chroma; // width x height / 2: Cb Cr pairs
 

@@ -102,7 +102,8 @@ bool SimRawDumpSource::Rewind()
     return static_cast<bool>(m_stream);
 }
 
-std::unique_ptr<SimSceneSource> OpenRawDump(const std::string& path, const SimRawLayout& layout, std::string* error)
+std::unique_ptr<SimSceneSource> OpenRawDump(const std::string& path, const SimRawLayout& layout,
+                                            std::string* error)
 {
     std::string problem;
     auto source = std::make_unique<SimRawDumpSource>(path, layout, &problem);

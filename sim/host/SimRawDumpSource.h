@@ -32,9 +32,9 @@ private:
     std::vector<std::string> m_files; // a folder's frames in name order; one entry for a file
     size_t m_nextFile = 0;            // a folder: the next file to read
     std::ifstream m_stream;           // a single file: open at the next frame
-    bool m_folder = false;
-    uint64_t m_fileBytes = 0; // a single file's size
-    std::vector<uint8_t> m_bytes;     // one frame's raw bytes, reused
+    bool m_folder        = false;
+    uint64_t m_fileBytes = 0;     // a single file's size
+    std::vector<uint8_t> m_bytes; // one frame's raw bytes, reused
 };
 
 // The source, or null with `error` saying why it cannot be read.

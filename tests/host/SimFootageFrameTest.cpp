@@ -39,7 +39,7 @@ TEST_P(RawLayouts, AFrameComesBackByteForByte)
 {
     const LayoutCase c = GetParam();
     const SimRawLayout layout{c.format, 16, 6, c.stride, c.sliceHeight};
-    const SimFootageFrame frame = Numbered(16, 6, 9);
+    const SimFootageFrame frame    = Numbered(16, 6, 9);
     const std::vector<uint8_t> raw = KivSim::FrameToRaw(frame, layout);
     ASSERT_EQ(raw.size(), size_t{c.stride} * c.sliceHeight * 3 / 2);
     SimFootageFrame back;
@@ -50,11 +50,11 @@ TEST_P(RawLayouts, AFrameComesBackByteForByte)
     EXPECT_FALSE(KivSim::FrameFromRaw(raw.data(), raw.size() - 1, layout, &back));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RawLayouts,
-                         ::testing::Values(LayoutCase{SimRawFormat::NV12, 16, 6}, LayoutCase{SimRawFormat::NV12, 32, 8},
-                                           LayoutCase{SimRawFormat::NV21, 16, 6}, LayoutCase{SimRawFormat::NV21, 24, 10},
-                                           LayoutCase{SimRawFormat::I420, 16, 6},
-                                           LayoutCase{SimRawFormat::I420, 20, 8}));
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RawLayouts,
+    ::testing::Values(LayoutCase{SimRawFormat::NV12, 16, 6}, LayoutCase{SimRawFormat::NV12, 32, 8},
+                      LayoutCase{SimRawFormat::NV21, 16, 6}, LayoutCase{SimRawFormat::NV21, 24, 10},
+                      LayoutCase{SimRawFormat::I420, 16, 6}, LayoutCase{SimRawFormat::I420, 20, 8}));
 
 TEST(RawLayout, PlanesLieWhereADeviceDumpPutsThem)
 {
@@ -66,8 +66,10 @@ TEST(RawLayout, PlanesLieWhereADeviceDumpPutsThem)
     const auto nv21       = KivSim::FrameToRaw(frame, {SimRawFormat::NV21, 4, 2, 6, 4});
     const auto i420       = KivSim::FrameToRaw(frame, {SimRawFormat::I420, 4, 2, 6, 4});
     EXPECT_EQ(nv12[6], 5);
-    EXPECT_EQ(std::vector<uint8_t>(nv12.begin() + 24, nv12.begin() + 28), (std::vector<uint8_t>{50, 60, 51, 61}));
-    EXPECT_EQ(std::vector<uint8_t>(nv21.begin() + 24, nv21.begin() + 28), (std::vector<uint8_t>{60, 50, 61, 51}));
+    EXPECT_EQ(std::vector<uint8_t>(nv12.begin() + 24, nv12.begin() + 28),
+              (std::vector<uint8_t>{50, 60, 51, 61}));
+    EXPECT_EQ(std::vector<uint8_t>(nv21.begin() + 24, nv21.begin() + 28),
+              (std::vector<uint8_t>{60, 50, 61, 51}));
     // I420: Cb plane of stride 3 and 2 rows at 24, then the Cr plane at 30.
     EXPECT_EQ(i420[24], 50);
     EXPECT_EQ(i420[25], 51);
@@ -102,9 +104,9 @@ TEST(CropFor, KeepsTheLargestCentredWindowOfTheListsAspect)
         KivSim::SimCropWindow expected;
     };
     const Case cases[] = {
-        {768, 576, 320, 240, {0, 0, 768, 576}},     // same aspect: the whole frame
+        {768, 576, 320, 240, {0, 0, 768, 576}},       // same aspect: the whole frame
         {1920, 1080, 320, 240, {240, 0, 1440, 1080}}, // wider: the sides go
-        {640, 640, 320, 240, {0, 80, 640, 480}},     // taller: top and bottom go
+        {640, 640, 320, 240, {0, 80, 640, 480}},      // taller: top and bottom go
     };
     for (const Case& c : cases) {
         const KivSim::SimCropWindow crop = KivSim::CropFor(c.width, c.height, c.listWidth, c.listHeight);
@@ -162,7 +164,8 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    void Write(const std::filesystem::path& file, const std::vector<uint8_t>& bytes, bool append = false) const
+    void Write(const std::filesystem::path& file, const std::vector<uint8_t>& bytes,
+               bool append = false) const
     {
         std::ofstream out(file, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -227,8 +230,8 @@ TEST_F(RawDumpSource, RefusesWhatCannotBePlayed)
     Write(folder / "short.raw", std::vector<uint8_t>(239, 0));
     EXPECT_EQ(KivSim::OpenRawDump((folder / "short.raw").string(), layout, &error), nullptr);
     EXPECT_EQ(error, (folder / "short.raw").string() + ": 239 bytes, less than one frame of 240");
-    EXPECT_EQ(KivSim::OpenRawDump((folder / "short.raw").string(), SimRawLayout{SimRawFormat::NV12, 16, 6, 8, 6},
-                                  &error),
+    EXPECT_EQ(KivSim::OpenRawDump((folder / "short.raw").string(),
+                                  SimRawLayout{SimRawFormat::NV12, 16, 6, 8, 6}, &error),
               nullptr);
     EXPECT_EQ(error, "raw dump layout 16x6 stride 8 slice height 6: the stride is smaller than the width");
 }

@@ -19,7 +19,7 @@ using KivTest::ToolResult;
 using nlohmann::json;
 namespace CheckName = KivNodeSim::CheckName;
 
-const std::string kClip   = std::string(TOOLS_TEST_DATA) + "/footage/pedestrians.avi";
+const std::string kClip    = std::string(TOOLS_TEST_DATA) + "/footage/pedestrians.avi";
 constexpr uint32_t kFrames = 24; // the scripted touch at frame 2, the flush at 12
 
 class FootageSession : public KivTest::ToolRun {
@@ -78,7 +78,8 @@ TEST_F(FootageSession, TheSampleClipHoldsEveryCheckThatNeedsNoTruth)
     EXPECT_EQ(Status(summary, CheckName::kServedOnce), "PASS");
     EXPECT_EQ(Status(summary, CheckName::kNoNodeError), "PASS");
     EXPECT_EQ(Status(summary, CheckName::kCounts), "PASS");
-    EXPECT_EQ(Status(summary, CheckName::kTrackedBox), "n/a") << "footage has no truth to hold the box against";
+    EXPECT_EQ(Status(summary, CheckName::kTrackedBox), "n/a")
+        << "footage has no truth to hold the box against";
     const json& boxes = summary["boxes"];
     EXPECT_GT(boxes["bodies"]["reported"], 0) << "the clip is of people walking";
     EXPECT_EQ(boxes["bodies"]["published"], boxes["bodies"]["reported"]);
@@ -108,10 +109,11 @@ TEST_F(FootageSession, RawDumpsOfTheClipGiveTheSameBoxesInEveryLayout)
         SCOPED_TRACE(c.name);
         const std::filesystem::path dump = folder / (std::string("dump-") + c.name);
         WriteDump(dump, c.layout, c.folder);
-        const json played = Summary("--dump '" + dump.string() + "' --dump-format " + c.name +
-                                        " --dump-size 768x576 --dump-stride " + std::to_string(c.layout.stride) +
-                                        " --dump-slice-height " + std::to_string(c.layout.sliceHeight),
-                                    &result);
+        const json played =
+            Summary("--dump '" + dump.string() + "' --dump-format " + c.name +
+                        " --dump-size 768x576 --dump-stride " + std::to_string(c.layout.stride) +
+                        " --dump-slice-height " + std::to_string(c.layout.sliceHeight),
+                    &result);
         ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
         EXPECT_EQ(played["verdict"], "PASS");
         EXPECT_EQ(played["boxes"], video["boxes"]);
@@ -128,7 +130,8 @@ TEST_F(FootageSession, ADumpDescribedWronglyIsRefusedBeforeAnythingRuns)
         std::string message;
     };
     const Case cases[] = {
-        {"--dump-size 767x576", "raw dump layout 767x576 stride 767 slice height 576: width and height must be even"},
+        {"--dump-size 767x576",
+         "raw dump layout 767x576 stride 767 slice height 576: width and height must be even"},
         {"--dump-size 768x576 --dump-stride 700", "the stride is smaller than the width"},
         {"--dump-size 768x576 --dump-format yuyv", "--dump-format: one of nv12, nv21, i420 (got \"yuyv\")"},
         {"--dump-size big", "--dump needs --dump-size WIDTHxHEIGHT (got \"big\")"},
@@ -142,7 +145,8 @@ TEST_F(FootageSession, ADumpDescribedWronglyIsRefusedBeforeAnythingRuns)
     }
     const ToolResult notVideo = Run("run --video '" + dump + "'");
     EXPECT_EQ(notVideo.exitCode, 2);
-    EXPECT_NE(notVideo.err.find("not a video the system's FFmpeg can read"), std::string::npos) << notVideo.err;
+    EXPECT_NE(notVideo.err.find("not a video the system's FFmpeg can read"), std::string::npos)
+        << notVideo.err;
 }
 
 } // namespace

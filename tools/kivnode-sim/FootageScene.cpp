@@ -11,9 +11,6 @@
 namespace KivNodeSim {
 namespace {
 
-constexpr const char* kNoOpenCV = "this build of kivnode-sim has no OpenCV (a cross build without the target's "
-                                  "OpenCV packages): videos and the footage detector are not available";
-
 // The luma plane of a camera buffer, within the size it reports.
 KivSim::SimLumaView LumaOf(const ZqCamera::ICameraBuffer& buffer)
 {
@@ -28,10 +25,15 @@ KivSim::SimLumaView LumaOf(const ZqCamera::ICameraBuffer& buffer)
     return view;
 }
 
-#ifdef KIV_HAVE_OPENCV
+#ifndef KIV_HAVE_OPENCV
+constexpr const char* kNoOpenCV =
+    "this build of kivnode-sim has no OpenCV (a cross build without the target's "
+    "OpenCV packages): videos and the footage detector are not available";
+#else
 class OpenCVAnalyser : public FootageAnalyser {
 public:
-    explicit OpenCVAnalyser(std::unique_ptr<KivSim::SimFootageDetector> detector) : m_detector(std::move(detector))
+    explicit OpenCVAnalyser(std::unique_ptr<KivSim::SimFootageDetector> detector)
+        : m_detector(std::move(detector))
     {
     }
 

@@ -18,8 +18,8 @@ uint8_t Clamp(double v)
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
-LabelledBox Labelled(double left, double top, double right, double bottom, const std::string& label, Rgb colour,
-                     bool outside)
+LabelledBox Labelled(double left, double top, double right, double bottom, const std::string& label,
+                     Rgb colour, bool outside)
 {
     return LabelledBox{left, top, right, bottom, label, colour, outside};
 }
@@ -46,10 +46,10 @@ std::vector<uint32_t> FootageSnapshotFrames(const SessionRecord& record, const s
 
 RgbImage FootageAnalysisImage(const Scenario& scenario, const KivSim::SimFootageFrame& picture)
 {
-    KivSim::SimImageShape shape = KivSim::SimImageShape::Of(ChiFormatYUV420NV12, scenario.analysis.width,
-                                                            scenario.analysis.height, scenario.analysis.width,
-                                                            scenario.analysis.height);
-    shape.planes                = 2;
+    KivSim::SimImageShape shape =
+        KivSim::SimImageShape::Of(ChiFormatYUV420NV12, scenario.analysis.width, scenario.analysis.height,
+                                  scenario.analysis.width, scenario.analysis.height);
+    shape.planes = 2;
     KivSim::SimImageList list(shape);
     KivSim::FillImageList(picture, list);
     RgbImage image;
@@ -61,8 +61,9 @@ RgbImage FootageAnalysisImage(const Scenario& scenario, const KivSim::SimFootage
     for (uint32_t y = 0; y < shape.height; ++y) {
         for (uint32_t x = 0; x < shape.width; ++x) {
             // BT.601 in the studio range, as OpenCV's YUV conversion writes it.
-            const double l   = 1.164 * (luma[static_cast<size_t>(y) * shape.width + x] - 16);
-            const uint8_t* c = chroma + static_cast<size_t>(y / 2) * shape.width + (x / 2) * 2;
+            const double l = 1.164 * (luma[static_cast<size_t>(y) * shape.width + x] - 16);
+            const uint8_t* c =
+                chroma + static_cast<size_t>(y / 2) * shape.width + static_cast<size_t>(x / 2) * 2;
             const double cb = c[0] - 128.0, cr = c[1] - 128.0;
             uint8_t* p = &image.pixels[(static_cast<size_t>(y) * shape.width + x) * 3];
             p[0]       = Clamp(l + 1.596 * cr);
@@ -81,12 +82,12 @@ SnapshotPicture FootagePicture(const SessionRecord& record, uint32_t frame)
     if (it != record.analysis.end()) {
         const AnalysisRecord& a = it->second;
         for (const KivSim::SimDetection& box : a.reportedFaces) {
-            picture.boxes.push_back(
-                Labelled(box.left, box.top, box.right, box.bottom, "face (framework)", kReportedColour, true));
+            picture.boxes.push_back(Labelled(box.left, box.top, box.right, box.bottom, "face (framework)",
+                                             kReportedColour, true));
         }
         for (const KivSim::SimDetection& box : a.reportedBodies) {
-            picture.boxes.push_back(
-                Labelled(box.left, box.top, box.right, box.bottom, "person (framework)", kReportedColour, true));
+            picture.boxes.push_back(Labelled(box.left, box.top, box.right, box.bottom, "person (framework)",
+                                             kReportedColour, true));
         }
         if (a.reportedAutoTrack) {
             const KivSim::SimDetection& box = a.reportedBox;
@@ -97,13 +98,13 @@ SnapshotPicture FootagePicture(const SessionRecord& record, uint32_t frame)
     const PublishedBoxes published = PublishedForFrame(record, frame);
     for (const std::vector<AnalysisRect>* boxes : {&published.faces, &published.bodies, &published.tracked}) {
         for (const AnalysisRect& box : *boxes) {
-            picture.boxes.push_back(Labelled(box.left, box.top, box.right, box.bottom, "published by the node",
-                                             kPublishedColour, false));
+            picture.boxes.push_back(Labelled(box.left, box.top, box.right, box.bottom,
+                                             "published by the node", kPublishedColour, false));
         }
     }
     const bool touched = std::any_of(record.scenario.touches.begin(), record.scenario.touches.end(),
                                      [frame](const TouchRequest& t) { return t.frame == frame; });
-    picture.caption    = std::string(touched ? "touch \u00b7 " : "") + std::to_string(published.faces.size()) +
+    picture.caption = std::string(touched ? "touch \u00b7 " : "") + std::to_string(published.faces.size()) +
                       " faces, " + std::to_string(published.bodies.size()) + " people, " +
                       (published.tracked.empty() ? "nothing tracked" : "tracking") + " (published)";
     return picture;
@@ -129,7 +130,8 @@ std::vector<Snapshot> DrawFootageSnapshots(const SessionRecord& record, const st
         const SnapshotPicture picture = FootagePicture(record, frame);
         Snapshot snapshot{
             frame, picture.caption,
-            EncodePng(DrawSnapshot(FootageAnalysisImage(record.scenario, footage->Current()), picture, scale), error)};
+            EncodePng(DrawSnapshot(FootageAnalysisImage(record.scenario, footage->Current()), picture, scale),
+                      error)};
         if (snapshot.png.empty()) {
             return {};
         }

@@ -205,8 +205,8 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
     Account(context.instanceId, start, end, "transform", context);
 }
 
-std::vector<std::shared_ptr<Kiv::IEvent>> FrameworkScript::AnalyseFootage(const ZqCamera::ICameraBuffer& buffer,
-                                                                          AnalysisRecord& record)
+std::vector<std::shared_ptr<Kiv::IEvent>>
+FrameworkScript::AnalyseFootage(const ZqCamera::ICameraBuffer& buffer, AnalysisRecord& record)
 {
     FootageFindings found;
     {
@@ -216,7 +216,8 @@ std::vector<std::shared_ptr<Kiv::IEvent>> FrameworkScript::AnalyseFootage(const 
     const size_t faces    = std::min(found.faces.size(), KivSim::SimDetector::kMaxFaces);
     const size_t bodies   = std::min(found.bodies.size(), KivSim::SimDetector::kMaxBodies);
     record.reportedFaces  = {found.faces.begin(), found.faces.begin() + static_cast<std::ptrdiff_t>(faces)};
-    record.reportedBodies = {found.bodies.begin(), found.bodies.begin() + static_cast<std::ptrdiff_t>(bodies)};
+    record.reportedBodies = {found.bodies.begin(),
+                             found.bodies.begin() + static_cast<std::ptrdiff_t>(bodies)};
     // The framework reports faces and bodies every frame, also when it finds none.
     std::vector<std::shared_ptr<Kiv::IEvent>> events{
         KivSim::SimFramework::MakeMetaEvent(Kiv::KIV_EVENT_METADATA,

@@ -35,15 +35,18 @@ Fit AnalysisFit(const Scenario& s)
     if (cW == 0 || cH == 0) {
         return fit;
     }
-    const float rW       = sW / cW;
-    const float rH       = sH / cH;
-    const float r        = rW > rH ? rH : rW;
-    const auto newW      = static_cast<int32_t>(r * cW);
-    const auto newH      = static_cast<int32_t>(r * cH);
-    fit.left             = (static_cast<int32_t>(s.sensor.width) - newW) / 2;
-    fit.top              = (static_cast<int32_t>(s.sensor.height) - newH) / 2;
-    fit.scaleX           = static_cast<double>(newW) / cW;
-    fit.scaleY           = static_cast<double>(newH) / cH;
+    const float rW  = sW / cW;
+    const float rH  = sH / cH;
+    const float r   = rW > rH ? rH : rW;
+    const auto newW = static_cast<int32_t>(r * cW);
+    const auto newH = static_cast<int32_t>(r * cH);
+    // The node halves the margins in integers, truncating.
+    const int32_t marginX = (static_cast<int32_t>(s.sensor.width) - newW) / 2;
+    const int32_t marginY = (static_cast<int32_t>(s.sensor.height) - newH) / 2;
+    fit.left              = marginX;
+    fit.top               = marginY;
+    fit.scaleX            = static_cast<double>(newW) / cW;
+    fit.scaleY            = static_cast<double>(newH) / cH;
     return fit;
 }
 
@@ -56,8 +59,8 @@ double EdgeError(const AnalysisRect& back, const KivSim::SimDetection& reported)
 std::string Describe(const char* kind, uint32_t frame, size_t index, const KivSim::SimDetection& box)
 {
     return std::string(kind) + " " + std::to_string(index) + " of frame " + std::to_string(frame) + " [" +
-           std::to_string(box.left) + ", " + std::to_string(box.top) + ", " + std::to_string(box.right) + ", " +
-           std::to_string(box.bottom) + "]";
+           std::to_string(box.left) + ", " + std::to_string(box.top) + ", " + std::to_string(box.right) +
+           ", " + std::to_string(box.bottom) + "]";
 }
 
 class Judge {
@@ -96,16 +99,18 @@ private:
 
 } // namespace
 
-AnalysisRect FromSensorOutput(const Scenario& scenario, int64_t left, int64_t top, int64_t right, int64_t bottom)
+AnalysisRect FromSensorOutput(const Scenario& scenario, int64_t left, int64_t top, int64_t right,
+                              int64_t bottom)
 {
     const Fit fit = AnalysisFit(scenario);
     return AnalysisRect{(static_cast<double>(left) - fit.left) / fit.scaleX,
-                       (static_cast<double>(top) - fit.top) / fit.scaleY,
-                       (static_cast<double>(right) - fit.left) / fit.scaleX,
-                       (static_cast<double>(bottom) - fit.top) / fit.scaleY};
+                        (static_cast<double>(top) - fit.top) / fit.scaleY,
+                        (static_cast<double>(right) - fit.left) / fit.scaleX,
+                        (static_cast<double>(bottom) - fit.top) / fit.scaleY};
 }
 
-AnalysisRect FromActiveArray(const Scenario& scenario, int64_t left, int64_t top, int64_t right, int64_t bottom)
+AnalysisRect FromActiveArray(const Scenario& scenario, int64_t left, int64_t top, int64_t right,
+                             int64_t bottom)
 {
     // The session's active array and sensor output have the same size: the
     // sensor output covers the whole array, one to one.
@@ -124,9 +129,9 @@ PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame)
         const std::vector<int32_t> pub = Int32Values(*v);
         const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max(pub[0], 0));
         for (size_t i = 0; i < n && 3 + 4 * i + 3 < pub.size(); ++i) {
-            boxes.faces.push_back(AnalysisRect{static_cast<double>(pub[3 + 4 * i]), static_cast<double>(pub[4 + 4 * i]),
-                                              static_cast<double>(pub[5 + 4 * i]),
-                                              static_cast<double>(pub[6 + 4 * i])});
+            boxes.faces.push_back(
+                AnalysisRect{static_cast<double>(pub[3 + 4 * i]), static_cast<double>(pub[4 + 4 * i]),
+                             static_cast<double>(pub[5 + 4 * i]), static_cast<double>(pub[6 + 4 * i])});
         }
     }
     if (const PublishedValue* v = FindPublished(*request, kHumanBodyTag)) {
@@ -165,7 +170,8 @@ RoundTrip JudgeRoundTrip(const SessionRecord& record)
         }
         ++trip.frames;
         const PublishedBoxes published = PublishedForFrame(record, frame);
-        auto compare = [&](const char* kind, RoundTripKind& counts, const std::vector<KivSim::SimDetection>& reported,
+        auto compare                   = [&](const char* kind, RoundTripKind& counts,
+                           const std::vector<KivSim::SimDetection>& reported,
                            const std::vector<AnalysisRect>& back) {
             for (size_t i = 0; i < reported.size(); ++i) {
                 judge.Compare(kind, counts, frame, i, reported[i], i < back.size() ? &back[i] : nullptr);
@@ -195,9 +201,9 @@ CheckResult CheckRoundTrip(const SessionRecord& record)
     char text[200];
     (void)std::snprintf(text, sizeof(text),
                         "%llu of %llu boxes back within %.0f analysis pixels (worst %.2f) over %u frames",
-                        static_cast<unsigned long long>(trip.errors.size() -
-                                                        std::count_if(trip.errors.begin(), trip.errors.end(),
-                                                                      [](double e) { return e > kRoundTripLimit; })),
+                        static_cast<unsigned long long>(
+                            trip.errors.size() - std::count_if(trip.errors.begin(), trip.errors.end(),
+                                                               [](double e) { return e > kRoundTripLimit; })),
                         static_cast<unsigned long long>(boxes), kRoundTripLimit, worst, trip.frames);
     result.detail = text;
     if (trip.timedOut != 0) {

@@ -30,8 +30,8 @@ struct RoundTripKind {
 struct RoundTrip {
     RoundTripKind faces, bodies, tracked;
     std::vector<double> errors; // per box found: the largest edge distance, analysis pixels
-    uint32_t frames        = 0; // analysis frames judged
-    uint32_t timedOut      = 0; // analysis frames left out
+    uint32_t frames   = 0;      // analysis frames judged
+    uint32_t timedOut = 0;      // analysis frames left out
     std::string firstProblem;   // the first box missing or off, for the check's detail
 };
 
@@ -50,7 +50,9 @@ PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame);
 RoundTrip JudgeRoundTrip(const SessionRecord& record);
 CheckResult CheckRoundTrip(const SessionRecord& record);
 
-AnalysisRect FromSensorOutput(const Scenario& scenario, int64_t left, int64_t top, int64_t right, int64_t bottom);
-AnalysisRect FromActiveArray(const Scenario& scenario, int64_t left, int64_t top, int64_t right, int64_t bottom);
+AnalysisRect FromSensorOutput(const Scenario& scenario, int64_t left, int64_t top, int64_t right,
+                              int64_t bottom);
+AnalysisRect FromActiveArray(const Scenario& scenario, int64_t left, int64_t top, int64_t right,
+                             int64_t bottom);
 
 } // namespace KivNodeSim

@@ -61,10 +61,11 @@ bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record,
     FeedSession(record, &series, &picker);
     std::vector<Snapshot> snapshots;
     if (!options.snapshotFolder.empty() || !options.reportFolder.empty()) {
-        snapshots = HasGroundTruth(record.scenario)
-                        ? DrawSessionSnapshots(record.scenario, picker.Chosen(), options.snapshotScale, &error)
-                        : DrawFootageSnapshots(record, FootageSnapshotFrames(record, options.snapshotFrames),
-                                               options.snapshotScale, &error);
+        snapshots =
+            HasGroundTruth(record.scenario)
+                ? DrawSessionSnapshots(record.scenario, picker.Chosen(), options.snapshotScale, &error)
+                : DrawFootageSnapshots(record, FootageSnapshotFrames(record, options.snapshotFrames),
+                                       options.snapshotScale, &error);
         if (snapshots.empty() && !error.empty()) {
             fail();
         }
@@ -115,10 +116,10 @@ bool FootageScenarioFromOptions(const RunOptions& options, Scenario* scenario, s
         scene.kind = SceneKind::Video;
         scene.path = options.videoFile;
     } else {
-        scene.kind = SceneKind::RawDump;
-        scene.path = options.dumpPath;
+        scene.kind     = SceneKind::RawDump;
+        scene.path     = options.dumpPath;
         unsigned width = 0, height = 0;
-        char tail      = 0;
+        char tail = 0;
         if (std::sscanf(options.dumpSize.c_str(), "%ux%u%c", &width, &height, &tail) != 2) {
             *error = "--dump needs --dump-size WIDTHxHEIGHT (got \"" + options.dumpSize + "\")";
             return false;
@@ -150,7 +151,7 @@ bool FootageScenarioFromOptions(const RunOptions& options, Scenario* scenario, s
 
 int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& err)
 {
-    Scenario scenario = DefaultScenario();
+    Scenario scenario  = DefaultScenario();
     const bool footage = !options.videoFile.empty() || !options.dumpPath.empty();
     if (!footage && (options.frames != 0 || options.loop)) {
         err << "kivnode-sim run: --frames and --loop are for footage (--video or --dump)\n";
@@ -166,7 +167,8 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
             err << "kivnode-sim run: " << error << "\n";
             return kRunFails;
         }
-        out << "kivnode-sim run: wrote the " << (footage ? "footage" : "default") << " scenario to " << options.writeScenarioFile << "\n";
+        out << "kivnode-sim run: wrote the " << (footage ? "footage" : "default") << " scenario to "
+            << options.writeScenarioFile << "\n";
         return kRunHolds;
     }
     nlohmann::json recording;

@@ -31,10 +31,10 @@ struct RunOptions {
     std::string videoFile;
     std::string dumpPath;
     std::string dumpFormat = "nv12";
-    std::string dumpSize;          // "WIDTHxHEIGHT"
-    uint32_t dumpStride      = 0;  // 0: the width
-    uint32_t dumpSliceHeight = 0;  // 0: the height
-    uint32_t frames          = 0;  // 0: as many as the footage holds
+    std::string dumpSize;         // "WIDTHxHEIGHT"
+    uint32_t dumpStride      = 0; // 0: the width
+    uint32_t dumpSliceHeight = 0; // 0: the height
+    uint32_t frames          = 0; // 0: as many as the footage holds
     bool loop                = false;
 };
 

@@ -32,18 +32,18 @@ Scenario DefaultScenario()
 
 Scenario FootageScenario(const SceneSource& scene, uint32_t frames)
 {
-    Scenario s    = DefaultScenario();
-    s.name        = scene.kind == SceneKind::Video ? "video" : "raw dump";
-    s.scene       = scene;
-    s.detector    = DetectorKind::Footage;
-    s.frames      = std::max(frames, 1u);
-    auto at       = [&s](uint32_t numerator, uint32_t denominator) {
+    Scenario s = DefaultScenario();
+    s.name     = scene.kind == SceneKind::Video ? "video" : "raw dump";
+    s.scene    = scene;
+    s.detector = DetectorKind::Footage;
+    s.frames   = std::max(frames, 1u);
+    auto at    = [&s](uint32_t numerator, uint32_t denominator) {
         return std::max(1u, s.frames * numerator / denominator);
     };
     const int32_t w = static_cast<int32_t>(s.sensor.width), h = static_cast<int32_t>(s.sensor.height);
-    s.touches            = {{at(1, 10), {w * 2 / 5, h * 3 / 10, w * 3 / 5, h * 7 / 10}}};
-    s.captures           = {{at(2, 5), "IMG_20261224_120000.jpg"}};
-    s.flushBeforeFrames  = {at(1, 2)};
+    s.touches           = {{at(1, 10), {w * 2 / 5, h * 3 / 10, w * 3 / 5, h * 7 / 10}}};
+    s.captures          = {{at(2, 5), "IMG_20261224_120000.jpg"}};
+    s.flushBeforeFrames = {at(1, 2)};
     // Detection on real pictures takes longer than the node's monitored
     // limit on most frames, and a timed-out frame's results are published a
     // request late: the session runs in a scene mode whose transforms the

@@ -224,7 +224,8 @@ namespace {
 bool ReadScene(Reader& r, const json& doc, SceneSource* scene)
 {
     const std::string path = "$.scene";
-    if (!r.Object(doc, path, {"kind", "path", "loop", "format", "width", "height", "stride", "sliceHeight"})) {
+    if (!r.Object(doc, path,
+                  {"kind", "path", "loop", "format", "width", "height", "stride", "sliceHeight"})) {
         return false;
     }
     std::string kind;
@@ -275,9 +276,26 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
     Reader r(error);
     Scenario s = DefaultScenario();
     if (!r.Object(doc, "$",
-                  {"name", "cameraId", "sensor", "analysis", "preview", "instances", "frames", "fps",
-                   "sceneModes", "object", "flushBeforeFrames", "streamCycles", "slowAnalysisFrames",
-                   "slowAnalysisMs", "touches", "captures", "faults", "scene", "detector", "faceCascade"})) {
+                  {"name",
+                   "cameraId",
+                   "sensor",
+                   "analysis",
+                   "preview",
+                   "instances",
+                   "frames",
+                   "fps",
+                   "sceneModes",
+                   "object",
+                   "flushBeforeFrames",
+                   "streamCycles",
+                   "slowAnalysisFrames",
+                   "slowAnalysisMs",
+                   "touches",
+                   "captures",
+                   "faults",
+                   "scene",
+                   "detector",
+                   "faceCascade"})) {
         return false;
     }
     auto has = [&doc](const char* key) { return doc.contains(key); };
@@ -554,8 +572,8 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
         return false;
     }
     std::string detector;
-    if (has("detector") && (!r.String(doc["detector"], "$.detector", &detector) ||
-                            !DetectorFromName(detector, &s.detector))) {
+    if (has("detector") &&
+        (!r.String(doc["detector"], "$.detector", &detector) || !DetectorFromName(detector, &s.detector))) {
         return r.Fail("$.detector", "one of \"synthetic\", \"footage\"");
     }
     if (has("faceCascade") && !r.String(doc["faceCascade"], "$.faceCascade", &s.faceCascade)) {
@@ -603,7 +621,8 @@ bool ValidateScenario(const Scenario& s, ScenarioError* error)
         return r.Fail("$.scene.path", "the footage's file or folder");
     }
     if (s.scene.kind == SceneKind::Synthetic && s.detector == DetectorKind::Footage) {
-        return r.Fail("$.detector", "\"synthetic\" on the synthetic scene (the footage detector is for footage)");
+        return r.Fail("$.detector",
+                      "\"synthetic\" on the synthetic scene (the footage detector is for footage)");
     }
     if (HasGroundTruth(s) && s.object.waypoints.empty()) {
         return r.Fail("$.object.waypoints", "at least one waypoint");
@@ -664,7 +683,8 @@ bool ReadScenarioFile(const std::string& file, Scenario* scenario, ScenarioError
     // Footage named in a scenario file lies beside the file unless the path is absolute.
     const std::filesystem::path footage(scenario->scene.path);
     if (!footage.empty() && footage.is_relative()) {
-        scenario->scene.path = (std::filesystem::path(file).parent_path() / footage).lexically_normal().string();
+        scenario->scene.path =
+            (std::filesystem::path(file).parent_path() / footage).lexically_normal().string();
     }
     return true;
 }

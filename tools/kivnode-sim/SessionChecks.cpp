@@ -467,8 +467,9 @@ std::vector<CheckResult> JudgeSession(const SessionRecord& record)
     const CheckResult tracked = HasGroundTruth(record.scenario)
                                     ? CheckTrackedBox(record)
                                     : NotApplicable(CheckName::kTrackedBox, "footage has no ground truth");
-    return {CheckServedOnce(record), CheckNoError(record), tracked,           CheckTouch(record),
-            CheckTimeout(record),    CheckFlush(record),   CheckCounts(record), CheckRoundTrip(record)};
+    return {CheckServedOnce(record), CheckNoError(record),  tracked,
+            CheckTouch(record),      CheckTimeout(record),  CheckFlush(record),
+            CheckCounts(record),     CheckRoundTrip(record)};
 }
 
 bool AllHold(const std::vector<CheckResult>& checks)

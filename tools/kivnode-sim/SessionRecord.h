@@ -113,7 +113,7 @@ struct SessionRecord {
     Scenario scenario;
     std::string nodePath;
     bool loaded = false;
-    std::string setupError; // non-empty: the session could not start
+    std::string setupError;   // non-empty: the session could not start
     std::string footage;      // what the footage was (empty: the synthetic scene)
     std::string footageError; // non-empty: a footage frame could not be read; the session ended there
     std::map<uint32_t, int32_t> createResults;

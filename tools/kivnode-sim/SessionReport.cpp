@@ -153,13 +153,15 @@ json SummaryJson(const SessionRecord& record, const std::vector<CheckResult>& ch
         {"medianPixels", Percentile(values, 0.5)},
         {"maxPixels", values.empty() ? 0.0 : *std::max_element(values.begin(), values.end())}};
     const RoundTrip trip = JudgeRoundTrip(record);
-    auto kind            = [](const RoundTripKind& k) { return json{{"reported", k.reported}, {"published", k.published}}; };
-    doc["boxes"]         = {{"faces", kind(trip.faces)},
-                            {"bodies", kind(trip.bodies)},
-                            {"tracked", kind(trip.tracked)},
-                            {"roundTripMedianPixels", Percentile(trip.errors, 0.5)},
-                            {"roundTripMaxPixels",
-                             trip.errors.empty() ? 0.0 : *std::max_element(trip.errors.begin(), trip.errors.end())}};
+    auto kind            = [](const RoundTripKind& k) {
+        return json{{"reported", k.reported}, {"published", k.published}};
+    };
+    doc["boxes"] = {{"faces", kind(trip.faces)},
+                    {"bodies", kind(trip.bodies)},
+                    {"tracked", kind(trip.tracked)},
+                    {"roundTripMedianPixels", Percentile(trip.errors, 0.5)},
+                    {"roundTripMaxPixels",
+                     trip.errors.empty() ? 0.0 : *std::max_element(trip.errors.begin(), trip.errors.end())}};
     if (!record.footage.empty()) {
         doc["footage"] = {{"source", record.footage}, {"error", record.footageError}};
     }
@@ -223,18 +225,19 @@ void PrintSummary(std::ostream& out, const SessionRecord& record, const std::vec
         out << line;
     }
     const RoundTrip trip = JudgeRoundTrip(record);
-    (void)std::snprintf(line, sizeof(line),
-                        "\nboxes the framework reported / the node published: faces %llu / %llu, bodies %llu / "
-                        "%llu, tracked %llu / %llu\nround-trip error of the reported boxes (analysis pixels): "
-                        "median %.2f, max %.2f over %zu boxes\n",
-                        static_cast<unsigned long long>(trip.faces.reported),
-                        static_cast<unsigned long long>(trip.faces.published),
-                        static_cast<unsigned long long>(trip.bodies.reported),
-                        static_cast<unsigned long long>(trip.bodies.published),
-                        static_cast<unsigned long long>(trip.tracked.reported),
-                        static_cast<unsigned long long>(trip.tracked.published), Percentile(trip.errors, 0.5),
-                        trip.errors.empty() ? 0.0 : *std::max_element(trip.errors.begin(), trip.errors.end()),
-                        trip.errors.size());
+    (void)std::snprintf(
+        line, sizeof(line),
+        "\nboxes the framework reported / the node published: faces %llu / %llu, bodies %llu / "
+        "%llu, tracked %llu / %llu\nround-trip error of the reported boxes (analysis pixels): "
+        "median %.2f, max %.2f over %zu boxes\n",
+        static_cast<unsigned long long>(trip.faces.reported),
+        static_cast<unsigned long long>(trip.faces.published),
+        static_cast<unsigned long long>(trip.bodies.reported),
+        static_cast<unsigned long long>(trip.bodies.published),
+        static_cast<unsigned long long>(trip.tracked.reported),
+        static_cast<unsigned long long>(trip.tracked.published), Percentile(trip.errors, 0.5),
+        trip.errors.empty() ? 0.0 : *std::max_element(trip.errors.begin(), trip.errors.end()),
+        trip.errors.size());
     out << line;
     const std::vector<BoxError> errors = TrackedBoxErrors(record);
     std::vector<double> values;

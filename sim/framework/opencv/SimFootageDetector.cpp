@@ -11,7 +11,7 @@ namespace KivSim {
 namespace {
 
 // Faces smaller than this in the analysis image are noise to the cascade.
-constexpr int kMinFacePixels = 12;
+constexpr int kMinFacePixels   = 12;
 constexpr int kBodyEnlargement = 2;
 
 cv::Mat Wrap(const SimLumaView& image)
@@ -26,9 +26,9 @@ cv::Mat Wrap(const SimLumaView& image)
 
 SimDetection Box(const cv::Rect& rect, const cv::Mat& image, int divisor = 1)
 {
-    const cv::Rect clipped = cv::Rect(rect.x / divisor, rect.y / divisor, rect.width / divisor,
-                                      rect.height / divisor) &
-                             cv::Rect(0, 0, image.cols, image.rows);
+    const cv::Rect clipped =
+        cv::Rect(rect.x / divisor, rect.y / divisor, rect.width / divisor, rect.height / divisor) &
+        cv::Rect(0, 0, image.cols, image.rows);
     SimDetection box;
     box.left      = clipped.x;
     box.top       = clipped.y;
@@ -49,7 +49,8 @@ struct SimFootageDetector::Models {
     cv::Mat enlarged;                // reused for the people detector
 };
 
-std::unique_ptr<SimFootageDetector> SimFootageDetector::Create(const std::string& faceCascade, std::string* error)
+std::unique_ptr<SimFootageDetector> SimFootageDetector::Create(const std::string& faceCascade,
+                                                               std::string* error)
 {
     // The analysis runs on the framework's own thread, as on a device; OpenCV's
     // worker threads would compete with the session's threads for the cores.
@@ -89,15 +90,16 @@ std::vector<SimDetection> SimFootageDetector::Bodies(const SimLumaView& image)
     if (grey.empty()) {
         return found;
     }
-    cv::resize(grey, m_models->enlarged, cv::Size(grey.cols * kBodyEnlargement, grey.rows * kBodyEnlargement), 0,
-               0, cv::INTER_LINEAR);
+    cv::resize(grey, m_models->enlarged, cv::Size(grey.cols * kBodyEnlargement, grey.rows * kBodyEnlargement),
+               0, 0, cv::INTER_LINEAR);
     if (m_models->enlarged.cols < m_models->people.winSize.width ||
         m_models->enlarged.rows < m_models->people.winSize.height) {
         return found;
     }
     std::vector<cv::Rect> rects;
     std::vector<double> weights;
-    m_models->people.detectMultiScale(m_models->enlarged, rects, weights, 0, cv::Size(8, 8), cv::Size(), 1.05, 2);
+    m_models->people.detectMultiScale(m_models->enlarged, rects, weights, 0, cv::Size(8, 8), cv::Size(), 1.05,
+                                      2);
     for (const cv::Rect& rect : rects) {
         found.push_back(Box(rect, grey, kBodyEnlargement));
     }
@@ -111,8 +113,8 @@ bool SimFootageDetector::StartTracking(const SimLumaView& image, const SimDetect
     if (grey.empty()) {
         return false;
     }
-    const cv::Rect area =
-        cv::Rect(box.left, box.top, box.right - box.left, box.bottom - box.top) & cv::Rect(0, 0, grey.cols, grey.rows);
+    const cv::Rect area = cv::Rect(box.left, box.top, box.right - box.left, box.bottom - box.top) &
+                          cv::Rect(0, 0, grey.cols, grey.rows);
     if (area.width < 2 || area.height < 2) {
         return false;
     }

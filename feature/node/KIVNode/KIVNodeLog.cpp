@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "feature/node/KIVNode/LogFormat.h"
+
 namespace KivNodeLog {
 
 namespace {
@@ -44,8 +46,7 @@ public:
     __attribute__((format(printf, 2, 0))) const char* AppendMessage(const char* format, va_list args)
     {
         char* message   = m_text + m_length;
-        const int count = vsnprintf(message, kLineBytes, format, args);
-        m_messageLength = count < 0 ? 0 : std::min(static_cast<size_t>(count), kLineBytes - 1);
+        m_messageLength = FormatMessage(message, kLineBytes, format, args);
         return message;
     }
 

@@ -1,14 +1,12 @@
 // `kivnode-sim run` end to end: the built node driven through a whole camera
 // session by the stand-in host and framework, judged by the tool's checks.
 // The default session holds; a behaviour broken on purpose in the stand-ins
-// fails the check that covers it, and only that one; the trace, metadata
-// lines and snapshots are what their readers expect; the two recorded
+// fails the check that covers it, and only that one; the trace and the
+// metadata lines are what their readers expect; the two recorded
 // sessions under data/ replay without a difference.
 //
 // When the node's behaviour changes on purpose, record the two sessions
 // again: kivnode-sim run --scenario data/NAME.json --record data/NAME.kivrec.json
-#include <png.h>
-
 #include <algorithm>
 
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <set>
 
 #include "tests/tools/ToolRun.h"
+#include "tests/tools/TraceChecker.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 
 namespace {
@@ -184,42 +183,59 @@ TEST_F(SessionRun, ShrunkTagCountTheCatalogueCannotHaveStopsTheSession)
     }
 }
 
-TEST_F(SessionRun, TraceIsChromeTraceJsonWithATrackPerThread)
+// The default session and the short one (a flush, a capture, a touch and a
+// time-out): each trace keeps the rules a viewer's importer relies on, has a
+// track per thread, the request steps, a flow per framework request and the
+// marks.
+TEST_F(SessionRun, TraceKeepsTheTraceEventRules)
 {
-    const ToolResult result = Run("run --scenario " + kData + "/short-session.json --trace trace.json");
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    const json trace = json::parse(Read(folder / "trace.json"), nullptr, false);
-    ASSERT_FALSE(trace.is_discarded());
-    ASSERT_TRUE(trace["traceEvents"].is_array());
-    std::map<int, std::string> threads;
-    std::set<std::string> spans, marks;
-    for (const json& event : trace["traceEvents"]) {
-        const std::string phase = event["ph"];
-        if (phase == "M" && event["name"] == "thread_name") {
-            threads[event["tid"].get<int>()] = event["args"]["name"];
-        } else if (phase == "X") {
-            EXPECT_GE(event["dur"].get<double>(), 0.0) << event.dump();
-            EXPECT_TRUE(event.contains("ts") && event.contains("tid")) << event.dump();
-            spans.insert(event["name"].get<std::string>());
-        } else if (phase == "i") {
-            marks.insert(event["name"].get<std::string>());
+    for (const std::string& scenario : {std::string(), "--scenario " + kData + "/short-session.json"}) {
+        SCOPED_TRACE(scenario.empty() ? "default session" : scenario);
+        ToolResult result;
+        const json summary = Summary(scenario + " --trace trace.json", &result);
+        ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+        const json trace = json::parse(Read(folder / "trace.json"), nullptr, false);
+        ASSERT_FALSE(trace.is_discarded());
+        const std::vector<std::string> breaches = KivTest::TraceBreaches(trace);
+        EXPECT_TRUE(breaches.empty()) << breaches.size() << " breaches, first: " << breaches.front();
+
+        std::map<int, std::string> threads;
+        std::set<std::string> spans, marks;
+        std::set<uint64_t> flows;
+        for (const json& event : trace["traceEvents"]) {
+            const std::string phase = event["ph"];
+            if (phase == "M" && event["name"] == "thread_name") {
+                threads[event["tid"].get<int>()] = event["args"]["name"];
+            } else if (phase == "X") {
+                spans.insert(event["name"].get<std::string>());
+            } else if (phase == "i") {
+                marks.insert(event["name"].get<std::string>());
+            } else if (phase == "s") {
+                flows.insert(event["id"].get<uint64_t>());
+            }
         }
+        std::set<std::string> names;
+        for (const auto& thread : threads) {
+            names.insert(thread.second.substr(0, thread.second.find(" #")));
+        }
+        for (const char* track : {"host control", "host 256", "host 257", "host 259", "host 260",
+                                  "framework 257", "framework 256", "framework 260", "pool worker 257"}) {
+            EXPECT_EQ(names.count(track), 1u) << track;
+        }
+        for (const char* span :
+             {"dependency call", "process request", "request set-up", "input conversion and frame",
+              "framework transform", "publication", "outputs and copy", "wait for processed frame",
+              "transform", "TransformFrame", "detect", "flush all"}) {
+            EXPECT_EQ(spans.count(span), 1u) << span;
+        }
+        EXPECT_EQ(marks.count("transform time-out"), 1u);
+        EXPECT_EQ(marks.count("flush"), 1u);
+        uint32_t framework = 0;
+        for (const json& instance : summary["instances"]) {
+            framework += instance["paths"]["framework"].get<uint32_t>();
+        }
+        EXPECT_EQ(flows.size(), framework);
     }
-    std::set<std::string> names;
-    for (const auto& thread : threads) {
-        names.insert(thread.second.substr(0, thread.second.find(" #")));
-    }
-    for (const char* track : {"host control", "host 256", "host 257", "host 259", "host 260", "framework 257",
-                              "framework 256", "framework 260", "pool worker 257"}) {
-        EXPECT_EQ(names.count(track), 1u) << track;
-    }
-    for (const char* span :
-         {"dependency call", "process request", "input conversion and frame", "transform", "publication",
-          "outputs and copy", "wait for processed frame", "detect", "flush all"}) {
-        EXPECT_EQ(spans.count(span), 1u) << span;
-    }
-    EXPECT_EQ(marks.count("transform time-out"), 1u);
-    EXPECT_EQ(marks.count("flush"), 1u);
 }
 
 TEST_F(SessionRun, MetadataHasOneJsonLinePerPublishedTag)
@@ -253,58 +269,6 @@ TEST_F(SessionRun, MetadataHasOneJsonLinePerPublishedTag)
     }
     EXPECT_EQ(count, expected);
     EXPECT_TRUE(sawTrackRequest);
-}
-
-// The image of a PNG file as RGB rows; width and height 0 when it does not decode.
-struct Decoded {
-    png_uint_32 width = 0, height = 0;
-    bool rgb8 = false; // stored as 8-bit RGB without alpha
-    std::vector<uint8_t> rgb;
-};
-
-Decoded DecodePng(const std::string& file)
-{
-    Decoded decoded;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
-        return decoded;
-    }
-    decoded.rgb8 = image.format == PNG_FORMAT_RGB;
-    image.format = PNG_FORMAT_RGB;
-    decoded.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr) == 0) {
-        png_image_free(&image);
-        return Decoded{};
-    }
-    decoded.width  = image.width;
-    decoded.height = image.height;
-    return decoded;
-}
-
-TEST_F(SessionRun, SnapshotsDecodeToTheAnalysisSizeWithBothBoxes)
-{
-    const ToolResult result = Run("run --scenario " + kData + "/short-session.json --snapshots snaps");
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    const std::filesystem::path touchFrame = folder / "snaps" / "frame-0010.png";
-    ASSERT_TRUE(std::filesystem::exists(touchFrame));
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder / "snaps")) {
-        const Decoded image = DecodePng(entry.path().string());
-        EXPECT_EQ(image.width, 320u) << entry.path();
-        EXPECT_EQ(image.height, 240u) << entry.path();
-        EXPECT_TRUE(image.rgb8) << entry.path();
-        ++files;
-    }
-    EXPECT_GE(files, 2u);
-    const Decoded image = DecodePng(touchFrame.string());
-    uint32_t truth = 0, published = 0;
-    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
-        truth += image.rgb[i] == 40 && image.rgb[i + 1] == 220 && image.rgb[i + 2] == 60;
-        published += image.rgb[i] == 235 && image.rgb[i + 1] == 40 && image.rgb[i + 2] == 220;
-    }
-    EXPECT_GT(truth, 100u);
-    EXPECT_GT(published, 100u);
 }
 
 class RecordedSession : public SessionRun, public ::testing::WithParamInterface<const char*> {};

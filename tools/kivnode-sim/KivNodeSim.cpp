@@ -92,8 +92,25 @@ int Main(int argc, char** argv)
         ->type_name("FILE");
     runCommand
         ->add_option("--snapshots", run.snapshotFolder,
-                     "write PNG snapshots of analysis frames with the true and the published box")
+                     "write PNG snapshots of analysis frames, enlarged, with the true and the published box")
         ->type_name("DIR");
+    runCommand
+        ->add_option("--snapshot-frames", run.snapshotFrames,
+                     "more analysis frames to snapshot, besides the touch frames, the first frame off the "
+                     "truth and the frame of the largest tracking error")
+        ->type_name("LIST")
+        ->delimiter(',')
+        ->check(CLI::PositiveNumber);
+    runCommand->add_option("--snapshot-scale", run.snapshotScale, "how many times the snapshots are enlarged")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 8));
+    runCommand
+        ->add_option(
+            "--report", run.reportFolder,
+            "write DIR/report.html: summary, checks, plots and snapshots in one page that opens offline")
+        ->type_name("DIR");
+    runCommand->add_option("--junit", run.junitFile, "write the checks as a JUnit XML report, for CI")
+        ->type_name("FILE");
     CLI::Option* record =
         runCommand->add_option("--record", run.recordFile, "record what the node did, for --replay")
             ->type_name("FILE");

@@ -5,13 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/kivnode-sim/JunitReport.h"
 #include "tools/kivnode-sim/MetadataWriter.h"
+#include "tools/kivnode-sim/ReportPage.h"
+#include "tools/kivnode-sim/ReportSeries.h"
 #include "tools/kivnode-sim/ScenarioJson.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 #include "tools/kivnode-sim/SessionDriver.h"
+#include "tools/kivnode-sim/SessionFeed.h"
 #include "tools/kivnode-sim/SessionRecording.h"
 #include "tools/kivnode-sim/SessionReport.h"
-#include "tools/kivnode-sim/SnapshotWriter.h"
+#include "tools/kivnode-sim/SessionSnapshots.h"
+#include "tools/kivnode-sim/SnapshotPicker.h"
 #include "tools/kivnode-sim/TraceWriter.h"
 
 namespace KivNodeSim {
@@ -32,19 +37,59 @@ std::function<void(uint32_t, uint32_t)> ProgressLine()
     };
 }
 
-bool WriteOutputs(const RunOptions& options, const SessionRecord& record, std::ostream& err)
+// The snapshots, the report page and the JUnit file, from one pass over the session.
+bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record,
+                        const std::vector<CheckResult>& checks, std::ostream& err)
+{
+    if (options.snapshotFolder.empty() && options.reportFolder.empty() && options.junitFile.empty()) {
+        return true;
+    }
+    std::string error;
+    bool ok   = true;
+    auto fail = [&]() {
+        err << "kivnode-sim run: " << error << "\n";
+        ok = false;
+    };
+    std::vector<uint32_t> touchFrames;
+    for (const TouchRequest& touch : record.scenario.touches) {
+        touchFrames.push_back(touch.frame);
+    }
+    ReportSeries series;
+    SnapshotPicker picker(touchFrames, options.snapshotFrames);
+    FeedSession(record, &series, &picker);
+    std::vector<Snapshot> snapshots;
+    if (!options.snapshotFolder.empty() || !options.reportFolder.empty()) {
+        snapshots = DrawSessionSnapshots(record.scenario, picker.Chosen(), options.snapshotScale, &error);
+        if (snapshots.empty() && !error.empty()) {
+            fail();
+        }
+    }
+    if (!options.snapshotFolder.empty() && !WriteSnapshotFiles(options.snapshotFolder, snapshots, &error)) {
+        fail();
+    }
+    if (!options.reportFolder.empty() &&
+        !WriteReport(options.reportFolder, ReportHtml(SummaryJson(record, checks), series.Json(), snapshots),
+                     &error)) {
+        fail();
+    }
+    const JunitSuite suite{"kivnode-sim run", record.scenario.name,
+                           static_cast<double>(record.duration) / 1e9};
+    if (!options.junitFile.empty() && !WriteJunit(options.junitFile, suite, checks, &error)) {
+        fail();
+    }
+    return ok;
+}
+
+bool WriteOutputs(const RunOptions& options, const SessionRecord& record,
+                  const std::vector<CheckResult>& checks, TraceWriter& trace, std::ostream& err)
 {
     std::string error;
-    bool ok = true;
-    if (!options.traceFile.empty() && !WriteTrace(options.traceFile, record, &error)) {
+    bool ok = WriteReportOutputs(options, record, checks, err);
+    if (!trace.Finish(&error)) {
         err << "kivnode-sim run: " << error << "\n";
         ok = false;
     }
     if (!options.metadataFile.empty() && !WriteMetadata(options.metadataFile, record, &error)) {
-        err << "kivnode-sim run: " << error << "\n";
-        ok = false;
-    }
-    if (!options.snapshotFolder.empty() && WriteSnapshots(options.snapshotFolder, record, &error).empty()) {
         err << "kivnode-sim run: " << error << "\n";
         ok = false;
     }
@@ -84,13 +129,23 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
         }
     }
 
+    // The trace is written while the session runs: its file is opened first.
+    TraceWriter trace;
+    if (!options.traceFile.empty()) {
+        std::string error;
+        if (!trace.Open(options.traceFile, &error)) {
+            err << "kivnode-sim run: " << error << "\n";
+            return kRunFails;
+        }
+    }
     SessionOptions session;
+    session.trace                         = &trace;
     session.nodePath                      = options.nodePath;
     session.progress                      = ProgressLine();
     SessionRecord record                  = RunSession(scenario, session);
     const std::vector<CheckResult> checks = JudgeSession(record);
 
-    const bool written = WriteOutputs(options, record, err);
+    const bool written = WriteOutputs(options, record, checks, trace, err);
     std::vector<std::string> differences;
     if (!options.replayFile.empty()) {
         differences = CompareWithRecording(recording, record);

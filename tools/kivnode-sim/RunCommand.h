@@ -1,9 +1,12 @@
 #pragma once
 // `kivnode-sim run`: one camera session through the node on a scenario (the
 // built-in default or a file), judged by the checks; with the optional
-// trace, metadata lines, snapshots, recording or replay.
+// trace, metadata lines, snapshots, report page, JUnit file, recording or
+// replay.
+#include <cstdint>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace KivNodeSim {
 
@@ -15,6 +18,10 @@ struct RunOptions {
     std::string traceFile;
     std::string metadataFile;
     std::string snapshotFolder;
+    std::vector<uint32_t> snapshotFrames; // besides the touch, first-off and largest-error frames
+    uint32_t snapshotScale = 3;
+    std::string reportFolder;
+    std::string junitFile;
     std::string recordFile;
     std::string replayFile;
 };

@@ -185,8 +185,9 @@ TEST_F(SessionRun, ShrunkTagCountTheCatalogueCannotHaveStopsTheSession)
 
 // The default session and the short one (a flush, a capture, a touch and a
 // time-out): each trace keeps the rules a viewer's importer relies on, has a
-// track per thread, the request steps, a flow per framework request and the
-// marks.
+// track per thread, the request steps, a flow per framework request, the
+// marks, the node's own time of every request and the tracking error of
+// every tracked frame.
 TEST_F(SessionRun, TraceKeepsTheTraceEventRules)
 {
     for (const std::string& scenario : {std::string(), "--scenario " + kData + "/short-session.json"}) {
@@ -202,6 +203,7 @@ TEST_F(SessionRun, TraceKeepsTheTraceEventRules)
         std::map<int, std::string> threads;
         std::set<std::string> spans, marks;
         std::set<uint64_t> flows;
+        std::map<std::string, uint32_t> counters;
         for (const json& event : trace["traceEvents"]) {
             const std::string phase = event["ph"];
             if (phase == "M" && event["name"] == "thread_name") {
@@ -212,6 +214,8 @@ TEST_F(SessionRun, TraceKeepsTheTraceEventRules)
                 marks.insert(event["name"].get<std::string>());
             } else if (phase == "s") {
                 flows.insert(event["id"].get<uint64_t>());
+            } else if (phase == "C") {
+                ++counters[event["name"].get<std::string>()];
             }
         }
         std::set<std::string> names;
@@ -233,8 +237,11 @@ TEST_F(SessionRun, TraceKeepsTheTraceEventRules)
         uint32_t framework = 0;
         for (const json& instance : summary["instances"]) {
             framework += instance["paths"]["framework"].get<uint32_t>();
+            EXPECT_EQ(counters["node own time " + std::to_string(instance["instance"].get<uint32_t>())],
+                      instance["requests"].get<uint32_t>());
         }
         EXPECT_EQ(flows.size(), framework);
+        EXPECT_EQ(counters["tracking error"], summary["roundTripError"]["frames"].get<uint32_t>());
     }
 }
 

@@ -16,6 +16,7 @@
 #include "tools/kivnode-sim/SessionRecording.h"
 #include "tools/kivnode-sim/SessionReport.h"
 #include "tools/kivnode-sim/SessionSnapshots.h"
+#include "tools/kivnode-sim/SessionTrace.h"
 #include "tools/kivnode-sim/SnapshotPicker.h"
 #include "tools/kivnode-sim/TraceWriter.h"
 
@@ -85,6 +86,7 @@ bool WriteOutputs(const RunOptions& options, const SessionRecord& record,
 {
     std::string error;
     bool ok = WriteReportOutputs(options, record, checks, err);
+    WriteTrackingErrors(trace, record);
     if (!trace.Finish(&error)) {
         err << "kivnode-sim run: " << error << "\n";
         ok = false;

@@ -41,7 +41,12 @@ private:
     size_t m_length = 0;
 };
 
-enum class Size { Int, Char, Short, Long, LongLong, SizeT, IntMax, PtrDiff };
+enum class Size { Int, Char, Short, Long, LongLong };
+
+// %z, %j and %t read a long: the node is built for LP64 targets only.
+static_assert(sizeof(size_t) == sizeof(long) && sizeof(intmax_t) == sizeof(long) &&
+                  sizeof(ptrdiff_t) == sizeof(long),
+              "size_t, intmax_t and ptrdiff_t have the width of long");
 
 // The length modifier at `at`, moved past it.
 Size ReadSize(const char*& at)
@@ -62,14 +67,10 @@ Size ReadSize(const char*& at)
         }
         return Size::Long;
     case 'z':
-        ++at;
-        return Size::SizeT;
     case 'j':
-        ++at;
-        return Size::IntMax;
     case 't':
         ++at;
-        return Size::PtrDiff;
+        return Size::Long;
     default:
         return Size::Int;
     }
@@ -86,12 +87,6 @@ long long SignedArgument(Size size, va_list& args)
         return va_arg(args, long);
     case Size::LongLong:
         return va_arg(args, long long);
-    case Size::SizeT:
-        return static_cast<long long>(va_arg(args, size_t)); // %zd: the signed type of size_t's width
-    case Size::IntMax:
-        return va_arg(args, intmax_t);
-    case Size::PtrDiff:
-        return va_arg(args, ptrdiff_t);
     case Size::Int:
         break;
     }
@@ -109,12 +104,6 @@ unsigned long long UnsignedArgument(Size size, va_list& args)
         return va_arg(args, unsigned long);
     case Size::LongLong:
         return va_arg(args, unsigned long long);
-    case Size::SizeT:
-        return va_arg(args, size_t);
-    case Size::IntMax:
-        return va_arg(args, uintmax_t);
-    case Size::PtrDiff:
-        return static_cast<unsigned long long>(va_arg(args, ptrdiff_t));
     case Size::Int:
         break;
     }

@@ -38,8 +38,7 @@ protected:
         request.requestId      = 31;
         request.outputNum      = static_cast<uint32_t>(outputs.size());
         request.phOutputBuffer = outputs.empty() ? nullptr : outputs.data();
-        node->m_frameNumber    = 31;
-        node->m_chiFrameNumber = 0x998877ull;
+        request.chiFrameNumber = 0x998877ull;
         SetRequestSlot(node, &request);
     }
 
@@ -179,21 +178,26 @@ TEST_F(KIVNodeBridgeCallbacksTest, OnTheAnalysisNodeOnlyTheFirstRealBufferGoesBa
 {
     KIVNode* node = Create(257);
     SimImageList image(SimImageShape::Of(ChiFormatYUV420NV21, 64, 48, 64, 48));
-    ChiImageList* list     = image.List();
-    node->m_tinyBufferPool = std::make_unique<Kiv::Adapter::Node::TinyBufferPool>();
-    node->m_tinyBufferPool->AllocateBuffer(list);
-    ASSERT_EQ(node->m_tinyBufferPool->QueuedCount(), 5);
+    ChiImageList* list                       = image.List();
+    Kiv::Adapter::Node::TinyBufferPool* pool = nullptr;
+    {
+        KivLock lock(node->m_tinyPoolMutex);
+        node->m_tinyBufferPool = std::make_unique<Kiv::Adapter::Node::TinyBufferPool>();
+        pool                   = node->m_tinyBufferPool.get();
+    }
+    pool->AllocateBuffer(list);
+    ASSERT_EQ(pool->QueuedCount(), 5);
 
-    std::shared_ptr<ZqCamera::ICameraBuffer> first  = node->m_tinyBufferPool->GetBuffer(list);
+    std::shared_ptr<ZqCamera::ICameraBuffer> first  = pool->GetBuffer(list);
     std::shared_ptr<ZqCamera::ICameraBuffer> second = Buffer(32);
     ASSERT_NE(first, nullptr);
-    ASSERT_EQ(node->m_tinyBufferPool->QueuedCount(), 4);
+    ASSERT_EQ(pool->QueuedCount(), 4);
     std::weak_ptr<ZqCamera::ICameraBuffer> secondWatch = second;
     auto frame                                         = std::make_shared<ZqCamera::FrameImpl>(
         std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>{first, std::move(second)});
     first.reset();
     ASSERT_TRUE(SimFramework::ReturnFrame(257, std::move(frame)));
-    EXPECT_EQ(node->m_tinyBufferPool->QueuedCount(), 5);
+    EXPECT_EQ(pool->QueuedCount(), 5);
     EXPECT_TRUE(secondWatch.expired()) << "the second buffer is not kept by the pool";
     {
         KivLock lock(node->m_processMutex);
@@ -206,9 +210,9 @@ TEST_F(KIVNodeBridgeCallbacksTest, OnTheAnalysisNodeOnlyTheFirstRealBufferGoesBa
     ASSERT_TRUE(SimFramework::ReturnFrame(
         257, std::make_shared<ZqCamera::FrameImpl>(
                  std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>{nullptr, Buffer(32)})));
-    EXPECT_EQ(node->m_tinyBufferPool->QueuedCount(), 5);
+    EXPECT_EQ(pool->QueuedCount(), 5);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_NE(node->m_tinyBufferPool->GetBuffer(list), nullptr) << i;
+        EXPECT_NE(pool->GetBuffer(list), nullptr) << i;
     }
 }
 

@@ -78,7 +78,7 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
         KIV_LOG_DEBUG("[KIVProc] node=[%d] request %u waits for request %u in progress", m_nodeInstanceId,
                       request->requestId, m_frameNumber);
         while (m_requestInProgress) {
-            m_requestSlotCv.wait(processLock.Native());
+            m_requestSlotCv.Wait(m_processMutex, processLock);
         }
     }
     m_requestInProgress = true;
@@ -158,7 +158,7 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
     dbProxy.reset();
     m_requestInProgress = false;
     processLock.Unlock();
-    m_requestSlotCv.notify_one();
+    m_requestSlotCv.NotifyOne();
 }
 
 void KIVNode::HostCacheOp(ChiImageList* buffer, uint32_t invalidate, uint32_t clean)
@@ -182,9 +182,13 @@ void KIVNode::WriteRequestDatabase(ChiNodeProcessRequestInfo* request, uint32_t 
             const uint32_t size[2] = {first->format.width, first->format.height};
             (void)dbProxy.SetDimension(kStatIppInputSizeKey, size);
             PublishTinySize(request->requestId, size);
+        }
+        // The region service is the publications' too (m_nodeMutex).
+        KivLock nodeLock(m_nodeMutex);
+        if (first != nullptr) {
             // The face service computes with the small-image size of this request.
-            m_faceUtil.m_currFrameWidth  = size[0];
-            m_faceUtil.m_currFrameHeight = size[1];
+            m_faceUtil.m_currFrameWidth  = first->format.width;
+            m_faceUtil.m_currFrameHeight = first->format.height;
         }
         m_faceUtil.UpdateSensorDimen();
         (void)m_faceUtil.TranslateROIRequest();
@@ -305,11 +309,16 @@ void KIVNode::ConvertInputFrame(ChiNodeProcessRequestInfo* request, uint32_t inp
         std::shared_ptr<ZqCamera::ICameraBuffer> camBuffer;
         if (m_nodeInstanceId == kStatIppInstance) {
             // The small image is copied into a pooled buffer, whatever i is.
-            ChiImageList* first = request->phInputBuffer[0];
-            if (m_tinyBufferPool == nullptr) {
-                CreateTinyBufferPool(first);
+            ChiImageList* first  = request->phInputBuffer[0];
+            TinyBufferPool* pool = nullptr;
+            {
+                KivLock poolLock(m_tinyPoolMutex);
+                if (m_tinyBufferPool == nullptr) {
+                    CreateTinyBufferPool(first);
+                }
+                pool = m_tinyBufferPool.get();
             }
-            camBuffer = m_tinyBufferPool->GetBuffer(first);
+            camBuffer = pool->GetBuffer(first);
             KIV_LOG_VERBOSE("STAT_IPP camBuffer %p enter", static_cast<void*>(camBuffer.get()));
         } else {
             camBuffer = ZqCamera::CameraBufferConvert::ConvertChiImageListToCameraBuffer(input, "Unknown");

@@ -19,11 +19,11 @@
 
 #include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNode.h"
-#include "feature/node/KIVNode/KIVNodeInstances.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "feature/node/KIVNode/KIVNodeResultTags.h"
 #include "feature/node/KIVNode/TagMapRelation.h"
 #include "feature/node/KIVNode/VendorTagCatalogue.h"
+#include "platform/chi/ChiNodeInstances.h"
 
 namespace Kiv {
 namespace Adapter {

@@ -57,7 +57,9 @@ void KIVNode::WaitForStreamOn()
     KivLock lock(m_streamMutex);
     if (!m_streamOn.load()) {
         KIV_LOG_DEBUG("[KIVProc] node=[%d] wait for streamOn", m_nodeInstanceId);
-        m_streamCv.wait(lock.Native(), [this] { return m_streamOn.load(); });
+        while (!m_streamOn.load()) {
+            m_streamCv.Wait(m_streamMutex, lock);
+        }
         KIV_LOG_DEBUG("[KIVProc] node=[%d] go on transform frame", m_nodeInstanceId);
     }
 }
@@ -147,11 +149,11 @@ void KIVNode::IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, in
 
 void KIVNode::DecideTimeoutMonitor()
 {
-    if (m_skipMonitorFrames.load() < 1) {
+    if (m_skipMonitorFrames < 1) {
         m_timeoutMonitorEnabled = true;
         return;
     }
-    m_skipMonitorFrames.fetch_sub(1);
+    --m_skipMonitorFrames;
     KIV_LOG_VERBOSE("m_nodeInstanceId %d, current frame not enable tiemout monitor.", m_nodeInstanceId);
     m_timeoutMonitorEnabled = false;
 }
@@ -297,7 +299,7 @@ void KIVNode::WaitForProcessedFrame(KivLock& processLock)
     // and every later one of this node, for ever.
     const uint64_t flushes = m_flushCount;
     while (!m_processDone && m_flushCount == flushes) {
-        m_processDoneCv.wait(processLock.Native());
+        m_processDoneCv.Wait(m_processMutex, processLock);
     }
     if (!m_processDone) {
         KIV_LOG_WARN("node[%u] frame %u dropped by a flush, its processed frame is not waited for",

@@ -30,6 +30,9 @@ struct FrameRow {
     std::optional<int32_t> error; // the largest edge distance of the two boxes
 };
 
+// The node's own time in a request, as FrameRow::nodeOwnUs says, in nanoseconds.
+Clock NodeOwnTime(const RequestRecord& request);
+
 // The row of one completed request; `timedOut` from the node's log.
 FrameRow MakeFrameRow(const Scenario& scenario, const RequestRecord& request, bool timedOut);
 

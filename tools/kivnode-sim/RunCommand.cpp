@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/kivnode-sim/FootageScene.h"
+#include "tools/kivnode-sim/FootageSnapshot.h"
 #include "tools/kivnode-sim/FrameRowWriter.h"
 #include "tools/kivnode-sim/JunitReport.h"
 #include "tools/kivnode-sim/MetadataWriter.h"
@@ -134,7 +136,12 @@ bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record, 
     };
     std::vector<Snapshot> snapshots;
     if (!options.snapshotFolder.empty() || !options.reportFolder.empty()) {
-        snapshots = DrawSessionSnapshots(record.scenario, picker.Chosen(), options.snapshotScale, &error);
+        // Footage has no truth to pick frames by: its snapshots read the kept session.
+        snapshots =
+            HasGroundTruth(record.scenario)
+                ? DrawSessionSnapshots(record.scenario, picker.Chosen(), options.snapshotScale, &error)
+                : DrawFootageSnapshots(record, FootageSnapshotFrames(record, options.snapshotFrames),
+                                       options.snapshotScale, &error);
         if (snapshots.empty() && !error.empty()) {
             fail();
         }
@@ -154,12 +161,23 @@ bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record, 
     return ok;
 }
 
-// What to play: the default, a scenario file or a recording's scenario.
+bool Footage(const RunOptions& options)
+{
+    return !options.videoFile.empty() || !options.dumpPath.empty();
+}
+
+// What to play: the default, footage, a scenario file or a recording's scenario.
 int ReadInput(const RunOptions& options, Scenario* scenario, nlohmann::json* recording, std::ostream& err)
 {
     if (!options.replayFile.empty()) {
         std::string error;
         if (!ReadRecording(options.replayFile, recording, scenario, &error)) {
+            err << kPrefix << error << "\n";
+            return kExitBadInput;
+        }
+    } else if (Footage(options)) {
+        std::string error;
+        if (!FootageScenarioFromOptions(options, scenario, &error)) {
             err << kPrefix << error << "\n";
             return kExitBadInput;
         }
@@ -186,6 +204,47 @@ void PrintReplay(std::ostream& out, const std::string& file, const std::vector<s
 
 } // namespace
 
+bool FootageScenarioFromOptions(const RunOptions& options, Scenario* scenario, std::string* error)
+{
+    SceneSource scene;
+    scene.loop = options.loop;
+    if (!options.videoFile.empty()) {
+        scene.kind = SceneKind::Video;
+        scene.path = options.videoFile;
+    } else {
+        scene.kind     = SceneKind::RawDump;
+        scene.path     = options.dumpPath;
+        unsigned width = 0, height = 0;
+        char tail = 0;
+        if (std::sscanf(options.dumpSize.c_str(), "%ux%u%c", &width, &height, &tail) != 2) {
+            *error = "--dump needs --dump-size WIDTHxHEIGHT (got \"" + options.dumpSize + "\")";
+            return false;
+        }
+        if (!KivSim::RawFormatFromName(options.dumpFormat, &scene.dump.format)) {
+            *error = "--dump-format: one of nv12, nv21, i420 (got \"" + options.dumpFormat + "\")";
+            return false;
+        }
+        scene.dump.width       = width;
+        scene.dump.height      = height;
+        scene.dump.stride      = options.dumpStride != 0 ? options.dumpStride : width;
+        scene.dump.sliceHeight = options.dumpSliceHeight != 0 ? options.dumpSliceHeight : height;
+    }
+    uint32_t frames = options.footageFrames;
+    if (frames == 0) {
+        std::unique_ptr<KivSim::SimSceneSource> source = OpenFootage(scene, error);
+        if (!source) {
+            return false;
+        }
+        frames = source->Length();
+        if (frames == 0) {
+            *error = scene.path + ": the footage does not tell its length; give --footage-frames";
+            return false;
+        }
+    }
+    *scenario = FootageScenario(scene, frames);
+    return true;
+}
+
 int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& err)
 {
     for (const std::string& option : options.emptyOutputs) {
@@ -195,14 +254,24 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
         err << kPrefix << error << "\n";
         return kExitBadInput;
     }
-    Scenario scenario = DefaultScenario();
+    Scenario scenario  = DefaultScenario();
+    const bool footage = Footage(options);
+    if (!footage && (options.footageFrames != 0 || options.loop)) {
+        err << kPrefix << "--footage-frames and --loop are for footage (--video or --dump)\n";
+        return kExitBadInput;
+    }
     if (!options.writeScenarioFile.empty()) {
         std::string error;
+        if (footage && !FootageScenarioFromOptions(options, &scenario, &error)) {
+            err << kPrefix << error << "\n";
+            return kExitBadInput;
+        }
         if (!WriteScenarioFile(options.writeScenarioFile, scenario, &error)) {
             err << kPrefix << error << "\n";
             return kExitEnvironment;
         }
-        out << kPrefix << "wrote the default scenario to " << options.writeScenarioFile << "\n";
+        out << kPrefix << "wrote the " << (footage ? "footage" : "default") << " scenario to "
+            << options.writeScenarioFile << "\n";
         return kExitHolds;
     }
     nlohmann::json recording;
@@ -224,18 +293,21 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
     }
 
     SessionJudge judge(scenario);
-    SessionStats stats;
+    SessionStats stats(scenario);
     ReportSeries series;
     SnapshotPicker picker(TouchFrames(scenario), options.snapshotFrames);
-    SessionFeed feed(scenario, &series, &picker);
+    SessionFeed feed(scenario, &series, &picker, &streaming.trace);
     SessionOptions session;
     session.nodePath = options.nodePath;
     session.progress = ProgressLine();
     session.trace    = &streaming.trace;
     session.sinks    = {&judge, &stats, &feed};
     session.sinks.insert(session.sinks.end(), streaming.sinks.begin(), streaming.sinks.end());
-    // A replay compares the whole session with the recording at its end.
-    session.keepRequests = !options.replayFile.empty();
+    // A replay compares the whole session with the recording at its end;
+    // footage snapshots choose their frames from the whole session.
+    session.keepRequests =
+        !options.replayFile.empty() ||
+        (!HasGroundTruth(scenario) && (!options.snapshotFolder.empty() || !options.reportFolder.empty()));
     StopSignal::Install();
     const SessionRecord record = RunSession(scenario, session);
     if (record.setupFault == SetupFault::Environment) {

@@ -11,6 +11,7 @@
 
 #include "platform/chi/ChiLog.h"
 #include "sim/host/SimHostLog.h"
+#include "tools/kivnode-sim/RoundTrip.h"
 
 namespace KivNodeSim {
 namespace {
@@ -176,6 +177,9 @@ public:
 
     CheckResult Verdict(const SessionRecord& /*record*/) const override
     {
+        if (!HasGroundTruth(m_scenario)) {
+            return NotApplicable("footage has no ground truth");
+        }
         if (m_detections == 0) {
             if (m_scenario.touches.empty()) {
                 return NotApplicable("nothing is tracked without a touch request");
@@ -415,6 +419,27 @@ private:
     std::string m_first;
 };
 
+// Needs no ground truth, so it judges footage too (RoundTrip.h).
+class RoundTripCheck : public SessionCheck {
+public:
+    explicit RoundTripCheck(const Scenario& s) : m_scenario(s) {}
+
+    void OnFrame(const CompletedFrame& frame) override
+    {
+        const FrameRow* row    = nullptr;
+        const RequestRecord* r = AnalysisRequest(frame, &row);
+        if (frame.analysis && r != nullptr) {
+            AddToRoundTrip(&m_trip, m_scenario, *frame.analysis, *r, row->timedOut);
+        }
+    }
+
+    CheckResult Verdict(const SessionRecord& /*record*/) const override { return RoundTripVerdict(m_trip); }
+
+private:
+    const Scenario& m_scenario;
+    RoundTrip m_trip;
+};
+
 template <typename Check> std::unique_ptr<SessionCheck> Make(const Scenario& scenario)
 {
     if constexpr (std::is_constructible_v<Check, const Scenario&>) {
@@ -438,6 +463,7 @@ const std::vector<CheckKind>& RegisteredChecks()
         {"timeout-recovers", CheckName::kTimeout, &Make<Timeout>},
         {"flush-unmonitored", CheckName::kFlushUnmonitored, &Make<FlushUnmonitored>},
         {"counts-within-catalogue", CheckName::kCounts, &Make<Counts>},
+        {"boxes-round-trip", CheckName::kRoundTrip, &Make<RoundTripCheck>},
     };
     return checks;
 }
@@ -505,6 +531,21 @@ const char* PathName(RequestPath path)
         return "not sent";
     }
     return "unknown";
+}
+
+bool LoggedTimeout(const SessionRecord& record, uint32_t frame)
+{
+    return record.nodeLog.timeoutFrames.count(frame) != 0;
+}
+
+const RequestRecord* FindRequest(const SessionRecord& record, uint32_t instance, uint32_t frame)
+{
+    for (const RequestRecord& r : record.requests) {
+        if (r.instance == instance && r.frame == frame) {
+            return &r;
+        }
+    }
+    return nullptr;
 }
 
 const PublishedValue* FindPublished(const RequestRecord& request, const std::string& tagName)

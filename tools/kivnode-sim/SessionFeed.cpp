@@ -11,8 +11,9 @@ constexpr uint32_t kAnalysisInstance = 257;
 
 } // namespace
 
-SessionFeed::SessionFeed(const Scenario& scenario, ReportSeries* series, SnapshotPicker* picker)
-    : m_scenario(scenario), m_series(series), m_picker(picker)
+SessionFeed::SessionFeed(const Scenario& scenario, ReportSeries* series, SnapshotPicker* picker,
+                         TraceWriter* trace)
+    : m_scenario(scenario), m_series(series), m_picker(picker), m_trace(trace)
 {
 }
 
@@ -39,6 +40,9 @@ void SessionFeed::OnFrame(const CompletedFrame& frame)
             continue;
         }
         m_series->AddTrackingError(frame.frame, *row.error);
+        if (m_trace->IsOpen() && !r.calls.empty()) {
+            m_trace->Counter(r.hostThread, "tracking error", "px", r.calls.back().end, *row.error);
+        }
         m_picker->Offer(frame.frame, row.published, row.error,
                         BoxOnTruth(m_scenario, *row.published, *row.truth));
     }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "tools/kivnode-sim/InstanceNames.h"
+#include "tools/kivnode-sim/RoundTrip.h"
 
 namespace KivNodeSim {
 namespace {
@@ -77,8 +78,20 @@ json SummaryJson(const SessionRecord& record, const SessionStats& stats,
     doc["nodeLog"]             = {{"errors", record.nodeErrors}, {"warnings", record.nodeLog.warningKinds}};
     doc["published"]           = stats.PublishedByTag();
     const LogHistogram& errors = stats.BoxErrors();
-    doc["roundTripError"]      = {
-             {"frames", errors.Count()}, {"medianPixels", errors.Percentile(0.5)}, {"maxPixels", errors.Max()}};
+    const RoundTrip& trip      = stats.Boxes();
+    auto kind                  = [](const RoundTripKind& k) {
+        return json{{"reported", k.reported}, {"published", k.published}};
+    };
+    doc["boxes"] = {{"faces", kind(trip.faces)},
+                    {"bodies", kind(trip.bodies)},
+                    {"tracked", kind(trip.tracked)},
+                    {"roundTripMedianPixels", trip.MedianPixels()},
+                    {"roundTripMaxPixels", trip.worst}};
+    if (!record.footage.empty()) {
+        doc["footage"] = {{"source", record.footage}, {"error", record.footageError}};
+    }
+    doc["roundTripError"] = {
+        {"frames", errors.Count()}, {"medianPixels", errors.Percentile(0.5)}, {"maxPixels", errors.Max()}};
     json list = json::array();
     for (const CheckResult& check : checks) {
         list.push_back({{"id", check.id},
@@ -97,6 +110,12 @@ void PrintSummary(std::ostream& out, const SessionRecord& record, const SessionS
     char line[512];
     out << "kivnode-sim run: scenario \"" << record.scenario.name << "\", " << record.scenario.frames
         << " frames at " << record.scenario.fps << " fps, node " << record.nodePath << "\n";
+    if (!record.footage.empty()) {
+        out << "  footage: " << record.footage << ", analysed by the OpenCV framework\n";
+    }
+    if (!record.footageError.empty()) {
+        out << "  the footage could not be read on; the session ended there: " << record.footageError << "\n";
+    }
     if (!record.setupError.empty()) {
         out << "  the session could not start: " << record.setupError << "\n";
     }
@@ -138,6 +157,20 @@ void PrintSummary(std::ostream& out, const SessionRecord& record, const SessionS
                             static_cast<unsigned long long>(entry.second));
         out << line;
     }
+    const RoundTrip& trip = stats.Boxes();
+    (void)std::snprintf(
+        line, sizeof(line),
+        "\nboxes the framework reported / the node published: faces %llu / %llu, bodies %llu / "
+        "%llu, tracked %llu / %llu\nround-trip error of the reported boxes (analysis pixels): "
+        "median %.2f, max %.2f over %llu boxes\n",
+        static_cast<unsigned long long>(trip.faces.reported),
+        static_cast<unsigned long long>(trip.faces.published),
+        static_cast<unsigned long long>(trip.bodies.reported),
+        static_cast<unsigned long long>(trip.bodies.published),
+        static_cast<unsigned long long>(trip.tracked.reported),
+        static_cast<unsigned long long>(trip.tracked.published), trip.MedianPixels(), trip.worst,
+        static_cast<unsigned long long>(trip.found));
+    out << line;
     const LogHistogram& errors = stats.BoxErrors();
     (void)std::snprintf(
         line, sizeof(line),
@@ -145,7 +178,9 @@ void PrintSummary(std::ostream& out, const SessionRecord& record, const SessionS
         "%llu frames\n",
         errors.Percentile(0.5), static_cast<unsigned long long>(errors.Max()),
         static_cast<unsigned long long>(errors.Count()));
-    out << line;
+    if (HasGroundTruth(record.scenario)) {
+        out << line;
+    }
     out << "\nchecks\n";
     uint32_t failed = 0, held = 0;
     for (const CheckResult& check : checks) {

@@ -1,9 +1,12 @@
 #include "tools/kivnode-sim/SessionStats.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace KivNodeSim {
 namespace {
+
+constexpr uint32_t kAnalysisInstance = 257;
 
 uint64_t Nanos(double micros)
 {
@@ -30,6 +33,9 @@ void SessionStats::OnFrame(const CompletedFrame& frame)
         }
         if (frame.analysis && frame.analysis->reportedAutoTrack && row.error) {
             m_boxErrors.Add(static_cast<uint64_t>(std::max(*row.error, 0)));
+        }
+        if (frame.analysis && r.instance == kAnalysisInstance) {
+            AddToRoundTrip(&m_boxes, m_scenario, *frame.analysis, r, row.timedOut);
         }
     }
     for (const PublishedValue& v : frame.unattributed) {

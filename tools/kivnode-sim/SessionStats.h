@@ -2,15 +2,16 @@
 // The summary's figures of a session, gathered frame by frame as one of its
 // sinks: per instance the requests by path, the monitored transforms and the
 // node's own and wall time per request (percentiles from a LogHistogram),
-// every published tag with its count, and the tracked box's round-trip
-// error. Fixed memory beside the tag names. Thread-bound: the session's
-// control thread.
+// every published tag with its count, the tracked box's error from the
+// truth, and the round trip of the framework's boxes. Fixed memory beside the tag names. Thread-bound: the
+// session's control thread.
 #include <cstdint>
 #include <map>
 #include <string>
 
 #include "tools/kivnode-sim/FrameSink.h"
 #include "tools/kivnode-sim/LogHistogram.h"
+#include "tools/kivnode-sim/RoundTrip.h"
 
 namespace KivNodeSim {
 
@@ -24,17 +25,22 @@ struct InstanceStats {
 
 class SessionStats : public FrameSink {
 public:
+    explicit SessionStats(const Scenario& scenario) : m_scenario(scenario) {}
     void OnFrame(const CompletedFrame& frame) override;
 
     const std::map<uint32_t, InstanceStats>& Instances() const { return m_instances; }
     const std::map<std::string, uint64_t>& PublishedByTag() const { return m_published; }
     // Largest edge distance of the published box from the truth, over the frames the framework tracked.
     const LogHistogram& BoxErrors() const { return m_boxErrors; }
+    // The framework's boxes and how they came back (RoundTrip.h).
+    const RoundTrip& Boxes() const { return m_boxes; }
 
 private:
+    const Scenario& m_scenario;
     std::map<uint32_t, InstanceStats> m_instances;
     std::map<std::string, uint64_t> m_published;
     LogHistogram m_boxErrors;
+    RoundTrip m_boxes;
 };
 
 } // namespace KivNodeSim

@@ -1,8 +1,12 @@
 #include "tools/kivnode-sim/SessionTrace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
+
+#include "tools/kivnode-sim/FrameRow.h"
+#include "tools/kivnode-sim/SessionChecks.h"
 
 namespace KivNodeSim {
 namespace {
@@ -94,6 +98,8 @@ void SessionTrace::Served(const RequestRecord& request)
     const Clock start = request.calls.back().start;
     const Clock end   = request.calls.back().end;
     Steps(request, start, end);
+    m_writer.Counter(request.hostThread, "node own time " + std::to_string(request.instance), "us", end,
+                     static_cast<double>(NodeOwnTime(request)) / 1e3); // whole nanoseconds
 
     const HostSide host{request.instance, request.frame, request.hostThread, start, end};
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -64,7 +64,7 @@ TEST_F(SessionRun, DefaultScenarioHoldsEveryCheck)
     const std::map<std::string, std::string> statuses = Statuses(summary);
     for (const char* check :
          {CheckName::kServedOnce, CheckName::kNoNodeError, CheckName::kTrackedBox, CheckName::kTouch,
-          CheckName::kTimeout, CheckName::kFlushUnmonitored, CheckName::kCounts}) {
+          CheckName::kTimeout, CheckName::kFlushUnmonitored, CheckName::kCounts, CheckName::kRoundTrip}) {
         EXPECT_EQ(statuses.count(check) ? statuses.at(check) : "missing", "PASS") << check;
     }
     uint32_t framework = 0, requests = 0;
@@ -83,7 +83,7 @@ TEST_F(SessionRun, TextSummaryEndsWithTheVerdict)
 {
     const ToolResult result = Run("run");
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    const std::string last = "verdict: PASS (7 held, 0 failed, 0 not applicable)\n";
+    const std::string last = "verdict: PASS (8 held, 0 failed, 0 not applicable)\n";
     ASSERT_GE(result.out.size(), last.size());
     EXPECT_EQ(result.out.substr(result.out.size() - last.size()), last);
     EXPECT_NE(result.out.find("  257      StatIpp"), std::string::npos) << result.out;
@@ -185,8 +185,9 @@ TEST_F(SessionRun, ShrunkTagCountTheCatalogueCannotHaveStopsTheSession)
 
 // The default session and the short one (a flush, a capture, a touch and a
 // time-out): each trace keeps the rules a viewer's importer relies on, has a
-// track per thread, the request steps, a flow per framework request and the
-// marks.
+// track per thread, the request steps, a flow per framework request, the
+// marks, the node's own time of every request and the tracking error of
+// every tracked frame.
 TEST_F(SessionRun, TraceKeepsTheTraceEventRules)
 {
     for (const std::string& scenario : {std::string(), "--scenario " + kData + "/short-session.json"}) {
@@ -202,6 +203,7 @@ TEST_F(SessionRun, TraceKeepsTheTraceEventRules)
         std::map<int, std::string> threads;
         std::set<std::string> spans, marks;
         std::set<uint64_t> flows;
+        std::map<std::string, uint32_t> counters;
         for (const json& event : trace["traceEvents"]) {
             const std::string phase = event["ph"];
             if (phase == "M" && event["name"] == "thread_name") {
@@ -212,6 +214,8 @@ TEST_F(SessionRun, TraceKeepsTheTraceEventRules)
                 marks.insert(event["name"].get<std::string>());
             } else if (phase == "s") {
                 flows.insert(event["id"].get<uint64_t>());
+            } else if (phase == "C") {
+                ++counters[event["name"].get<std::string>()];
             }
         }
         std::set<std::string> names;
@@ -233,8 +237,11 @@ TEST_F(SessionRun, TraceKeepsTheTraceEventRules)
         uint32_t framework = 0;
         for (const json& instance : summary["instances"]) {
             framework += instance["paths"]["framework"].get<uint32_t>();
+            EXPECT_EQ(counters["node own time " + std::to_string(instance["instance"].get<uint32_t>())],
+                      instance["requests"].get<uint32_t>());
         }
         EXPECT_EQ(flows.size(), framework);
+        EXPECT_EQ(counters["tracking error"], summary["roundTripError"]["frames"].get<uint32_t>());
     }
 }
 

@@ -1,8 +1,12 @@
 #include "tools/kivnode-sim/SessionTrace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
+
+#include "tools/kivnode-sim/SessionChecks.h"
+#include "tools/kivnode-sim/SessionReport.h"
 
 namespace KivNodeSim {
 namespace {
@@ -11,7 +15,8 @@ using nlohmann::json;
 
 // Requests in flight at once are a handful per frame; a transform that comes
 // back later than this many requests after its own has no request to tie to.
-constexpr size_t kWaitingSides = 32;
+constexpr size_t kWaitingSides       = 32;
+constexpr uint32_t kAnalysisInstance = 257;
 
 struct Boundary {
     const char* step;
@@ -86,6 +91,17 @@ std::vector<Boundary> Boundaries(const RequestRecord& r, Clock start, Clock end)
 
 } // namespace
 
+void WriteTrackingErrors(TraceWriter& writer, const SessionRecord& record)
+{
+    for (const BoxError& error : TrackedBoxErrors(record)) {
+        const RequestRecord* request = FindRequest(record, kAnalysisInstance, error.frame);
+        if (request != nullptr && !request->calls.empty()) {
+            writer.Counter(request->hostThread, "tracking error", "px", request->calls.back().end,
+                           error.error);
+        }
+    }
+}
+
 void SessionTrace::Served(const RequestRecord& request)
 {
     if (request.calls.empty()) {
@@ -94,6 +110,8 @@ void SessionTrace::Served(const RequestRecord& request)
     const Clock start = request.calls.back().start;
     const Clock end   = request.calls.back().end;
     Steps(request, start, end);
+    m_writer.Counter(request.hostThread, "node own time " + std::to_string(request.instance), "us", end,
+                     std::round(NodeMilliseconds(request) * 1e6) / 1e3); // whole nanoseconds
 
     const HostSide host{request.instance, request.frame, request.hostThread, start, end};
     std::lock_guard<std::mutex> lock(m_mutex);

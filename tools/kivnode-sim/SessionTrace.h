@@ -3,7 +3,12 @@
 // framework script write themselves: the steps inside the request's last
 // process call on its host thread, one flow from that call to the
 // framework's transform of the request (through the node's pool worker that
-// called TransformFrame, when it was not the host thread), and the counters.
+// called TransformFrame, when it was not the host thread), and the counters:
+// the node's own time in each request, a counter track per instance, at the
+// end of the request; and the tracking error of each tracked analysis frame
+// (the published auto-track box against the ground truth, as the checks
+// measure it) at the end of its request, written once the checks have the
+// session.
 //
 // The steps are a partition of the process call, so they nest in it and
 // never overlap each other: the host thread's own facts (cache operations,
@@ -28,6 +33,9 @@
 #include "tools/kivnode-sim/TraceWriter.h"
 
 namespace KivNodeSim {
+
+// The tracking error counter of a judged session.
+void WriteTrackingErrors(TraceWriter& writer, const SessionRecord& record);
 
 class SessionTrace {
 public:

@@ -147,16 +147,21 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
     }
     std::shared_ptr<ZqCamera::Frame> input = std::static_pointer_cast<ZqCamera::Frame>(context.input);
     std::shared_ptr<ZqCamera::ICameraBuffer> buffer = FirstBuffer(input);
-    if (buffer) {
+    if (buffer && m_footage == nullptr) {
         record.detection = KivSim::SimDetector::Detect(*buffer);
     }
     std::vector<std::shared_ptr<Kiv::IEvent>> events;
-    if (record.detection) {
-        record.reportedBox = Scaled(*record.detection, m_scenario.faults.detectorBoxScale);
+    if (m_footage != nullptr) {
+        if (buffer) {
+            events = AnalyseFootage(*buffer, record);
+        }
+    } else if (record.detection) {
+        record.reportedBox   = Scaled(*record.detection, m_scenario.faults.detectorBoxScale);
+        record.reportedFaces = {record.reportedBox};
         events.push_back(KivSim::SimFramework::MakeMetaEvent(
             Kiv::KIV_EVENT_METADATA, KivSim::SimDetector::FaceRectsEvent({record.reportedBox})));
     }
-    if (window && buffer) {
+    if (m_footage == nullptr && window && buffer) {
         std::optional<KivSim::SimDetection> tracked = KivSim::SimDetector::Detect(*buffer, window);
         std::lock_guard<std::mutex> lock(m_mutex);
         if (tracked) {
@@ -198,6 +203,35 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
     if (record.slow) {
         tap.Span(worker, "slow analysis (scripted)", "framework", delivered, end);
     }
+}
+
+std::vector<std::shared_ptr<Kiv::IEvent>>
+FrameworkScript::AnalyseFootage(const ZqCamera::ICameraBuffer& buffer, AnalysisRecord& record)
+{
+    FootageFindings found;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        found = m_footage->Analyse(buffer, record.touchSeen);
+    }
+    const size_t faces    = std::min(found.faces.size(), KivSim::SimDetector::kMaxFaces);
+    const size_t bodies   = std::min(found.bodies.size(), KivSim::SimDetector::kMaxBodies);
+    record.reportedFaces  = {found.faces.begin(), found.faces.begin() + static_cast<std::ptrdiff_t>(faces)};
+    record.reportedBodies = {found.bodies.begin(),
+                             found.bodies.begin() + static_cast<std::ptrdiff_t>(bodies)};
+    // The framework reports faces and bodies every frame, also when it finds none.
+    std::vector<std::shared_ptr<Kiv::IEvent>> events{
+        KivSim::SimFramework::MakeMetaEvent(Kiv::KIV_EVENT_METADATA,
+                                            KivSim::SimDetector::FaceRectsEvent(record.reportedFaces)),
+        KivSim::SimFramework::MakeMetaEvent(Kiv::KIV_EVENT_METADATA,
+                                            KivSim::SimDetector::HumanBodyEvent(record.reportedBodies))};
+    if (found.tracked) {
+        record.reportedBox       = *found.tracked;
+        record.reportedAutoTrack = true;
+        events.push_back(KivSim::SimFramework::MakeMetaEvent(
+            Kiv::KIV_EVENT_METADATA,
+            KivSim::SimDetector::AutoTrackEvent(record.reportedBox, kTrackedObjectId, kTrackedObjectClass)));
+    }
+    return events;
 }
 
 void FrameworkScript::Process(KivSim::TransformContext& context)

@@ -15,6 +15,7 @@
 
 #include "sim/framework/SimFramework.h"
 #include "sim/host/SimHost.h"
+#include "tools/kivnode-sim/FootageScene.h"
 #include "tools/kivnode-sim/Scenario.h"
 #include "tools/kivnode-sim/SessionRecord.h"
 
@@ -28,6 +29,9 @@ public:
     void Uninstall();
 
     std::map<uint32_t, AnalysisRecord> TakeAnalysis();
+    // Footage: the analysis frames go to this analyser instead of the
+    // bright-object finder. Borrowed; it must outlive the installed scripts.
+    void SetFootageAnalyser(FootageAnalyser* analyser) { m_footage = analyser; }
 
 private:
     void Analyse(KivSim::TransformContext& context);
@@ -37,12 +41,15 @@ private:
     void Account(uint32_t instance, uint32_t frame, Clock start, Clock end, const std::string& what,
                  const KivSim::TransformContext& context);
     std::optional<std::vector<int64_t>> PublishedTouch(uint32_t instance) const;
+    std::vector<std::shared_ptr<Kiv::IEvent>> AnalyseFootage(const ZqCamera::ICameraBuffer& buffer,
+                                                             AnalysisRecord& record);
 
     const Scenario& m_scenario;
     uint32_t m_tryUserTrackTag = 0;
     std::mutex m_mutex;
     std::map<uint32_t, AnalysisRecord> m_analysis;
     std::optional<KivSim::SimSearchWindow> m_tracking; // where the tracked object was last seen
+    FootageAnalyser* m_footage = nullptr;              // guarded by m_mutex while in use
 };
 
 } // namespace KivNodeSim

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/kivnode-sim/FootageScene.h"
+#include "tools/kivnode-sim/FootageSnapshot.h"
 #include "tools/kivnode-sim/JunitReport.h"
 #include "tools/kivnode-sim/MetadataWriter.h"
 #include "tools/kivnode-sim/ReportPage.h"
@@ -60,7 +62,11 @@ bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record,
     FeedSession(record, &series, &picker);
     std::vector<Snapshot> snapshots;
     if (!options.snapshotFolder.empty() || !options.reportFolder.empty()) {
-        snapshots = DrawSessionSnapshots(record.scenario, picker.Chosen(), options.snapshotScale, &error);
+        snapshots =
+            HasGroundTruth(record.scenario)
+                ? DrawSessionSnapshots(record.scenario, picker.Chosen(), options.snapshotScale, &error)
+                : DrawFootageSnapshots(record, FootageSnapshotFrames(record, options.snapshotFrames),
+                                       options.snapshotScale, &error);
         if (snapshots.empty() && !error.empty()) {
             fail();
         }
@@ -104,22 +110,79 @@ bool WriteOutputs(const RunOptions& options, const SessionRecord& record,
 
 } // namespace
 
+bool FootageScenarioFromOptions(const RunOptions& options, Scenario* scenario, std::string* error)
+{
+    SceneSource scene;
+    scene.loop = options.loop;
+    if (!options.videoFile.empty()) {
+        scene.kind = SceneKind::Video;
+        scene.path = options.videoFile;
+    } else {
+        scene.kind     = SceneKind::RawDump;
+        scene.path     = options.dumpPath;
+        unsigned width = 0, height = 0;
+        char tail = 0;
+        if (std::sscanf(options.dumpSize.c_str(), "%ux%u%c", &width, &height, &tail) != 2) {
+            *error = "--dump needs --dump-size WIDTHxHEIGHT (got \"" + options.dumpSize + "\")";
+            return false;
+        }
+        if (!KivSim::RawFormatFromName(options.dumpFormat, &scene.dump.format)) {
+            *error = "--dump-format: one of nv12, nv21, i420 (got \"" + options.dumpFormat + "\")";
+            return false;
+        }
+        scene.dump.width       = width;
+        scene.dump.height      = height;
+        scene.dump.stride      = options.dumpStride != 0 ? options.dumpStride : width;
+        scene.dump.sliceHeight = options.dumpSliceHeight != 0 ? options.dumpSliceHeight : height;
+    }
+    uint32_t frames = options.frames;
+    if (frames == 0) {
+        std::unique_ptr<KivSim::SimSceneSource> source = OpenFootage(scene, error);
+        if (!source) {
+            return false;
+        }
+        frames = source->Length();
+        if (frames == 0) {
+            *error = scene.path + ": the footage does not tell its length; give --frames";
+            return false;
+        }
+    }
+    *scenario = FootageScenario(scene, frames);
+    return true;
+}
+
 int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& err)
 {
-    Scenario scenario = DefaultScenario();
+    Scenario scenario  = DefaultScenario();
+    const bool footage = !options.videoFile.empty() || !options.dumpPath.empty();
+    if (!footage && (options.frames != 0 || options.loop)) {
+        err << "kivnode-sim run: --frames and --loop are for footage (--video or --dump)\n";
+        return kRunBadRequest;
+    }
     if (!options.writeScenarioFile.empty()) {
         std::string error;
+        if (footage && !FootageScenarioFromOptions(options, &scenario, &error)) {
+            err << "kivnode-sim run: " << error << "\n";
+            return kRunBadRequest;
+        }
         if (!WriteScenarioFile(options.writeScenarioFile, scenario, &error)) {
             err << "kivnode-sim run: " << error << "\n";
             return kRunFails;
         }
-        out << "kivnode-sim run: wrote the default scenario to " << options.writeScenarioFile << "\n";
+        out << "kivnode-sim run: wrote the " << (footage ? "footage" : "default") << " scenario to "
+            << options.writeScenarioFile << "\n";
         return kRunHolds;
     }
     nlohmann::json recording;
     if (!options.replayFile.empty()) {
         std::string error;
         if (!ReadRecording(options.replayFile, &recording, &scenario, &error)) {
+            err << "kivnode-sim run: " << error << "\n";
+            return kRunBadRequest;
+        }
+    } else if (footage) {
+        std::string error;
+        if (!FootageScenarioFromOptions(options, &scenario, &error)) {
             err << "kivnode-sim run: " << error << "\n";
             return kRunBadRequest;
         }

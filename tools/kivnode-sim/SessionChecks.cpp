@@ -7,6 +7,7 @@
 
 #include "platform/chi/ChiLog.h"
 #include "sim/host/SimHostLog.h"
+#include "tools/kivnode-sim/RoundTrip.h"
 
 namespace KivNodeSim {
 namespace {
@@ -199,17 +200,6 @@ CheckResult CheckTouch(const SessionRecord& record)
                       " touch request(s) arrived in analysis-image pixels as expected");
 }
 
-bool LoggedTimeout(const SessionRecord& record, uint32_t frame)
-{
-    const std::string needle = "current frameNumber: " + std::to_string(frame) + ", timeout occured";
-    for (const LogLine& line : record.nodeLog) {
-        if (line.message.find(needle) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 CheckResult CheckTimeout(const SessionRecord& record)
 {
     const Scenario& s = record.scenario;
@@ -359,6 +349,17 @@ const char* PathName(RequestPath path)
     return "unknown";
 }
 
+bool LoggedTimeout(const SessionRecord& record, uint32_t frame)
+{
+    const std::string needle = "current frameNumber: " + std::to_string(frame) + ", timeout occured";
+    for (const LogLine& line : record.nodeLog) {
+        if (line.message.find(needle) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const RequestRecord* FindRequest(const SessionRecord& record, uint32_t instance, uint32_t frame)
 {
     for (const RequestRecord& r : record.requests) {
@@ -392,6 +393,9 @@ std::vector<int64_t> Int64Values(const PublishedValue& value)
 std::vector<BoxError> TrackedBoxErrors(const SessionRecord& record)
 {
     std::vector<BoxError> errors;
+    if (!HasGroundTruth(record.scenario)) {
+        return errors; // footage: there is no truth to be off from
+    }
     for (const auto& entry : record.analysis) {
         if (!entry.second.reportedAutoTrack) {
             continue;
@@ -459,8 +463,13 @@ std::vector<CheckResult> JudgeSession(const SessionRecord& record)
     if (!record.setupError.empty()) {
         return {Result(CheckName::kServedOnce, false, "the session could not start: " + record.setupError)};
     }
-    return {CheckServedOnce(record), CheckNoError(record), CheckTrackedBox(record), CheckTouch(record),
-            CheckTimeout(record),    CheckFlush(record),   CheckCounts(record)};
+    // Footage has no ground truth: what it can be judged on is the round trip.
+    const CheckResult tracked = HasGroundTruth(record.scenario)
+                                    ? CheckTrackedBox(record)
+                                    : NotApplicable(CheckName::kTrackedBox, "footage has no ground truth");
+    return {CheckServedOnce(record), CheckNoError(record),  tracked,
+            CheckTouch(record),      CheckTimeout(record),  CheckFlush(record),
+            CheckCounts(record),     CheckRoundTrip(record)};
 }
 
 bool AllHold(const std::vector<CheckResult>& checks)

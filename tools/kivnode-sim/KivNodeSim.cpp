@@ -36,8 +36,11 @@ int Main(int argc, char** argv)
         "play a whole camera session through the node and judge it (exit 0 only when every check holds)");
     CLI::Option* scenario =
         runCommand
-            ->add_option("--scenario", run.scenarioFile, "play this scenario (JSON) instead of the default")
-            ->check(CLI::ExistingFile);
+            ->add_option("--scenario", run.scenarioFile,
+                         "play this scenario: a JSON file or a built-in scenario's name (--list-scenarios)")
+            ->type_name("FILE|NAME");
+    CLI::Option* listScenarios =
+        runCommand->add_flag("--list-scenarios", run.listScenarios, "list the built-in scenarios and stop");
     CLI::Option* writeScenario =
         runCommand
             ->add_option("--write-scenario", run.writeScenarioFile, "write the default scenario and stop")
@@ -60,6 +63,7 @@ int Main(int argc, char** argv)
                          "play a recorded session again and list where the node now differs")
             ->check(CLI::ExistingFile);
     scenario->excludes(writeScenario);
+    listScenarios->excludes(scenario)->excludes(writeScenario);
     replay->excludes(scenario)->excludes(writeScenario)->excludes(record);
 
     try {

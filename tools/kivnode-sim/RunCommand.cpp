@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <filesystem>
+
+#include "tools/kivnode-sim/BuiltinScenarios.h"
 #include "tools/kivnode-sim/MetadataWriter.h"
 #include "tools/kivnode-sim/ScenarioJson.h"
 #include "tools/kivnode-sim/SessionChecks.h"
@@ -55,10 +58,41 @@ bool WriteOutputs(const RunOptions& options, const SessionRecord& record, std::o
     return ok;
 }
 
+// `--scenario`: a file of that name first, then the built-in scenarios.
+bool LoadScenario(const std::string& name, Scenario* scenario, std::ostream& err)
+{
+    std::error_code ignored;
+    if (std::filesystem::exists(name, ignored)) {
+        ScenarioError error;
+        if (!ReadScenarioFile(name, scenario, &error)) {
+            err << "kivnode-sim run: " << error.Message() << "\n";
+            return false;
+        }
+        return true;
+    }
+    if (FindBuiltinScenario(name, scenario)) {
+        return true;
+    }
+    std::string names;
+    for (const BuiltinScenario& builtin : BuiltinScenarios()) {
+        names += std::string(names.empty() ? "" : ", ") + builtin.name;
+    }
+    err << "kivnode-sim run: --scenario " << name << ": no such file, and no built-in scenario of that name ("
+        << names << ")\n";
+    return false;
+}
+
 } // namespace
 
 int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& err)
 {
+    if (options.listScenarios) {
+        for (const BuiltinScenario& builtin : BuiltinScenarios()) {
+            out << builtin.name << std::string(18 - std::min<size_t>(17, std::string(builtin.name).size()), ' ')
+                << builtin.summary << "\n";
+        }
+        return kRunHolds;
+    }
     Scenario scenario = DefaultScenario();
     if (!options.writeScenarioFile.empty()) {
         std::string error;
@@ -77,9 +111,7 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
             return kRunBadRequest;
         }
     } else if (!options.scenarioFile.empty()) {
-        ScenarioError error;
-        if (!ReadScenarioFile(options.scenarioFile, &scenario, &error)) {
-            err << "kivnode-sim run: " << error.Message() << "\n";
+        if (!LoadScenario(options.scenarioFile, &scenario, err)) {
             return kRunBadRequest;
         }
     }

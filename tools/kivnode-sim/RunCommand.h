@@ -1,6 +1,6 @@
 #pragma once
-// `kivnode-sim run`: one camera session through the node on a scenario (the
-// built-in default or a file), judged by the checks; with the optional
+// `kivnode-sim run`: one camera session through the node on a scenario (a
+// built-in one by name, the default one, or a file), judged by the checks; with the optional
 // trace, metadata lines, snapshots, recording or replay.
 #include <iostream>
 #include <string>
@@ -11,7 +11,8 @@ struct RunOptions {
     bool json    = false;
     bool verbose = false;
     std::string nodePath;
-    std::string scenarioFile;
+    std::string scenarioFile; // a scenario file, or the name of a built-in scenario
+    bool listScenarios = false;
     std::string writeScenarioFile;
     std::string traceFile;
     std::string metadataFile;

@@ -148,8 +148,9 @@ struct Faults {
     int32_t touchOffsetX = 0;
     int32_t touchOffsetY = 0;
     std::vector<ShrunkTagCount> shrunkTagCounts;
-    // The framework moves every face box by this many analysis pixels to the right.
-    int32_t faceBoxShift = 0;
+    // The framework's tracker moves the faces it reports as tracked objects by
+    // this many analysis pixels to the right (the face records stay right).
+    int32_t faceTrackShift = 0;
     // The framework adds this many degrees to every yaw it reports.
     int32_t yawOffset = 0;
     // The host leaves these scene modes out of the smile scene list it publishes.
@@ -192,6 +193,9 @@ struct Scenario {
     SmileSettings smile;
     std::vector<uint32_t> magicMomentFrames; // the framework marks a magic moment on these frames
     int32_t bodyFace = 0;                    // the face whose body the framework reports (0: none)
+    // The framework also reports, with every analysis frame, a live photo
+    // detection and the preview's stabilisation offset.
+    bool sceneResults = false;
     Faults faults;
 };
 

@@ -169,7 +169,7 @@ bool PhoneFaults(Reader& r, const json& faults, Faults* f)
 {
     const std::string path = "$.faults";
     auto has               = [&faults](const char* key) { return faults.contains(key); };
-    if ((has("faceBoxShift") && !r.Integer(faults["faceBoxShift"], path + ".faceBoxShift", &f->faceBoxShift, -64, 64)) ||
+    if ((has("faceTrackShift") && !r.Integer(faults["faceTrackShift"], path + ".faceTrackShift", &f->faceTrackShift, -64, 64)) ||
         (has("yawOffset") && !r.Integer(faults["yawOffset"], path + ".yawOffset", &f->yawOffset, -180, 180)) ||
         (has("smileScenesDropped") &&
          !SceneModes(r, faults["smileScenesDropped"], path + ".smileScenesDropped", &f->smileScenesDropped)) ||
@@ -201,13 +201,13 @@ bool PhoneFaults(Reader& r, const json& faults, Faults* f)
 const std::set<std::string>& PhoneFieldNames()
 {
     static const std::set<std::string> names = {"description", "cameras", "zoom",   "eis",
-                                                "faces",       "smile",   "magicMomentFrames", "bodyFace"};
+                                                "faces",       "smile",   "magicMomentFrames", "bodyFace", "sceneResults"};
     return names;
 }
 
 const std::set<std::string>& PhoneFaultNames()
 {
-    static const std::set<std::string> names = {"faceBoxShift",      "yawOffset",
+    static const std::set<std::string> names = {"faceTrackShift",      "yawOffset",
                                                 "smileScenesDropped", "magicMomentEcho",
                                                 "sceneModeRemap",    "trackerHoldsOverSwitch",
                                                 "switchFlagDropped", "secondCameraAsMaster"};
@@ -247,8 +247,9 @@ void PhoneFieldsToJson(const Scenario& s, json* doc)
     d["smile"]             = {{"detection", s.smile.detection}, {"scenes", s.smile.scenes}};
     d["magicMomentFrames"] = s.magicMomentFrames;
     d["bodyFace"]          = s.bodyFace;
+    d["sceneResults"]      = s.sceneResults;
     json& faults           = d["faults"];
-    faults["faceBoxShift"]           = s.faults.faceBoxShift;
+    faults["faceTrackShift"]           = s.faults.faceTrackShift;
     faults["yawOffset"]              = s.faults.yawOffset;
     faults["smileScenesDropped"]     = s.faults.smileScenesDropped;
     faults["magicMomentEcho"]        = s.faults.magicMomentEcho;
@@ -276,7 +277,8 @@ bool PhoneFieldsFromJson(Reader& r, const json& doc, Scenario* s)
     if ((has("zoom") && !ZoomPoints(r, doc["zoom"], s)) || (has("eis") && !Eis(r, doc["eis"], &s->eis)) ||
         (has("faces") && !Faces(r, doc["faces"], s)) || (has("smile") && !Smile(r, doc["smile"], &s->smile)) ||
         (has("magicMomentFrames") && !Frames(r, doc["magicMomentFrames"], "$.magicMomentFrames", &s->magicMomentFrames)) ||
-        (has("bodyFace") && !r.Integer(doc["bodyFace"], "$.bodyFace", &s->bodyFace, 0, 1000))) {
+        (has("bodyFace") && !r.Integer(doc["bodyFace"], "$.bodyFace", &s->bodyFace, 0, 1000)) ||
+        (has("sceneResults") && !r.Bool(doc["sceneResults"], "$.sceneResults", &s->sceneResults))) {
         return false;
     }
     return !has("faults") || PhoneFaults(r, doc["faults"], &s->faults);

@@ -442,6 +442,8 @@ private:
                     record->instance      = node->instance.id;
                     record->frame         = frame;
                     record->secondCamera  = camera == 1;
+                    record->camera        = record->secondCamera ? CameraFrameOf(m_plan, frame).second
+                                                                 : CameraFrameOf(m_plan, frame).master;
                     if (Dropped(node->instance.id, frame)) {
                         record->path = RequestPath::NotSent;
                         continue;

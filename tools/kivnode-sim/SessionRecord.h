@@ -34,6 +34,7 @@ struct PublishedValue {
     uint64_t count          = 0;
     uint64_t requestId      = 0; // what the node put in the tag data
     uint64_t catalogueCount = 0; // what the host registered for the tag (0: unknown tag)
+    bool usecaseProperty    = false; // published under a usecase property's id, not a catalogue tag
     std::vector<uint8_t> bytes;
     Clock at = 0;
 };
@@ -51,6 +52,7 @@ struct RequestRecord {
     uint32_t instance             = 0;
     uint32_t frame                = 0;
     bool secondCamera             = false; // the small image of the camera that is not the master
+    uint32_t camera               = 0;     // the camera whose image the request carries
     bool sent                     = false;
     KivSim::SimRequestState state = KivSim::SimRequestState::Failed;
     uint32_t servedCount          = 0;

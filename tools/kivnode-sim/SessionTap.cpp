@@ -45,8 +45,12 @@ void SessionTap::Begin(KivSim::SimHost* host, const ChiNodeInterface& real, bool
         m_tagInfo.clear();
         for (const auto& section : host->VendorTags().SectionsOf(KivSim::SimHost::kNodeComponent)) {
             for (const auto& tag : section.tags) {
-                m_tagInfo[tag.id] = TagInfo{section.name + "." + tag.name, tag.type, tag.count};
+                m_tagInfo[tag.id] = TagInfo{section.name + "." + tag.name, tag.type, tag.count, false};
             }
+        }
+        // Results the node publishes under an id the host gave for a usecase property.
+        for (const KivSim::SimUsecaseProperty& property : host->UsecaseProperties()) {
+            m_tagInfo[property.id] = TagInfo{property.name, property.type, 0, true};
         }
     }
     __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
@@ -149,7 +153,8 @@ void SessionTap::ResolveTag(uint32_t hostId, PublishedValue* value) const
     if (it != m_tagInfo.end()) {
         value->name           = it->second.name;
         value->type           = it->second.type;
-        value->catalogueCount = it->second.count;
+        value->catalogueCount  = it->second.count;
+        value->usecaseProperty = it->second.usecaseProperty;
         return;
     }
     char hex[16];

@@ -43,7 +43,8 @@ int Main(int argc, char** argv)
         runCommand->add_flag("--list-scenarios", run.listScenarios, "list the built-in scenarios and stop");
     CLI::Option* writeScenario =
         runCommand
-            ->add_option("--write-scenario", run.writeScenarioFile, "write the default scenario and stop")
+            ->add_option("--write-scenario", run.writeScenarioFile,
+                         "write the scenario (the default, or the one --scenario names) and stop")
             ->type_name("FILE");
     runCommand
         ->add_option("--trace", run.traceFile, "write a Chrome trace-event file (opens in the Perfetto UI)")
@@ -62,7 +63,6 @@ int Main(int argc, char** argv)
             ->add_option("--replay", run.replayFile,
                          "play a recorded session again and list where the node now differs")
             ->check(CLI::ExistingFile);
-    scenario->excludes(writeScenario);
     listScenarios->excludes(scenario)->excludes(writeScenario);
     replay->excludes(scenario)->excludes(writeScenario)->excludes(record);
 

@@ -94,13 +94,17 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
         return kRunHolds;
     }
     Scenario scenario = DefaultScenario();
+    if (!options.scenarioFile.empty() && options.replayFile.empty() &&
+        !LoadScenario(options.scenarioFile, &scenario, err)) {
+        return kRunBadRequest;
+    }
     if (!options.writeScenarioFile.empty()) {
         std::string error;
         if (!WriteScenarioFile(options.writeScenarioFile, scenario, &error)) {
             err << "kivnode-sim run: " << error << "\n";
             return kRunFails;
         }
-        out << "kivnode-sim run: wrote the default scenario to " << options.writeScenarioFile << "\n";
+        out << "kivnode-sim run: wrote the " << scenario.name << " scenario to " << options.writeScenarioFile << "\n";
         return kRunHolds;
     }
     nlohmann::json recording;
@@ -108,10 +112,6 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
         std::string error;
         if (!ReadRecording(options.replayFile, &recording, &scenario, &error)) {
             err << "kivnode-sim run: " << error << "\n";
-            return kRunBadRequest;
-        }
-    } else if (!options.scenarioFile.empty()) {
-        if (!LoadScenario(options.scenarioFile, &scenario, err)) {
             return kRunBadRequest;
         }
     }

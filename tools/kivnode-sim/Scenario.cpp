@@ -61,6 +61,11 @@ int32_t SceneModeAt(const Scenario& scenario, uint32_t frame)
     return mode;
 }
 
+bool MonitoredSceneMode(int32_t mode)
+{
+    return mode == 0 || mode == 19 || mode == 23 || mode == 28;
+}
+
 namespace {
 
 // a / b rounded to the nearest integer, halves away from zero; b > 0.

@@ -206,6 +206,8 @@ bool RoleFromName(const std::string& name, InstanceRole* role);
 
 // Scene mode, object box and the like for one frame.
 int32_t SceneModeAt(const Scenario& scenario, uint32_t frame);
+// The scene modes in which the node time-monitors the analysis transform.
+bool MonitoredSceneMode(int32_t mode);
 Rect ObjectBoxAt(const Scenario& scenario, uint32_t frame); // active-array pixels
 bool HasObject(const Scenario& scenario); // the bright object of `object` is in the scene
 Rect FaceBoxAt(const SceneFace& face, uint32_t frame);     // active-array pixels

@@ -165,9 +165,9 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
         const json& object = doc["object"];
         if (!r.Object(object, "$.object", {"width", "height", "brightness", "waypoints"}) ||
             (object.contains("width") &&
-             !r.Integer(object["width"], "$.object.width", &s.object.width, 1, 8192)) ||
+             !r.Integer(object["width"], "$.object.width", &s.object.width, 0, 8192)) ||
             (object.contains("height") &&
-             !r.Integer(object["height"], "$.object.height", &s.object.height, 1, 8192)) ||
+             !r.Integer(object["height"], "$.object.height", &s.object.height, 0, 8192)) ||
             (object.contains("brightness") &&
              !r.Integer(object["brightness"], "$.object.brightness", &s.object.brightness,
                         KivSim::SimDetector::kDefaultThreshold, 255))) {

@@ -6,17 +6,13 @@
 #include <sstream>
 
 #include "tools/kivnode-sim/CameraPlan.h"
+#include "tools/kivnode-sim/PhoneChecks.h"
 
 namespace KivNodeSim {
 namespace {
 
 constexpr uint32_t kAnalysisInstance = 257;
 constexpr const char* kAutoTrackTag  = "com.zentavo.capture.metadata.autoTrackInfos";
-// Scene modes in which the analysis transform is time-monitored.
-bool MonitoredScene(int32_t mode)
-{
-    return mode == 0 || mode == 19 || mode == 23 || mode == 28;
-}
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {
@@ -235,7 +231,7 @@ CheckResult CheckTimeout(const SessionRecord& record)
         // The next request the node monitors must run on the pool again.
         for (uint32_t next = frame + 1; next <= s.frames; ++next) {
             const RequestRecord* after = FindRequest(record, kAnalysisInstance, next);
-            if (after == nullptr || !MonitoredScene(SceneModeAt(s, next))) {
+            if (after == nullptr || !MonitoredSceneMode(SceneModeAt(s, next))) {
                 continue;
             }
             if (after->path != RequestPath::Framework) {
@@ -274,7 +270,7 @@ CheckResult CheckFlush(const SessionRecord& record)
                               "frame " + std::to_string(frame) + ": not served through the framework");
             }
             const bool shouldMonitor =
-                after == 5 && MonitoredScene(SceneModeAt(s, frame)) && !Has(s.flushBeforeFrames, frame);
+                after == 5 && MonitoredSceneMode(SceneModeAt(s, frame)) && !Has(s.flushBeforeFrames, frame);
             if (after < 5 && r->monitored) {
                 return Result(CheckName::kFlushUnmonitored, false,
                               "frame " + std::to_string(frame) + ": request " + std::to_string(after) +
@@ -476,8 +472,13 @@ std::vector<CheckResult> JudgeSession(const SessionRecord& record)
     if (!record.setupError.empty()) {
         return {Result(CheckName::kServedOnce, false, "the session could not start: " + record.setupError)};
     }
-    return {CheckServedOnce(record), CheckNoError(record), CheckTrackedBox(record), CheckTouch(record),
-            CheckTimeout(record),    CheckFlush(record),   CheckCounts(record)};
+    std::vector<CheckResult> checks = {CheckServedOnce(record), CheckNoError(record), CheckTrackedBox(record),
+                                       CheckTouch(record),      CheckTimeout(record), CheckFlush(record),
+                                       CheckCounts(record)};
+    for (CheckResult& check : JudgePhoneSession(record)) {
+        checks.push_back(std::move(check));
+    }
+    return checks;
 }
 
 bool AllHold(const std::vector<CheckResult>& checks)

@@ -35,6 +35,16 @@ if(NOT KIV_SANITIZE STREQUAL "")
   add_compile_definitions(KIV_INSTRUMENTED_SAFE_MEM)
 endif()
 
+if(KIV_COVERAGE)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KIV_COVERAGE needs clang: its counters are read with llvm-profdata and llvm-cov")
+  endif()
+  # Every program and the node library carry their own counters; a run writes
+  # one profile per process and module wherever LLVM_PROFILE_FILE points.
+  add_compile_options(-fprofile-instr-generate -fcoverage-mapping)
+  add_link_options(-fprofile-instr-generate)
+endif()
+
 if(KIV_BUILD_FUZZ)
   # Coverage feedback from every library; only the fuzz targets get the driver.
   add_compile_options(-fsanitize=fuzzer-no-link)

@@ -12,8 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KivFuzz::FuzzHost& fuzz       = KivFuzz::FuzzHost::Get();
     static ChiNodeInterface table = fuzz.host.BuildInterface();
     static KIVNodeFaceUtil* util  = [] {
+        static Kiv::Adapter::Node::HostSession session;
+        session.Bind(&table, KivFuzz::FuzzHost::Get().session);
         auto* made = new KIVNodeFaceUtil();
-        (void)made->Init(&table, KivFuzz::FuzzHost::Get().session);
+        (void)made->Init(session);
         made->m_currFrameWidth  = 320;
         made->m_currFrameHeight = 240;
         return made;

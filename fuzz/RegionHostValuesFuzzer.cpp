@@ -88,8 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz.host.ClearRecords();
     KivFuzz::HostileHost::Begin(&input);
     {
+        // A session per input: the hostile host may answer each input's lookups differently.
+        Kiv::Adapter::Node::HostSession session;
+        session.Bind(&table, fuzz.session);
         KIVNodeFaceUtil util;
-        (void)util.Init(&table, fuzz.session);
+        (void)util.Init(session);
         util.m_currFrameWidth  = width;
         util.m_currFrameHeight = height;
         util.m_requestId       = id;

@@ -10,8 +10,9 @@
 // variable waits on its Native() lock, which gives the mutex back before the
 // wait returns, so the analysis rightly counts it as held throughout.
 // Predicates of such waits read guarded fields, so they are written as loops
-// around the wait rather than as lambdas, which the analysis checks as
-// functions of their own.
+// around KivCondition::Wait rather than as lambdas, which the analysis checks
+// as functions of their own: the loop's condition is then checked with the
+// mutex held, and Wait itself insists on it.
 #include <condition_variable>
 #include <mutex>
 
@@ -25,6 +26,8 @@
 #define KIV_SCOPED_CAPABILITY KIV_THREAD_ANNOTATION(scoped_lockable)
 #define KIV_GUARDED_BY(x) KIV_THREAD_ANNOTATION(guarded_by(x))
 #define KIV_PT_GUARDED_BY(x) KIV_THREAD_ANNOTATION(pt_guarded_by(x))
+#define KIV_ACQUIRED_BEFORE(...) KIV_THREAD_ANNOTATION(acquired_before(__VA_ARGS__))
+#define KIV_ACQUIRED_AFTER(...) KIV_THREAD_ANNOTATION(acquired_after(__VA_ARGS__))
 #define KIV_REQUIRES(...) KIV_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
 #define KIV_ACQUIRE(...) KIV_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define KIV_RELEASE(...) KIV_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
@@ -72,4 +75,33 @@ public:
 
 private:
     std::unique_lock<std::mutex> m_lock;
+};
+
+// A condition variable bound to the KivMutex its waiters hold: Wait requires
+// that mutex, so a wait outside it, or a predicate read outside it, does not
+// build under the analysis.
+class KivCondition {
+public:
+    KivCondition()                               = default;
+    KivCondition(const KivCondition&)            = delete;
+    KivCondition& operator=(const KivCondition&) = delete;
+
+    // `lock` holds `mutex`; gives it back for the wait and has it again on return.
+    void Wait(KivMutex& mutex, KivLock& lock) KIV_REQUIRES(mutex)
+    {
+        (void)mutex;
+        m_cv.wait(lock.Native());
+    }
+    // The same, giving up after `timeout`; false when the time ran out.
+    template <class Duration>
+    bool WaitFor(KivMutex& mutex, KivLock& lock, Duration timeout) KIV_REQUIRES(mutex)
+    {
+        (void)mutex;
+        return m_cv.wait_for(lock.Native(), timeout) == std::cv_status::no_timeout;
+    }
+    void NotifyOne() { m_cv.notify_one(); }
+    void NotifyAll() { m_cv.notify_all(); }
+
+private:
+    std::condition_variable m_cv;
 };

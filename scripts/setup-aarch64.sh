@@ -4,8 +4,9 @@
 # dependencies beside the build machine's (multiarch). Only what is missing.
 # Exits non-zero when they cannot be had, so that callers can skip the run.
 set -euo pipefail
-# libpng is the tool's; its header-only libraries come with scripts/setup.sh.
-packages=(g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64 libsafec-dev:arm64 libpng-dev:arm64)
+# libpng and cairo are the tool's, tinyxml2 its tests'; its header-only libraries come with scripts/setup.sh.
+packages=(g++-aarch64-linux-gnu qemu-user android-liblog-dev:arm64 libsafec-dev:arm64 libpng-dev:arm64
+          libcairo2-dev:arm64 libtinyxml2-dev:arm64)
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 apt_get() { DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 "$@"; }

@@ -3,7 +3,7 @@
 // under "KivFrame", never to the host log: the framework reads these lines
 // next to its own. Every line starts with the operation (the enclosing
 // function, so an operation logs from a function of its own name) and the
-// source line.
+// source line. A line the Android log would not keep is not formatted.
 #include "platform/android/Android.h"
 
 #define KIV_FRAME_TAG "KivFrame"
@@ -12,7 +12,12 @@
 
 // For helpers that report on behalf of the operation that called them.
 #define KIV_FRAME_LOG_AS(priority, operation, fmt, ...)                                                      \
-    __android_log_print(priority, KIV_FRAME_TAG, "%s<%d>: " fmt, operation, __LINE__, ##__VA_ARGS__)
+    do {                                                                                                     \
+        if (__android_log_is_loggable(priority, KIV_FRAME_TAG, ANDROID_LOG_VERBOSE) != 0) {                  \
+            (void)__android_log_print(priority, KIV_FRAME_TAG, "%s<%d>: " fmt, operation, __LINE__,          \
+                                      ##__VA_ARGS__);                                                        \
+        }                                                                                                    \
+    } while (0)
 
 #define KIV_FRAME_LOGE(fmt, ...) KIV_FRAME_LOG(ANDROID_LOG_ERROR, fmt, ##__VA_ARGS__)
 #define KIV_FRAME_LOGI(fmt, ...) KIV_FRAME_LOG(ANDROID_LOG_INFO, fmt, ##__VA_ARGS__)

@@ -53,21 +53,24 @@ void ThreadPool::Impl::Initialize()
     // rather than find it stopped and spin.
     m_taskQueue->Restart();
 
-    std::vector<StableThread*> created;
+    std::vector<std::unique_ptr<StableThread>> created;
     created.reserve(static_cast<size_t>(std::max(m_stableThreadNum, 0)));
     for (int32_t i = 0; i < m_stableThreadNum; ++i) {
-        auto* thread = new StableThread();
+        auto thread = std::make_unique<StableThread>();
         thread->SetupGroupOverview(GroupOverview{i, m_stableThreadNum, &m_stableThreads, &m_threadOrder});
-        created.push_back(thread);
+        created.push_back(std::move(thread));
     }
+    std::vector<StableThread*> group;
     {
         KivLock lock(m_stableMutex);
         for (size_t i = 0; i < created.size(); ++i) {
-            m_stableThreads.push_back(created[i]);
+            m_stableThreads.push_back(created[i].get());
             m_threadOrder.PushBack(static_cast<unsigned long>(i));
+            m_ownedStableThreads.push_back(std::move(created[i]));
         }
+        group = m_stableThreads;
     }
-    for (StableThread* thread : created) {
+    for (StableThread* thread : group) {
         thread->Initialize();
     }
     m_initialized.store(true, std::memory_order_release);
@@ -93,19 +96,14 @@ void ThreadPool::Impl::Finalize()
     }
     {
         KivLock lock(m_stableMutex);
-        for (StableThread* thread : m_stableThreads) {
-            delete thread;
-        }
         m_stableThreads.clear();
+        m_ownedStableThreads.clear();
     }
 
     {
         KivLock lock(m_variableMutex);
-        for (VariableThread* thread : m_variableThreads) {
+        for (const std::unique_ptr<VariableThread>& thread : m_variableThreads) {
             thread->Finalize();
-        }
-        for (VariableThread* thread : m_variableThreads) {
-            delete thread;
         }
         m_variableThreads.clear();
     }
@@ -148,7 +146,7 @@ bool ThreadPool::Impl::Flush()
     }
     {
         KivLock lock(m_variableMutex);
-        for (VariableThread* thread : m_variableThreads) {
+        for (const std::unique_ptr<VariableThread>& thread : m_variableThreads) {
             thread->DiscardTask();
         }
     }

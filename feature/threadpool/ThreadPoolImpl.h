@@ -89,13 +89,15 @@ public:
     ThreadSafeDeQueue<unsigned long, std::mutex> m_threadOrder;
     // Owned; outlives every variable thread bound to it.
     std::unique_ptr<SharedQueue> m_taskQueue;
-    // Owned: created by Initialize, deleted by Finalize. The stable workers
-    // also read it through their group overview without the lock, which is
-    // sound only because it is filled before the first of them starts and
-    // emptied after the last has been joined.
+    // The stable group by index, borrowed from m_ownedStableThreads: this is
+    // the vector the exported group overview points at, whose element type a
+    // host's own group of stable threads shares, so it stays a vector of plain
+    // pointers. The stable workers read it without the lock, which is sound
+    // only because it is filled before the first of them starts and emptied
+    // after the last has been joined.
     std::vector<StableThread*> m_stableThreads KIV_GUARDED_BY(m_stableMutex);
     // Owned: created by the watcher, deleted when retired or by Finalize.
-    std::list<VariableThread*> m_variableThreads KIV_GUARDED_BY(m_variableMutex);
+    std::list<std::unique_ptr<VariableThread>> m_variableThreads KIV_GUARDED_BY(m_variableMutex);
     // On a line of its own: every dispatch writes it, and the workers read
     // the thread vector beside it in every round.
     alignas(64) KivMutex m_stableMutex;
@@ -104,6 +106,10 @@ public:
     KivMutex m_lifecycleMutex;
     std::thread m_watcher;
     const WatcherTiming m_timing;
+    // Owns the stable group in index order: created by Initialize, deleted by
+    // Finalize together with the view m_stableThreads. At the end, so that the
+    // fields before keep the order the pool's users know.
+    std::vector<std::unique_ptr<StableThread>> m_ownedStableThreads KIV_GUARDED_BY(m_stableMutex);
 
 private:
     bool IsSaturated();

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "feature/threadpool/ThreadPoolImpl.h"
 
@@ -86,21 +88,19 @@ bool ThreadPool::Impl::AddVariableThread()
         static_cast<int64_t>(m_maxThreadNum) - static_cast<int64_t>(m_stableThreadNum)) {
         return false;
     }
-    auto* thread = new VariableThread();
+    auto thread = std::make_unique<VariableThread>();
     thread->SetupGroupOverview(m_taskQueue.get());
     thread->Initialize();
-    m_variableThreads.push_back(thread);
+    m_variableThreads.push_back(std::move(thread));
     return true;
 }
 
 void ThreadPool::Impl::RetireVariableThreadsIf(const std::function<bool(VariableThread&)>& retire)
 {
     for (auto it = m_variableThreads.begin(); it != m_variableThreads.end();) {
-        VariableThread* thread = *it;
-        if (retire(*thread)) {
+        if (retire(**it)) {
+            (*it)->Finalize();
             it = m_variableThreads.erase(it);
-            thread->Finalize();
-            delete thread;
         } else {
             ++it;
         }

@@ -7,7 +7,7 @@
 
 #include "platform/android/Android.h"
 
-uint32_t g_enableChxLogs   = ChiLogAllLevels;
+uint32_t g_enableChxLogs   = ChiLogShippedLevels;
 uint32_t g_enableSystemLog = 1;
 
 namespace {
@@ -28,13 +28,17 @@ int AndroidPriorityOf(ChiLogLevel level)
     return ANDROID_LOG_INFO;
 }
 
+constexpr const char* kHostLogTag = "ChiHost";
+
 // What the Android log keeps of a printed line, its terminator included.
 constexpr size_t kLineBytes = 1024;
 
 // A host log line put together from finished pieces and the formatted message.
-
+// Only what is written is cleared: a line is built for every message taken.
 class LineText {
 public:
+    LineText() { m_text[0] = '\0'; }
+
     void Append(const char* text)
     {
         const size_t count = strnlen(text, kLineBytes - 1 - m_length);
@@ -59,18 +63,22 @@ public:
     const char* Text() const { return m_text; }
 
 private:
-    char m_text[kLineBytes] = {};
-    size_t m_length         = 0;
+    char m_text[kLineBytes];
+    size_t m_length = 0;
 };
 
 } // namespace
 
 // One line of the host log: "<letter> <tag> <file>:<line> <function>() <message>",
-// cut where the Android log cuts a printed line. Only the message goes
-// through the formatter.
+// cut where the Android log cuts a printed line. Nothing is put together for a
+// line the Android log would not keep.
 void ChiLog::LogSystem(ChiLogLevel level, const char* letter, const char* tag, const char* file,
                        const char* function, int line, const char* format, ...)
 {
+    const int priority = AndroidPriorityOf(level);
+    if (__android_log_is_loggable(priority, kHostLogTag, ANDROID_LOG_VERBOSE) == 0) {
+        return;
+    }
     LineText text;
     text.Append(letter);
     text.Append(" ");
@@ -84,7 +92,11 @@ void ChiLog::LogSystem(ChiLogLevel level, const char* letter, const char* tag, c
     text.Append("() ");
     va_list args;
     va_start(args, format);
-    text.AppendFormatted(format, args);
+    if (std::strcmp(format, "%s") == 0) {
+        text.Append(va_arg(args, const char*));
+    } else {
+        text.AppendFormatted(format, args);
+    }
     va_end(args);
-    (void)__android_log_write(AndroidPriorityOf(level), "ChiHost", text.Text());
+    (void)__android_log_write(priority, kHostLogTag, text.Text());
 }

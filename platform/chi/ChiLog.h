@@ -17,15 +17,28 @@ enum ChiLogLevel : uint32_t {
 constexpr uint32_t ChiLogAllLevels =
     ChiLogLevelError | ChiLogLevelWarn | ChiLogLevelInfo | ChiLogLevelDebug | ChiLogLevelVerbose;
 
-// Process-wide switches of the host log; both start fully enabled.
-extern uint32_t g_enableChxLogs;
+// What a phone's host ships with: errors and warnings. Info, debug and verbose
+// are switched on by hand for bring-up; left on, a node's hundred and more
+// lines per request would cost more than the node's own work and push other
+// processes' lines out of the log buffer.
+constexpr uint32_t ChiLogShippedLevels = ChiLogLevelError | ChiLogLevelWarn;
+
+// Process-wide switches of the host log, which the host sets (off the phone
+// the stand-in host reaches them by name in the loaded node library, whose
+// copy of the host log carries them). g_enableChxLogs starts at
+// ChiLogShippedLevels, g_enableSystemLog at 1.
+#define KIV_HOST_LOG_SWITCH __attribute__((visibility("default")))
+KIV_HOST_LOG_SWITCH extern uint32_t g_enableChxLogs;
 // 1: node messages are also written to the Android log under "ChiX".
-extern uint32_t g_enableSystemLog;
+KIV_HOST_LOG_SWITCH extern uint32_t g_enableSystemLog;
 
 class ChiLog {
 public:
     static bool IsEnabled(ChiLogLevel level) { return (g_enableChxLogs & level) != 0; }
 
+    // A format of exactly "%s" takes its one argument as the finished message,
+    // so that a caller that formatted the message already pays for no second
+    // pass through the formatter.
     static void LogSystem(ChiLogLevel level, const char* letter, const char* tag, const char* file,
                           const char* function, int line, const char* format, ...)
         __attribute__((format(printf, 7, 8)));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "sim/host/SimHost.h"
+#include "sim/host/SimHostLog.h"
 
 namespace KivSim {
 
@@ -67,6 +68,7 @@ bool SimHost::OpenNodeLibrary(const std::string& path)
         m_lastError       = "dlopen " + path + ": " + (error != nullptr ? error : "unknown error");
         return false;
     }
+    SimHostLog::Attach(m_library);
     m_entry = reinterpret_cast<PFNCHINODEENTRY>(dlsym(m_library, "ChiNodeEntry"));
     if (m_entry == nullptr) {
         m_lastError = "ChiNodeEntry not found in " + path;

@@ -48,7 +48,7 @@ TEST_F(FaceUtilConcurrencyTest, NodesRacingTheFirstConversionShareOneTagId)
     std::vector<std::unique_ptr<KIVNodeFaceUtil>> nodes;
     for (size_t i = 0; i < kNodes; ++i) {
         nodes.push_back(std::make_unique<KIVNodeFaceUtil>());
-        ASSERT_EQ(nodes.back()->Init(&m_interface, m_host.CreateSession(0)), CDKResultSuccess);
+        ASSERT_EQ(nodes.back()->Init(BindSession(&m_interface, m_host.CreateSession(0))), CDKResultSuccess);
     }
     m_host.ClearRecords();
 

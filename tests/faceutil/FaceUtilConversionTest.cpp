@@ -35,11 +35,13 @@ class FaceUtilConversionTest : public FaceUtilFixture {
 protected:
     void HideTag(const char* tag)
     {
-        g_hostBase                                  = m_interface.pGetVendorTagBase;
-        g_hiddenTag                                 = tag;
-        m_util.m_chiNodeInterface.pGetVendorTagBase = HideOneTag;
+        if (m_interface.pGetVendorTagBase != HideOneTag) {
+            g_hostBase = m_interface.pGetVendorTagBase;
+        }
+        g_hiddenTag = tag;
+        SetTagLookup(HideOneTag);
     }
-    void ShowAllTags() { m_util.m_chiNodeInterface.pGetVendorTagBase = m_interface.pGetVendorTagBase; }
+    void ShowAllTags() { SetTagLookup(g_hostBase); }
 
     void SetEis(uint32_t enabled, uint32_t marginW, uint32_t marginH, uint32_t offsetX, uint32_t offsetY)
     {
@@ -118,7 +120,7 @@ TEST_F(FaceUtilConversionTest, StreamCropTakesPrecedenceWhenEnabled)
 TEST_F(FaceUtilConversionTest, MissingCropLeavesTheRectanglesInSmallImageCoordinates)
 {
     SetConfigs(1, {{0, 4000, 3000, 4000, 3000}});
-    ASSERT_EQ(m_util.Init(&m_interface, m_session), CDKResultSuccess);
+    ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
     m_util.m_currFrameWidth  = 320;
     m_util.m_currFrameHeight = 240;
     std::vector<CHIRectangle> rects{{32, 24, 64, 48}};
@@ -148,7 +150,7 @@ TEST_F(FaceUtilConversionTest, SensorOutputToActiveArrayThroughTheCamifMap)
     for (const ActiveCase& c : cases) {
         KIVNodeFaceUtil util;
         SetConfigs(1, {{0, 4000, 3000, c.sensorW, c.sensorH}});
-        ASSERT_EQ(util.Init(&m_interface, m_session), CDKResultSuccess);
+        ASSERT_EQ(util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
         std::vector<CHIRectangle> rects{c.in};
         util.ConvertFromSensorDimenToActiveArray(rects);
         EXPECT_TRUE(SameRect(rects[0], c.out)) << c.name << " gave " << RectText(rects[0]);
@@ -174,7 +176,7 @@ TEST_F(FaceUtilConversionTest, StabilisationMarginIsReadOnceAndCarriesTheHorizon
     for (const MarginCase& c : cases) {
         KIVNodeFaceUtil util;
         SetConfigs(1, {{0, 4000, 3000, 4000, 3000}});
-        ASSERT_EQ(util.Init(&m_interface, m_session), CDKResultSuccess);
+        ASSERT_EQ(util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
         SetEis(1, c.marginW, c.marginH, c.offsetX, c.offsetY);
         SetIfeOutput(c.displayEnabled);
         std::vector<CHIRectangle> rects{{0, 0, 4000, 3000}};
@@ -188,7 +190,7 @@ TEST_F(FaceUtilConversionTest, StabilisationMarginIsReadOnceAndCarriesTheHorizon
     // A successful read is not repeated.
     const size_t reads = CountLogged(" EIS-Margin ratio (");
     KIVNodeFaceUtil util;
-    ASSERT_EQ(util.Init(&m_interface, m_session), CDKResultSuccess);
+    ASSERT_EQ(util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
     std::vector<CHIRectangle> rects{{0, 0, 4000, 3000}};
     util.ConvertFromSensorDimenToActiveArray(rects);
     util.ConvertFromSensorDimenToActiveArray(rects);
@@ -253,7 +255,7 @@ TEST_F(FaceUtilConversionTest, UnknownPropertyIsAbsentRatherThanTagZero)
     InitStandard();
     // Tag 0 is a real host tag; a value there must not be taken for the property.
     m_host.Metadata().SetValue(0, 0, uint32_t{1});
-    m_util.m_chiNodeInterface.pGetUsecasePropertyId = NoPropertyIds;
+    m_interface.pGetUsecasePropertyId = NoPropertyIds;
     std::vector<CHIRectangle> rects;
     m_util.ConvertFromSensorDimenToActiveArray(rects);
     EXPECT_EQ(m_util.m_previewEISCorrection, 0u);
@@ -273,7 +275,7 @@ struct BackCase {
 TEST_F(FaceUtilConversionTest, ActiveArrayBackToSensorOutput)
 {
     SetConfigs(1, {{0, 4000, 3000, 2000, 1500}});
-    ASSERT_EQ(m_util.Init(&m_interface, m_session), CDKResultSuccess);
+    ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
     m_util.m_eisEnabled    = 1;
     const BackCase cases[] = {
         {"revert then halve", 0.1f, 0.1f, {0, 0, 4000, 3000}, {100, 75, 1800, 1350}, false},

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@
 #include "sim/framework/SimFramework.h"
 #include "sim/host/SimCameraConfigs.h"
 #include "sim/host/SimHost.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/NodeLog.h"
 
 namespace KivTest {
 
@@ -120,7 +121,7 @@ protected:
     void InitStandard(uint32_t tinyW = 320, uint32_t tinyH = 240)
     {
         SetConfigs(1, {{0, 4000, 3000, 4000, 3000}});
-        ASSERT_EQ(m_util.Init(&m_interface, m_session), CDKResultSuccess);
+        ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
         SetAppliedCrop({0, 0, 4000, 3000});
         m_util.m_currFrameWidth  = tinyW;
         m_util.m_currFrameHeight = tinyH;
@@ -166,10 +167,29 @@ protected:
         return count;
     }
 
-    KivTest::LogCapture m_log;
+    // A host session over `table`, kept by the fixture for the services it serves.
+    const Kiv::Adapter::Node::HostSession& BindSession(const ChiNodeInterface* table, CHIHANDLE session)
+    {
+        m_sessions.push_back(std::make_unique<Kiv::Adapter::Node::HostSession>());
+        m_sessions.back()->Bind(table, session);
+        return *m_sessions.back();
+    }
+
+    // The host answers tag lookups with `lookup` from now on. Ids are asked
+    // once per session, so every session asks again, as a new one would.
+    void SetTagLookup(CDKResult (*lookup)(ChiVendorTagBaseInfo*))
+    {
+        m_interface.pGetVendorTagBase = lookup;
+        for (const auto& session : m_sessions) {
+            session->Bind(session->GivenTable(), session->Handle());
+        }
+    }
+
+    KivTest::NodeLogCapture m_log;
     KivSim::SimHost m_host;
     CHIHANDLE m_session = nullptr;
     ChiNodeInterface m_interface{};
+    std::vector<std::unique_ptr<Kiv::Adapter::Node::HostSession>> m_sessions;
     Kiv::Adapter::Node::KIVNodeFaceUtil m_util;
 };
 

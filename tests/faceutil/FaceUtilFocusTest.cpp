@@ -293,7 +293,7 @@ CDKResult NoPropertyIds(CHIHANDLE, const char*, uint32_t*)
 
 TEST_F(FaceUtilFocusTest, NothingIsPublishedUnderAPropertyTheHostDoesNotName)
 {
-    m_util.m_chiNodeInterface.pGetUsecasePropertyId = NoPropertyIds;
+    m_interface.pGetUsecasePropertyId = NoPropertyIds;
     EXPECT_EQ(m_util.PublishHumanBodyInfo(std::vector<int32_t>(76)), CDKResultEFailed);
     EXPECT_EQ(m_util.PublishLumoFocusAfInfo(MakeFocusRecord(kFocusBytes, 0)), CDKResultEFailed);
     EXPECT_EQ(SetCallCount(), 0u);

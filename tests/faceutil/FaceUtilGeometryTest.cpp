@@ -25,10 +25,10 @@ class FaceUtilGeometryTest : public FaceUtilFixture {};
 
 TEST_F(FaceUtilGeometryTest, InitRefusesANullArgumentAndChangesNothing)
 {
-    EXPECT_EQ(m_util.Init(nullptr, m_session), CDKResultEInvalidArg);
-    EXPECT_EQ(m_util.Init(&m_interface, nullptr), CDKResultEInvalidArg);
-    EXPECT_EQ(m_util.m_hSession, nullptr);
-    EXPECT_EQ(m_util.m_chiNodeInterface.pGetMetadata, nullptr);
+    EXPECT_EQ(m_util.Init(BindSession(nullptr, m_session)), CDKResultEInvalidArg);
+    EXPECT_EQ(m_util.Init(BindSession(&m_interface, nullptr)), CDKResultEInvalidArg);
+    EXPECT_EQ(m_util.m_host->Handle(), nullptr);
+    EXPECT_EQ(m_util.m_host->Table()->pGetMetadata, nullptr);
     EXPECT_EQ(CountLogged("Init()  ERROR pNodeInterface = "), 2u);
 }
 
@@ -47,13 +47,13 @@ TEST_F(FaceUtilGeometryTest, InitReadsTheConfigurationAndComputesTheCamifMap)
     for (const CamifInitCase& c : cases) {
         KIVNodeFaceUtil util;
         SetConfigs(1, {c.config});
-        ASSERT_EQ(util.Init(&m_interface, m_session), CDKResultSuccess);
+        ASSERT_EQ(util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
         EXPECT_EQ(util.m_activeArrayWidth, c.config.activeW);
         EXPECT_EQ(util.m_activeArrayHeight, c.config.activeH);
         EXPECT_EQ(util.m_sensorWidth, c.config.sensorW);
         EXPECT_EQ(util.m_sensorHeight, c.config.sensorH);
         EXPECT_TRUE(SameRect(util.m_camifMap, c.camif)) << RectText(util.m_camifMap);
-        EXPECT_EQ(util.m_hSession, m_session);
+        EXPECT_EQ(util.m_host->Handle(), m_session);
         EXPECT_FLOAT_EQ(util.m_marginRatio.x, -1.0f);
         EXPECT_FLOAT_EQ(util.m_marginRatio.y, -1.0f);
     }
@@ -64,7 +64,7 @@ TEST_F(FaceUtilGeometryTest, InitReadsTheConfigurationAndComputesTheCamifMap)
 TEST_F(FaceUtilGeometryTest, ZeroActiveArrayFailsTheReadButNotInit)
 {
     SetConfigs(1, {{0, 0, 3000, 2000, 1500}});
-    EXPECT_EQ(m_util.Init(&m_interface, m_session), CDKResultSuccess);
+    EXPECT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
     EXPECT_TRUE(Logged("UpdateSensorModeData", " Invalid ActiveArraySize:0x3000"));
     EXPECT_EQ(m_util.UpdateSensorModeData(), CDKResultEFailed);
     // The sensor size and the map stay as they were.
@@ -74,10 +74,10 @@ TEST_F(FaceUtilGeometryTest, ZeroActiveArrayFailsTheReadButNotInit)
 
 TEST_F(FaceUtilGeometryTest, MissingConfigurationFailsWithInvalidState)
 {
-    ASSERT_EQ(m_util.Init(&m_interface, m_session), CDKResultSuccess);
+    ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
     EXPECT_EQ(m_util.UpdateSensorModeData(), CDKResultEInvalidState);
     EXPECT_TRUE(Logged("UpdateSensorModeData", " ERROR fetch PhysicalCameraConfigs fail"));
-    m_util.m_chiNodeInterface.pGetVendorTagBase = RefuseEveryTag;
+    SetTagLookup(RefuseEveryTag);
     EXPECT_EQ(m_util.UpdateSensorModeData(), CDKResultEInvalidState);
     EXPECT_TRUE(Logged("UpdateSensorModeData", " ERROR PhysicalCameraConfigs result = 1"));
 }
@@ -104,7 +104,7 @@ TEST_F(FaceUtilGeometryTest, ConfigurationSearchLooksAtMostNineEntries)
         ASSERT_TRUE(m_host.SetSessionCameraId(m_session, c.sessionCamera));
         SetConfigs(c.count, entries);
         KIVNodeFaceUtil util;
-        ASSERT_EQ(util.Init(&m_interface, m_session), CDKResultSuccess);
+        ASSERT_EQ(util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
         EXPECT_EQ(util.m_cameraId, c.sessionCamera) << c.name;
         EXPECT_EQ(util.m_activeArrayWidth, c.expectedActiveW) << c.name;
     }
@@ -130,7 +130,7 @@ TEST_F(FaceUtilGeometryTest, ShortHostValuesReadAsAbsent)
     }
     const std::vector<uint8_t> twoCameras = KivSim::PhysicalCameraConfigsValue(3, held, 2);
     m_host.Metadata().Set(configsTag, 0, twoCameras.data(), twoCameras.size());
-    ASSERT_EQ(m_util.Init(&m_interface, m_session), CDKResultSuccess);
+    ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
     EXPECT_EQ(m_util.m_activeArrayWidth, 1000u) << "no match among the entries held: the first one";
     EXPECT_TRUE(Logged("UpdateSensorModeData", " PhysicalCameraConfigs claims 3 cameras, holds 2"));
 
@@ -163,7 +163,7 @@ TEST_F(FaceUtilGeometryTest, ShortHostValuesReadAsAbsent)
 TEST_F(FaceUtilGeometryTest, UpdateSensorDimenFollowsTheSensorMode)
 {
     SetConfigs(1, {{0, 4000, 3000, 4000, 3000}});
-    ASSERT_EQ(m_util.Init(&m_interface, m_session), CDKResultSuccess);
+    ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
 
     m_util.UpdateSensorDimen();
     EXPECT_TRUE(Logged("UpdateSensorDimen", "Sensor mode index vendor tag not provided"));
@@ -194,7 +194,7 @@ struct MultiCameraCase {
 TEST_F(FaceUtilGeometryTest, MultiCameraInfoFromTheHostTags)
 {
     SetConfigs(1, {{0, 4000, 3000, 4000, 3000}});
-    ASSERT_EQ(m_util.Init(&m_interface, m_session), CDKResultSuccess);
+    ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
     const MultiCameraCase cases[] = {
         {"nothing published", false, false, false, false, 0, 0, 0, 0, 0, 1, 0, 1},
         {"all, low power, slave off", true, true, true, true, 1, 1, 0, 0x7, 1, 1, 2, 1},
@@ -243,7 +243,7 @@ TEST_F(FaceUtilGeometryTest, MultiCameraInfoFromTheHostTags)
 TEST_F(FaceUtilGeometryTest, MultiCameraInfoWithMissingArgumentsOrTags)
 {
     SetConfigs(1, {{0, 4000, 3000, 4000, 3000}});
-    ASSERT_EQ(m_util.Init(&m_interface, m_session), CDKResultSuccess);
+    ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
     SetMaster(0);
 
     // A null output is skipped and the others get the defaults.
@@ -257,8 +257,8 @@ TEST_F(FaceUtilGeometryTest, MultiCameraInfoWithMissingArgumentsOrTags)
     EXPECT_TRUE(Logged("GetMultiCameraInfo", " Invalid input args"));
 
     // A tag the host cannot locate leaves every output untouched.
-    m_util.m_chiNodeInterface.pGetVendorTagBase = RefuseEveryTag;
-    unsigned running                            = 7;
+    SetTagLookup(RefuseEveryTag);
+    unsigned running = 7;
     multi = master = 7;
     current        = 7;
     m_util.GetMultiCameraInfo(&multi, &running, &current, &master);

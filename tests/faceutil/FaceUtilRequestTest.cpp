@@ -87,7 +87,7 @@ TEST_F(FaceUtilRequestTest, RegionLeftOfTheCamifMapTranslatesToZero)
     // A square sensor output sits in the middle of the active array: the
     // CAMIF map is (500, 0, 3000, 3000).
     SetConfigs(1, {{0, 4000, 3000, 3000, 3000}});
-    ASSERT_EQ(m_util.Init(&m_interface, m_session), CDKResultSuccess);
+    ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
     SetAppliedCrop({0, 0, 3000, 3000});
     m_util.m_currFrameWidth  = 240;
     m_util.m_currFrameHeight = 240;
@@ -137,7 +137,7 @@ TEST_F(FaceUtilRequestTest, OnlySotPresentPublishesOnlySotAndReturnsItsResult)
     EXPECT_EQ(Last("sotUserRegions", 5), (std::vector<int64_t>{32, 24, 96, 72, 7}));
     EXPECT_TRUE(Logged("TranslateROIRequest", " AutoTrack-ConvertBack: can't get tryTrackObj"));
 
-    m_util.m_chiNodeInterface.pSetMetadata = RefuseToPublish;
+    m_interface.pSetMetadata = RefuseToPublish;
     EXPECT_EQ(m_util.TranslateROIRequest(), CDKResultEInvalidState);
     EXPECT_TRUE(Logged("TranslateROIRequest", " SOT-ConvertBack: failed to get sotRegion"));
 }
@@ -162,7 +162,7 @@ TEST_F(FaceUtilRequestTest, TrackFailureIsReturnedBeforeTheSotResult)
     InitWithMap();
     SetTrack({0, 0, 400, 300, 1200, 900, 0, 0});
     SetSot({400, 300, 1200, 900, 7});
-    m_util.m_chiNodeInterface.pSetMetadata = RefuseToPublish;
+    m_interface.pSetMetadata = RefuseToPublish;
     EXPECT_EQ(m_util.TranslateROIRequest(), CDKResultEInvalidState);
     EXPECT_TRUE(Logged("TranslateROIRequest", " AutoTrack-ConvertBack: failed to get tryTrackObj"));
     EXPECT_EQ(SetCallCount(), 0u);
@@ -183,7 +183,7 @@ TEST_F(FaceUtilRequestTest, NonMasterPublishesNothing)
 TEST_F(FaceUtilRequestTest, TranslationBeforeAnyGeometryStaysInsideAnEmptyImage)
 {
     // Init without a configuration: every size is still 0 from construction.
-    ASSERT_EQ(m_util.Init(&m_interface, m_session), CDKResultSuccess);
+    ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
     SetTrack({0, 0, 400, 300, 1200, 900, 0, 0});
     EXPECT_EQ(m_util.TranslateROIRequest(), CDKResultSuccess);
     const std::vector<int64_t> out = Last("tryUserTrackObj", 8);

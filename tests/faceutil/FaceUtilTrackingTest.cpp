@@ -237,7 +237,7 @@ protected:
     {
         // Sensor output at half the active array: the AF path's boxes double.
         SetConfigs(1, {{0, 4000, 3000, 2000, 1500}});
-        ASSERT_EQ(m_util.Init(&m_interface, m_session), CDKResultSuccess);
+        ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
         SetAppliedCrop({0, 0, 2000, 1500});
         m_util.m_currFrameWidth  = 320;
         m_util.m_currFrameHeight = 240;
@@ -286,7 +286,7 @@ TEST_F(FaceUtilAfPathTest, OnlyResultThreeFallsBackToTheNormalPath)
 {
     m_host.Metadata().SetValues(MakerTag("afMotionTrackInfo"), 32,
                                 MakeRecord({{5, 2, {100, 100, 300, 200}, {10, 20, 30, 40}}}, 1));
-    m_util.m_chiNodeInterface.pSetMetadata = AnswerPublication;
+    m_interface.pSetMetadata = AnswerPublication;
     const struct {
         CDKResult hostResult;
         size_t normalPathRuns;

@@ -178,7 +178,7 @@ TEST_P(PortraitTest, OneLinePerFaceUpToTheTenRectanglesTheRecordHolds)
         portrait[static_cast<size_t>(i)] = 100 + i;
     }
     portrait[40] = c.faceCount;
-    KivTest::LogCapture log;
+    KivTest::NodeLogCapture log;
     Send(Meta<int32_t>(kFacePortrait, portrait));
     node->PublishMetaData(kRequest);
 
@@ -191,7 +191,7 @@ TEST_P(PortraitTest, OneLinePerFaceUpToTheTenRectanglesTheRecordHolds)
     EXPECT_EQ(lines, c.lines);
     if (c.lines > 0) {
         EXPECT_EQ(KivTest::CountNodeLog(
-                      log, KivTest::NodeLevel::Info, "KIVNodeFaceResults.cpp", "PublishPortraitInfo",
+                      log, KivTest::NodeLevel::Info, "PublishPortraitInfo",
                       "in KIVnode face, reqID is 90, i = 0, getFaceInfo (left,top,right,bottom) = "
                       "(100,101,102,103)")
                       .android,
@@ -214,7 +214,7 @@ TEST_F(PortraitLineTest, APortraitRecordWithoutItsFaceCountLogsNoLine)
 {
     // The count lies past the values given: no face is named, nothing is read there.
     KIVNode* node = StartNode(kStatIpp);
-    KivTest::LogCapture log;
+    KivTest::NodeLogCapture log;
     int32_t rectangle[4] = {1, 2, 3, 4};
     {
         // Publication calls it with the node mutex held.

@@ -19,8 +19,6 @@ using KivSim::SimImageList;
 using KivSim::SimImageShape;
 using KivTest::NodeLevel;
 
-constexpr const char* kFile = "KIVNodeBridgeCallbacks.cpp";
-
 class KIVNodeBridgeCallbacksTest : public KivTest::LinkedNodeHarness {
 protected:
     // The nodes must not point at this fixture's request once it is gone.
@@ -40,8 +38,7 @@ protected:
         request.requestId      = 31;
         request.outputNum      = static_cast<uint32_t>(outputs.size());
         request.phOutputBuffer = outputs.empty() ? nullptr : outputs.data();
-        node->m_frameNumber    = 31;
-        node->m_chiFrameNumber = 0x998877ull;
+        request.chiFrameNumber = 0x998877ull;
         SetRequestSlot(node, &request);
     }
 
@@ -80,12 +77,12 @@ TEST_F(KIVNodeBridgeCallbacksTest, ARequestWithoutOutputsSuppliesNoFrame)
     std::vector<CHINODEBUFFERHANDLE> none;
     BeginRequest(node, none);
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     EXPECT_EQ(SimFramework::RequestOutput(256), nullptr);
     EXPECT_FALSE(OutputSupplied(node));
     char expected[64];
     std::snprintf(expected, sizeof(expected), "phOutputBuffer=%p", nullptr);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, kFile, "GetOutputBuffer", expected));
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "GetOutputBuffer", expected));
 }
 
 TEST_F(KIVNodeBridgeCallbacksTest, TheSupplyWrapsOnlyTheFirstOutputAndMarksItSupplied)
@@ -160,7 +157,7 @@ TEST_F(KIVNodeBridgeCallbacksTest, AProcessedFrameSignalsTheRequestAndTheFlagSta
     KIVNode* node = Create(256);
     auto frame =
         std::make_shared<ZqCamera::FrameImpl>(std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>{});
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_TRUE(SimFramework::ReturnFrame(256, frame));
     {
         KivLock lock(node->m_processMutex);
@@ -171,31 +168,36 @@ TEST_F(KIVNodeBridgeCallbacksTest, AProcessedFrameSignalsTheRequestAndTheFlagSta
         KivLock lock(node->m_processMutex);
         EXPECT_TRUE(node->m_processDone);
     }
-    EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Verbose, kFile, "NotifyProcessDone",
-                                    "enter m_frameNumber 0.")
-                  .android,
-              2);
+    EXPECT_EQ(
+        KivTest::CountNodeLog(capture, NodeLevel::Verbose, "NotifyProcessDone", "enter m_frameNumber 0.")
+            .android,
+        2);
 }
 
 TEST_F(KIVNodeBridgeCallbacksTest, OnTheAnalysisNodeOnlyTheFirstRealBufferGoesBackToThePool)
 {
     KIVNode* node = Create(257);
     SimImageList image(SimImageShape::Of(ChiFormatYUV420NV21, 64, 48, 64, 48));
-    ChiImageList* list     = image.List();
-    node->m_tinyBufferPool = std::make_unique<Kiv::Adapter::Node::TinyBufferPool>();
-    node->m_tinyBufferPool->AllocateBuffer(list);
-    ASSERT_EQ(node->m_tinyBufferPool->QueuedCount(), 5);
+    ChiImageList* list                       = image.List();
+    Kiv::Adapter::Node::TinyBufferPool* pool = nullptr;
+    {
+        KivLock lock(node->m_tinyPoolMutex);
+        node->m_tinyBufferPool = std::make_unique<Kiv::Adapter::Node::TinyBufferPool>();
+        pool                   = node->m_tinyBufferPool.get();
+    }
+    pool->AllocateBuffer(list);
+    ASSERT_EQ(pool->QueuedCount(), 5);
 
-    std::shared_ptr<ZqCamera::ICameraBuffer> first  = node->m_tinyBufferPool->GetBuffer(list);
+    std::shared_ptr<ZqCamera::ICameraBuffer> first  = pool->GetBuffer(list);
     std::shared_ptr<ZqCamera::ICameraBuffer> second = Buffer(32);
     ASSERT_NE(first, nullptr);
-    ASSERT_EQ(node->m_tinyBufferPool->QueuedCount(), 4);
+    ASSERT_EQ(pool->QueuedCount(), 4);
     std::weak_ptr<ZqCamera::ICameraBuffer> secondWatch = second;
     auto frame                                         = std::make_shared<ZqCamera::FrameImpl>(
         std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>{first, std::move(second)});
     first.reset();
     ASSERT_TRUE(SimFramework::ReturnFrame(257, std::move(frame)));
-    EXPECT_EQ(node->m_tinyBufferPool->QueuedCount(), 5);
+    EXPECT_EQ(pool->QueuedCount(), 5);
     EXPECT_TRUE(secondWatch.expired()) << "the second buffer is not kept by the pool";
     {
         KivLock lock(node->m_processMutex);
@@ -208,9 +210,9 @@ TEST_F(KIVNodeBridgeCallbacksTest, OnTheAnalysisNodeOnlyTheFirstRealBufferGoesBa
     ASSERT_TRUE(SimFramework::ReturnFrame(
         257, std::make_shared<ZqCamera::FrameImpl>(
                  std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>{nullptr, Buffer(32)})));
-    EXPECT_EQ(node->m_tinyBufferPool->QueuedCount(), 5);
+    EXPECT_EQ(pool->QueuedCount(), 5);
     for (int i = 0; i < 6; ++i) {
-        EXPECT_NE(node->m_tinyBufferPool->GetBuffer(list), nullptr) << i;
+        EXPECT_NE(pool->GetBuffer(list), nullptr) << i;
     }
 }
 
@@ -219,11 +221,11 @@ TEST_F(KIVNodeBridgeCallbacksTest, WithoutAPoolTheBufferIsReleased)
     KIVNode* node                                  = Create(257);
     std::shared_ptr<ZqCamera::ICameraBuffer> first = Buffer(32);
     std::weak_ptr<ZqCamera::ICameraBuffer> watch   = first;
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     node->PutTinyBuffer(std::move(first));
     EXPECT_TRUE(watch.expired());
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, kFile, "PutTinyBuffer",
-                                      "tinybufferPool is nullptr"));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Error, "PutTinyBuffer", "tinybufferPool is nullptr"));
 }
 
 TEST_F(KIVNodeBridgeCallbacksTest, APreviewFrameDescribesTheBufferAndHoldsItInPlaceOfTheOldOne)

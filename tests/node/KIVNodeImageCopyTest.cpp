@@ -257,7 +257,7 @@ TEST_F(KIVNodeImageCopyTest, NullPlanesAndEmptyPlanesAreSkippedWithAWarning)
     uint8_t* outChroma                 = out.List()->pImageList[0].pAddr[1];
     out.List()->pImageList[0].pAddr[1] = nullptr;
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     node.CopyImage(out.List(), in.List());
     out.List()->pImageList[0].pAddr[1] = outChroma;
 
@@ -269,8 +269,7 @@ TEST_F(KIVNodeImageCopyTest, NullPlanesAndEmptyPlanesAreSkippedWithAWarning)
         "Don't enter memcpy hOutput pImageList pAddr %p, hInput pImageList pAddr %p, hOutput planeSize "
         "%d",
         static_cast<void*>(nullptr), static_cast<void*>(in.Plane(0, 1)), static_cast<int>(in.PlaneSize(1)));
-    EXPECT_TRUE(KivTest::LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeImageCopy.cpp", "CopyImage",
-                                               expected));
+    EXPECT_TRUE(KivTest::LoggedOnceInBothSinks(capture, NodeLevel::Warn, "CopyImage", expected));
 
     // A plane the input states as empty is skipped the same way.
     in.List()->planeSize[0] = 0;
@@ -290,7 +289,7 @@ TEST_F(KIVNodeImageCopyTest, ARowCopyWithANullPlaneCopiesTheOtherPlane)
     const Snapshot before(out);
     in.List()->pImageList[0].pAddr[0] = nullptr;
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     node.CopyImage(out.List(), in.List());
 
     EXPECT_EQ(before.planes[0], Snapshot(out).planes[0]);
@@ -301,8 +300,7 @@ TEST_F(KIVNodeImageCopyTest, ARowCopyWithANullPlaneCopiesTheOtherPlane)
         "Don't enter memcpy hOutput pImageList pAddr %p, hInput pImageList pAddr %p, hOutput planeSize "
         "%d",
         static_cast<void*>(out.Plane(0, 0)), static_cast<void*>(nullptr), 64);
-    EXPECT_TRUE(KivTest::LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeImageCopy.cpp", "CopyImage",
-                                               expected));
+    EXPECT_TRUE(KivTest::LoggedOnceInBothSinks(capture, NodeLevel::Warn, "CopyImage", expected));
 }
 
 // Lists the copy refuses: the output keeps its record and pixels, and the host
@@ -325,14 +323,13 @@ TEST_P(KIVNodeImageCopyRefusedTest, LeavesTheOutputAsItWas)
     GetParam().spoil(*out.List(), *in.List());
     const Snapshot before(out);
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     node.CopyImage(out.List(), in.List());
 
     EXPECT_TRUE(before == Snapshot(out));
     EXPECT_TRUE(out.GuardsIntact());
     EXPECT_TRUE(CacheOps().empty());
-    EXPECT_TRUE(KivTest::LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeImageCopy.cpp", "CopyImage",
-                                               GetParam().warning));
+    EXPECT_TRUE(KivTest::LoggedOnceInBothSinks(capture, NodeLevel::Warn, "CopyImage", GetParam().warning));
 }
 
 INSTANTIATE_TEST_SUITE_P(

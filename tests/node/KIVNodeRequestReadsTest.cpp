@@ -20,8 +20,6 @@ using KivSim::SimFramework;
 using KivTest::NodeLevel;
 using QvKiv::ChiFramework::ChiNCSSample;
 
-constexpr const char* kFile = "KIVNodeRequestReads.cpp";
-
 // A node object of its own, outside the create callback: only the fields a
 // read uses are set.
 class KIVNodeRequestReadsTest : public KivTest::LinkedNodeHarness {
@@ -32,6 +30,7 @@ protected:
     {
         node.m_hChiSession    = session;
         node.m_nodeInstanceId = 257;
+        node.m_host.Bind(&g_chiNodeInterface, session);
     }
 
     KIVNode node;
@@ -103,7 +102,7 @@ TEST_F(KIVNodeOisTest, TakesAtMostTwoHundredFiftySixSamplesOfTheWindowAndGivesEv
     const std::vector<ChiNCSSample> samples = SamplesInWindow(300);
     SimFramework::SetNcsSamples(kCamera, samples);
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     node.GetOisData(frame, kTimestamp, kCamera);
 
     const NcsRecord log = SimFramework::NcsLog();
@@ -131,7 +130,7 @@ TEST_F(KIVNodeOisTest, TakesAtMostTwoHundredFiftySixSamplesOfTheWindowAndGivesEv
         EXPECT_EQ(DoubleAt(records, i, 8), 0.0);
         EXPECT_EQ(DoubleAt(records, i, 32), 0.0);
     }
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, kFile, "GetOisData",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "GetOisData",
                                       "NCS OisData m_oisDataSize: 256, framenum:42"));
 }
 
@@ -160,14 +159,14 @@ TEST_F(KIVNodeOisTest, AFailedRegistrationLeavesTheFrameAndUnregistersNothing)
     script.registerResult = -5;
     SimFramework::SetNcsScript(script);
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     node.GetOisData(frame, kTimestamp, kCamera);
 
     ExpectFrameUntouched();
     const NcsRecord log = SimFramework::NcsLog();
     EXPECT_TRUE(log.windows.empty());
     EXPECT_TRUE(log.unregistered.empty());
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, kFile, "GetOisData",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "GetOisData",
                                       "no available NCS OIS service for cameraId : 2"));
 }
 
@@ -177,14 +176,14 @@ TEST_F(KIVNodeOisTest, WithoutTheServiceNothingIsAsked)
     script.opsAvailable = false;
     SimFramework::SetNcsScript(script);
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     node.GetOisData(frame, kTimestamp, kCamera);
 
     ExpectFrameUntouched();
     EXPECT_TRUE(SimFramework::NcsLog().registeredCameras.empty());
     char expected[100];
     std::snprintf(expected, sizeof(expected), "invalid param. ncsOps.pNcsRegisterService %p", nullptr);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, kFile, "GetOisData", expected));
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "GetOisData", expected));
 }
 
 TEST_F(KIVNodeOisTest, AnEmptyWindowLeavesTheFrameButGivesItsDataBackAndUnregisters)
@@ -253,9 +252,9 @@ TEST_F(KIVNodeOisTest, AFailedUnregistrationIsReported)
     script.unregisterResult = -1;
     SimFramework::SetNcsScript(script);
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     node.GetOisData(frame, kTimestamp, kCamera);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, kFile, "GetOisData",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "GetOisData",
                                       "Error! ncs ois service unregister failed."));
     int count = 0;
     (void)FrameRecords(&count);
@@ -298,7 +297,7 @@ TEST_F(KIVNodeSensorModeTest, RefreshesOnlyTheChosenEntry)
     const KIVNode& view             = node;
     const CameraConfig entry0Before = view.m_cameraConfigs[0];
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     node.UpdateSensorModeData(kFrame, 1);
 
     EXPECT_EQ(std::memcmp(&view.m_cameraConfigs[0], &entry0Before, sizeof(CameraConfig)), 0);
@@ -308,7 +307,7 @@ TEST_F(KIVNodeSensorModeTest, RefreshesOnlyTheChosenEntry)
     // Only the sensor mode record of the entry changes.
     EXPECT_EQ(view.m_cameraConfigs[1].Read<uint8_t>(CameraConfig::kSensorModeAt - 1), 0);
     EXPECT_EQ(view.m_cameraConfigs[1].Read<uint8_t>(CameraConfig::kSensorModeAt + 632), 0);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, kFile, "UpdateSensorModeData",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "UpdateSensorModeData",
                                       "Using vendor tag com.qti.sensorbps mode index 3"));
     const auto reads = host.Metadata().Reads();
     ASSERT_FALSE(reads.empty());
@@ -325,10 +324,10 @@ TEST_F(KIVNodeSensorModeTest, AnIndexOutsideTheValidEntriesWritesNothing)
          std::vector<std::pair<uint32_t, uint32_t>>{{4, 4}, {4, 0xFFFFFFFFu}, {2, 2}, {1, 1}, {0, 1}}) {
         node.m_numPhysicalCameras         = cameras;
         const std::vector<uint8_t> before = TableAndNeighbours();
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         node.UpdateSensorModeData(kFrame, index);
         EXPECT_EQ(before, TableAndNeighbours()) << cameras << " cameras, index " << index;
-        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, kFile, "UpdateSensorModeData",
+        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "UpdateSensorModeData",
                                         "Using vendor tag com.qti.sensorbps mode index 3")
                       .android,
                   0);
@@ -343,10 +342,10 @@ TEST_F(KIVNodeSensorModeTest, AMissingOrShortRecordKeepsTheEntry)
 {
     node.m_cameraConfigs[0].bytes[CameraConfig::kSensorModeIndexAt] = 9;
     {
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         node.UpdateSensorModeData(kFrame, 0);
         EXPECT_TRUE(
-            LoggedOnceInBothSinks(capture, NodeLevel::Verbose, kFile, "UpdateSensorModeData",
+            LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "UpdateSensorModeData",
                                   "ERROR! Sensor mode index vendor tag not provided! Using default 0!"));
     }
     SetSensorMode(3, CameraConfig::kSensorModeSize - 1);
@@ -374,11 +373,11 @@ TEST_P(KIVNodeCaptureIntentTest, ReadsTheIntentAndLetsAnyRelayoutModeMakeItTwo)
     }
     node.m_captureIntent = GetParam().before;
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     node.GetCaptureIntent(database);
 
     EXPECT_EQ(node.m_captureIntent, GetParam().expected);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Debug, kFile, "GetCaptureIntent",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Debug, "GetCaptureIntent",
                                       "m_captureIntent[" + std::to_string(GetParam().expected) + "]"));
 }
 
@@ -395,11 +394,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KIVNodeRequestReadsTest, WithoutADatabaseTheIntentOfThePreviousRequestStays)
 {
     node.m_captureIntent = 4;
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     node.GetCaptureIntent(nullptr);
     EXPECT_EQ(node.m_captureIntent, 4);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, kFile, "GetCaptureIntent",
-                                      "dbProxy is nullptr 257."));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Warn, "GetCaptureIntent", "dbProxy is nullptr 257."));
 }
 
 } // namespace

@@ -37,9 +37,15 @@ TEST_F(KIVNodeUnitTest, CreationCopiesTheCreateInfoAndStartsFromTheInitialState)
     EXPECT_EQ(node->m_requestIdOffset, 0x1122334455667788ull);
     EXPECT_EQ(node->m_numPhysicalCameras, 1u);
     EXPECT_TRUE(node->m_timeoutMonitorEnabled);
-    EXPECT_EQ(node->m_skipMonitorFrames.load(), 0);
+    {
+        KivLock lock(node->m_processMutex);
+        EXPECT_EQ(node->m_skipMonitorFrames, 0);
+    }
     EXPECT_NE(node->m_threadPool, nullptr);
-    EXPECT_EQ(node->m_tinyBufferPool, nullptr);
+    {
+        KivLock lock(node->m_tinyPoolMutex);
+        EXPECT_EQ(node->m_tinyBufferPool, nullptr);
+    }
     {
         KivLock lock(node->m_nodeMutex);
         EXPECT_NE(node->m_metadataCache, nullptr);
@@ -65,11 +71,11 @@ TEST_F(KIVNodeUnitTest, ReceiveEventTakesMetadataEventsAndRefusesOthers)
     meta.type        = 1;
     meta.int32Values = {1, 2};
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     EXPECT_EQ(node->ReceiveEvent(nullptr), -22);
     EXPECT_EQ(node->ReceiveEvent(SimFramework::MakeMetaEvent(0x1234, meta)), -22);
-    EXPECT_TRUE(KivTest::LoggedOnceInBothSinks(capture, KivTest::NodeLevel::Error, "KIVNodeEvents.cpp",
-                                               "ReceiveEvent", "unknow event id = 4660"));
+    EXPECT_TRUE(KivTest::LoggedOnceInBothSinks(capture, KivTest::NodeLevel::Error, "ReceiveEvent",
+                                               "unknow event id = 4660"));
     EXPECT_EQ(CachedEvents(node), 0u);
 
     EXPECT_EQ(node->ReceiveEvent(SimFramework::MakeMetaEvent(0x2002, meta)), 0);
@@ -115,14 +121,18 @@ TEST_F(KIVNodeUnitTest, FlushExemptsTheNextFourRequestsFromTheTimeOut)
 {
     KIVNode* node = Create(257, 0, nullptr);
     KIVNode::KIVNodeFlushAll(node);
-    EXPECT_EQ(node->m_skipMonitorFrames.load(), 4);
-    node->m_skipMonitorFrames     = 0;
+    {
+        KivLock lock(node->m_processMutex);
+        EXPECT_EQ(node->m_skipMonitorFrames, 4);
+        node->m_skipMonitorFrames = 0;
+    }
     ChiNodeFlushRequestInfo flush = {};
     flush.size                    = sizeof(flush);
     flush.hNodeSession            = node;
     flush.frameNum                = 120;
     EXPECT_EQ(KIVNode::KIVNodeFlushRequest(&flush), CDKResultSuccess);
-    EXPECT_EQ(node->m_skipMonitorFrames.load(), 4);
+    KivLock lock(node->m_processMutex);
+    EXPECT_EQ(node->m_skipMonitorFrames, 4);
 }
 
 } // namespace

@@ -76,14 +76,13 @@ TEST_F(NodeBufferTest, PostIppForcesEverySizeToTheExtensionStream)
     SimFramework::SetExtStreamInfo(kCameraId, {0, 4000, 3000, 0});
     CHIHANDLE node = Create(256).hNodeSession;
     auto q         = MakeQuery(node);
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(host->Callbacks().pQueryBufferInfo(&q->info), CDKResultSuccess);
     const std::vector<Pair> forced(3, Pair{4000, 3000});
     EXPECT_EQ(Pairs(q->outputs[0].outputBufferOption), forced);
     EXPECT_EQ(Pairs(q->outputs[1].outputBufferOption), forced);
     EXPECT_EQ(Pairs(q->inputs[0].inputBufferOption), forced);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp",
-                                      "QueryKIVNodeBufferInfo",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "QueryKIVNodeBufferInfo",
                                       "override the buffer info, size=[4000x3000]"));
 }
 
@@ -139,16 +138,14 @@ TEST_F(NodeBufferTest, ARecordTheDefaultNegotiationRefusesIsNotOverridden)
         q->info.pInputOptions                    = ports->inputs;
         auto before                              = std::make_unique<GuardedPorts>(*ports);
 
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         EXPECT_EQ(host->Callbacks().pQueryBufferInfo(&q->info), CDKResultSuccess);
         EXPECT_EQ(std::memcmp(ports.get(), before.get(), sizeof(GuardedPorts)), 0);
-        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp",
-                                        "QueryKIVNodeBufferInfo",
+        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "QueryKIVNodeBufferInfo",
                                         "override the buffer info, size=[4000x3000]")
                       .android,
                   0);
-        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Warn, "KIVNodeBufferNegotiation.cpp",
-                                        "QueryKIVNodeBufferInfo",
+        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Warn, "QueryKIVNodeBufferInfo",
                                         "buffer query record refused by the default negotiation: 4, ports " +
                                             std::to_string(c.outputs) + "/" + std::to_string(c.inputs))
                       .android,
@@ -160,13 +157,12 @@ TEST_F(NodeBufferTest, AQueryRecordThatIsTooSmallOrHasNoNodeIsRefusedWith5)
 {
     auto q       = MakeQuery(Create(256).hNodeSession);
     q->info.size = 55;
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     EXPECT_EQ(host->Callbacks().pQueryBufferInfo(&q->info), CDKResultEInvalidPointer);
     char expected[80];
     std::snprintf(expected, sizeof(expected), "Invalid argument: pQueryBufferInfo %p",
                   static_cast<void*>(&q->info));
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "KIVNodeBufferNegotiation.cpp",
-                                      "QueryKIVNodeBufferInfo", expected));
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "QueryKIVNodeBufferInfo", expected));
     q->info.size         = sizeof(ChiNodeQueryBufferInfo);
     q->info.hNodeSession = nullptr;
     EXPECT_EQ(host->Callbacks().pQueryBufferInfo(&q->info), CDKResultEInvalidPointer);
@@ -176,27 +172,27 @@ TEST_F(NodeBufferTest, UpToFourPhysicalCamerasAreTaken)
 {
     CHIHANDLE node = Create(256).hNodeSession;
     {
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         EXPECT_EQ(SetCameras(node, 4), CDKResultSuccess);
-        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp",
-                                          "GetPerCameraConfig", "number of physical cameras 4"));
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "GetPerCameraConfig",
+                                          "number of physical cameras 4"));
         EXPECT_TRUE(LoggedOnceInBothSinks(
-            capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp", "GetPerCameraConfig",
+            capture, NodeLevel::Info, "GetPerCameraConfig",
             "Sensor idx:3 Sensor mode:13 sensorFullArray[0 0 0 0] activeArray[0 0 4000 3000] "
             "fullSizeArrayCropWindow[0 0 0 0] activeArrayCropWindow[0 0 0 0]"));
     }
     {
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         EXPECT_EQ(SetCameras(node, 5), CDKResultEFailed);
-        EXPECT_TRUE(LoggedOnceInBothSinks(
-            capture, NodeLevel::Error, "KIVNodeBufferNegotiation.cpp", "GetPerCameraConfig",
-            "Number of linked cameras 5, exceeds max supported linked cameras 4 "));
+        EXPECT_TRUE(
+            LoggedOnceInBothSinks(capture, NodeLevel::Error, "GetPerCameraConfig",
+                                  "Number of linked cameras 5, exceeds max supported linked cameras 4 "));
     }
     {
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         EXPECT_EQ(SetCameras(node, 0), CDKResultSuccess);
-        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp",
-                                        "GetPerCameraConfig", "number of physical cameras 0")
+        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "GetPerCameraConfig",
+                                        "number of physical cameras 0")
                       .android,
                   1);
     }
@@ -230,12 +226,11 @@ TEST_F(NodeBufferTest, ShortHostValuesAreNoValue)
         ChiNodeSetBufferPropertiesInfo props = {};
         props.size                           = sizeof(props);
         props.hNodeSession                   = node;
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         EXPECT_EQ(host->Callbacks().pSetBufferInfo(&props), CDKResultSuccess);
-        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeHostAccess.cpp", "RequireCount",
-                                          c.warning));
-        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp",
-                                        "GetPerCameraConfig", "number of physical cameras 3")
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "RequireCount", c.warning));
+        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "GetPerCameraConfig",
+                                        "number of physical cameras 3")
                       .android,
                   0);
     }
@@ -247,22 +242,21 @@ TEST_F(NodeBufferTest, ShortHostValuesAreNoValue)
     ChiNodeSetupRequestInput input   = {};
     input.requestId                  = 77;
     ChiNodeSetupRequestOutput output = {};
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(host->Callbacks().pSetupRequestInBackwardWalk(node, &input, &output), CDKResultSuccess);
     EXPECT_EQ(output.numDisabledInputPorts, 1u);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "KIVNodeBufferNegotiation.cpp",
-                                      "GetSlaveCameraId", "slaveCameraId is null"));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "GetSlaveCameraId", "slaveCameraId is null"));
     char slaveWarning[96];
     std::snprintf(slaveWarning, sizeof(slaveWarning), "tag 0x%x holds 0 values, 1 needed; read as no value",
                   slaveTag | ChiTagInputPoolFlag);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeHostAccess.cpp", "RequireCount",
-                                      slaveWarning));
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "RequireCount", slaveWarning));
 }
 
 TEST_F(NodeBufferTest, WithoutACameraConfigurationNothingChanges)
 {
     CHIHANDLE node = Create(256).hNodeSession;
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     EXPECT_EQ(SetCameras(node, 2, false), CDKResultSuccess);
     EXPECT_TRUE(capture.WithTag("ChiX").empty());
     ChiNodeSetBufferPropertiesInfo props = {};
@@ -291,18 +285,16 @@ TEST_F(NodeBufferTest, BackwardWalkDisablesTheSlaveInputOfPostIppWithoutASlaveCa
         ChiNodeSetupRequestInput input   = {};
         input.requestId                  = requestId;
         ChiNodeSetupRequestOutput output = {};
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         ASSERT_EQ(host->Callbacks().pSetupRequestInBackwardWalk(node, &input, &output), CDKResultSuccess);
         EXPECT_EQ(output.numDisabledInputPorts, c.disabled ? 1u : 0u);
         EXPECT_EQ(output.disabledInputPortIds[0], c.disabled ? 1u : 0u);
         if (c.disabled) {
-            EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "KIVNodeBufferNegotiation.cpp",
-                                              "GetDisabledPortsInBackwardWalkPerRequest",
-                                              "Node::KIVNode 256 Request: " + std::to_string(requestId) +
-                                                  ",Disable InputPortId: 1"));
+            EXPECT_TRUE(LoggedOnceInBothSinks(
+                capture, NodeLevel::Info, "GetDisabledPortsInBackwardWalkPerRequest",
+                "Node::KIVNode 256 Request: " + std::to_string(requestId) + ",Disable InputPortId: 1"));
         }
-        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "KIVNodeBufferNegotiation.cpp",
-                                          "GetSlaveCameraId",
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "GetSlaveCameraId",
                                           c.slave ? "slaveCameraId 2" : "slaveCameraId is null"));
     }
 }
@@ -312,7 +304,7 @@ TEST_F(NodeBufferTest, BackwardWalkWithoutItsRecordsIsRefusedWith4)
     CHIHANDLE node                   = Create(256).hNodeSession;
     ChiNodeSetupRequestInput input   = {};
     ChiNodeSetupRequestOutput output = {};
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     EXPECT_EQ(host->Callbacks().pSetupRequestInBackwardWalk(node, nullptr, &output), CDKResultEInvalidArg);
     EXPECT_EQ(host->Callbacks().pSetupRequestInBackwardWalk(node, &input, nullptr), CDKResultEInvalidArg);
     EXPECT_EQ(host->Callbacks().pSetupRequestInBackwardWalk(nullptr, &input, &output), CDKResultEInvalidArg);
@@ -320,8 +312,8 @@ TEST_F(NodeBufferTest, BackwardWalkWithoutItsRecordsIsRefusedWith4)
     std::snprintf(expected, sizeof(expected),
                   "Invalid argument: pSetupRequestInfo: %p, pSetupRequestOutput: %p",
                   static_cast<void*>(nullptr), static_cast<void*>(&output));
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "KIVNodeBufferNegotiation.cpp",
-                                      "KIVNodeSetupRequestInBackwardWalk", expected));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Error, "KIVNodeSetupRequestInBackwardWalk", expected));
 }
 
 } // namespace

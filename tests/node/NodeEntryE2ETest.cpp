@@ -86,10 +86,10 @@ TEST_F(NodeEntryTest, FillsTheFourteenEntriesAndBothVersionsOfAnyTableAndNothing
 
 TEST_F(NodeEntryTest, NullTableIsReportedAndNothingHappens)
 {
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     host->NodeEntry()(nullptr);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "KIVNodeEntry.cpp", "ChiNodeEntry",
-                                      "Invalid Argument: (nil)"));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "ChiNodeEntry", "Invalid Argument: (nil)"));
 }
 
 TEST_F(NodeEntryTest, CapsAndFlushResponseSucceedAndLeaveTheirRecordAlone)
@@ -167,13 +167,13 @@ TEST_F(FreshNodeLibrary, ATableOf407BytesIsIgnoredAndCreationThenLacksTheCameraI
     ASSERT_TRUE(host->HandOverInterface(table));
     EXPECT_TRUE(host->VendorTagQueries().empty());
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     KivSim::SimNodeCreateParams params;
     params.instanceId                         = 258;
     const KivSim::SimNodeCreateResult created = host->CreateNode(session, params);
     EXPECT_EQ(created.result, CDKResultEInvalidPointer);
     EXPECT_EQ(created.hNodeSession, nullptr);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "KIVNodeLifecycle.cpp", "Initialize",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "Initialize",
                                       "chiNodeInterface pGetCameraID is nullptr"));
 }
 

@@ -87,15 +87,15 @@ TEST_F(NodeFrameProcessingTest, TheInputSizeAndTheCameraSwitchValuesReachTheData
     SetTagBytes("com.qti.chi.multicameraoutputmetadata", "OutputMetadataOpticalZoom", 0, first->RequestId(),
                 zoom);
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(Serve(*first).state, SimRequestState::Served);
     std::shared_ptr<SimDatabase> database = SimFramework::Database(kCameraId);
     EXPECT_EQ(database->Dimension(0x8405), std::make_pair(320u, 240u));
     EXPECT_EQ(database->Uint32(0x8431), 1u);
     EXPECT_EQ(database->Uint32(0x8432), 5u);
     EXPECT_EQ(database->Int32(0x8433), 99);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "KIVNodeFrameProcessing.cpp",
-                                      "UpdateCameraSwitch", "get tag data masterCamId 5"));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Info, "UpdateCameraSwitch", "get tag data masterCamId 5"));
 
     // Without new values the earlier ones are told again; an unknown
     // master camera has no entry to report.
@@ -151,19 +151,19 @@ TEST_F(NodeFrameProcessingTest, AnInputWhoseOrderFieldIsZeroGoesToTheFrontOfTheB
     auto request                                = MakeRequest(node, 1, 2, 1);
     request->inputs[0]->List()->bufferListOrder = 1;
     request->inputs[1]->List()->bufferListOrder = 0;
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(Serve(*request).state, SimRequestState::Served);
     ASSERT_EQ(Frames().size(), 1u);
     const auto buffers = Frames()[0].frame->getCameraBuffers();
     ASSERT_EQ(buffers.size(), 2u);
     EXPECT_EQ(buffers[0]->GetAddr(), request->inputs[1]->Plane(0, 0));
     EXPECT_EQ(buffers[1]->GetAddr(), request->inputs[0]->Plane(0, 0));
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "KIVNodeFrameProcessing.cpp",
-                                      "ConvertInputFrame", "push_back camBuffer----1"));
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "KIVNodeFrameProcessing.cpp",
-                                      "ConvertInputFrame", "insert camBuffer----0"));
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "KIVNodeFrameProcessing.cpp",
-                                      "ConvertInputFrame", "camBufferVec size is : 2"));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Info, "ConvertInputFrame", "push_back camBuffer----1"));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Info, "ConvertInputFrame", "insert camBuffer----0"));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Info, "ConvertInputFrame", "camBufferVec size is : 2"));
 }
 
 TEST_F(NodeFrameProcessingTest, AFailedConversionEndsTheLoopWithTheBuffersMadeSoFar)
@@ -172,14 +172,14 @@ TEST_F(NodeFrameProcessingTest, AFailedConversionEndsTheLoopWithTheBuffersMadeSo
     RecordFrames(256);
     auto request                                       = MakeRequest(node, 1, 3, 1);
     request->inputs[1]->List()->pImageList[0].pAddr[0] = nullptr;
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(Serve(*request).state, SimRequestState::Served);
     ASSERT_EQ(Frames().size(), 1u);
     const auto buffers = Frames()[0].frame->getCameraBuffers();
     ASSERT_EQ(buffers.size(), 1u);
     EXPECT_EQ(buffers[0]->GetAddr(), request->inputs[0]->Plane(0, 0));
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeFrameProcessing.cpp",
-                                      "ConvertInputFrame", "node[256] input camBuffer convert faile"));
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "ConvertInputFrame",
+                                      "node[256] input camBuffer convert faile"));
 }
 
 TEST_F(NodeFrameProcessingTest, TheFrameCarriesTheRequestsNumbersTypeAndMetadataRecord)
@@ -189,11 +189,11 @@ TEST_F(NodeFrameProcessingTest, TheFrameCarriesTheRequestsNumbersTypeAndMetadata
     auto typed = MakeRequest(node, 6);
     SetTag(kCapture, "FrameType", 0, typed->Frame(), int32_t{7});
     auto untyped = MakeRequest(node, 7);
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(Serve(*typed).state, SimRequestState::Served);
     ASSERT_EQ(Serve(*untyped).state, SimRequestState::Served);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "KIVNodeFrameProcessing.cpp",
-                                      "GetFrameType", "ERROR! get frameType failed, requestId = 7."));
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "GetFrameType",
+                                      "ERROR! get frameType failed, requestId = 7."));
 
     const std::vector<TakenFrame> frames = Frames();
     ASSERT_EQ(frames.size(), 2u);
@@ -208,7 +208,7 @@ TEST_F(NodeFrameProcessingTest, TheFrameCarriesTheRequestsNumbersTypeAndMetadata
         frames[0].frame->GetMetaData(host->TagId(kCapture, "FrameType"), ChiMetadataDynamic, 0, 0, true);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(ChiRecord::LoadAt<int32_t>(read, 0), 7);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "KIVNodeFrameProcessing.cpp", "BuildFrame",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "BuildFrame",
                                       "node[258] get frameType hal requestId 6, frameType 7, set success"));
 }
 
@@ -249,7 +249,7 @@ TEST_F(NodeFrameProcessingTest, ASingleCameraTakesEntryZeroWithoutAskingForTheMe
     RecordFrames(258);
     ASSERT_EQ(SetCameras(node, {{3, 0, 11, 1u << 8}}), CDKResultSuccess);
     auto request = MakeRequest(node, 1);
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(Serve(*request).state, SimRequestState::Served);
     EXPECT_EQ(ReadsOf("com.qti.chi.metadataOwnerInfo", "MetadataOwner"), 0u);
     unsigned int index = 0;
@@ -258,8 +258,7 @@ TEST_F(NodeFrameProcessingTest, ASingleCameraTakesEntryZeroWithoutAskingForTheMe
     Frames()[0].frame->GetColorFilterArrayType(&cfa);
     EXPECT_EQ(index, 11u);
     EXPECT_EQ(cfa, 1u);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "KIVNodeFrameProcessing.cpp",
-                                      "SetSensorModeAttributes",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "SetSensorModeAttributes",
                                       "seamless sensorModeIndex 11 ColorFilterArrayType 1"));
 }
 
@@ -274,7 +273,7 @@ TEST_F(NodeFrameProcessingTest, TheMetadataOwnerPicksTheCameraEntryOrTheRequestG
     auto orphan = MakeRequest(node, 2);
     SetTag("com.qti.chi.metadataOwnerInfo", "MetadataOwner", ChiTagInputPoolFlag, orphan->Frame(),
            uint32_t{9});
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(Serve(*owned).state, SimRequestState::Served);
     ASSERT_EQ(Serve(*orphan).state, SimRequestState::Served);
 
@@ -289,8 +288,7 @@ TEST_F(NodeFrameProcessingTest, TheMetadataOwnerPicksTheCameraEntryOrTheRequestG
     // No entry belongs to camera 9: neither entry 0 nor any other is taken.
     frames[1].frame->GetSensorModeIndex(&index);
     EXPECT_EQ(index, 0u);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "KIVNodeFrameProcessing.cpp",
-                                      "SetSensorModeAttributes",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "SetSensorModeAttributes",
                                       "camera -1, exceeds max supported linked cameras 4"));
 }
 
@@ -317,7 +315,7 @@ TEST_F(NodeFrameProcessingTest, TheDissolveHandsEveryConvertedInputToThePreviewM
     auto fused     = MakeRequest(node, (1ull << 32) + 3);
     SetTag(kCapture, "enableDissolve", ChiTagInputPoolFlag, fused->RequestId(), int32_t{1});
     auto plain = MakeRequest(node, (1ull << 32) + 4);
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(Serve(*fused).state, SimRequestState::Served);
     ASSERT_EQ(Serve(*plain).state, SimRequestState::Served);
     const std::vector<Kiv::PreviewFrame> previews = SimFramework::PreviewFrames();
@@ -325,10 +323,9 @@ TEST_F(NodeFrameProcessingTest, TheDissolveHandsEveryConvertedInputToThePreviewM
     EXPECT_EQ(previews[0].frameNumber, 3u);
     EXPECT_EQ(previews[0].width, 64u);
     EXPECT_EQ(previews[0].dataAddr, reinterpret_cast<uint64_t>(fused->inputs[0]->Plane(0, 0)));
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "KIVNodeFrameProcessing.cpp",
-                                      "IsEnableFusion", "isFusion 1"));
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeFrameProcessing.cpp",
-                                      "IsEnableFusion", "Get enableDissolve fail!"));
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "IsEnableFusion", "isFusion 1"));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Warn, "IsEnableFusion", "Get enableDissolve fail!"));
 }
 
 } // namespace

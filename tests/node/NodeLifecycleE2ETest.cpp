@@ -24,20 +24,20 @@ TEST_F(NodeLifecycleTest, CreateInfoOf104BytesIsAcceptedAnd103Refused)
     EXPECT_EQ(accepted.result, CDKResultSuccess);
     EXPECT_NE(accepted.hNodeSession, nullptr);
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     params.createInfoSize                     = 103;
     const KivSim::SimNodeCreateResult refused = host->CreateNode(session, params);
     EXPECT_EQ(refused.result, CDKResultEFailed);
     EXPECT_EQ(refused.hNodeSession, nullptr);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "KIVNodeLifecycle.cpp", "CreateKIVNode",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "CreateKIVNode",
                                       "CHINODECREATEINFO is smaller than expected"));
 }
 
 TEST_F(NodeLifecycleTest, NullCreateInfoIsRefusedWith5)
 {
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     EXPECT_EQ(host->Callbacks().pCreate(nullptr), CDKResultEInvalidPointer);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "KIVNodeLifecycle.cpp", "CreateKIVNode",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "CreateKIVNode",
                                       "Invalid argument: pCreateInfo is NULL"));
 }
 
@@ -76,22 +76,22 @@ TEST_F(NodeLifecycleTest, APropertyWithBit11SetsBit7OfTheCreateInfoFlags)
 TEST_F(NodeLifecycleTest, PostIppAsksForTheExtensionStreamAndKeepsMinusOneWithoutIt)
 {
     {
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         ASSERT_EQ(Create(256).result, CDKResultSuccess);
-        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "KIVNodeLifecycle.cpp", "Initialize",
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "Initialize",
                                           "get exstreaminfo ret=[0], size=[-1x-1]"));
     }
     SimFramework::SetExtStreamInfo(kCameraId, {0, 4000, 3000, 0});
     {
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         ASSERT_EQ(Create(256).result, CDKResultSuccess);
-        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "KIVNodeLifecycle.cpp", "Initialize",
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "Initialize",
                                           "get exstreaminfo ret=[1], size=[4000x3000]"));
     }
     {
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         ASSERT_EQ(Create(257).result, CDKResultSuccess);
-        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "KIVNodeLifecycle.cpp", "Initialize",
+        EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "Initialize",
                                         "get exstreaminfo ret=[1], size=[4000x3000]")
                       .android,
                   0);
@@ -129,11 +129,11 @@ std::vector<BridgeCall::Op> Ops(const KivSim::BridgeRecord& bridge)
 TEST_F(NodeLifecycleTest, BridgeFailureWithdrawsBothCallbacksAndFailsWith1)
 {
     SimFramework::SetInitBridgeResult(258, false);
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     const KivSim::SimNodeCreateResult created = Create(258);
     EXPECT_EQ(created.result, CDKResultEFailed);
     EXPECT_EQ(created.hNodeSession, nullptr);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "KIVNodeLifecycle.cpp", "Initialize",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "Initialize",
                                       "init bridge failed, instance id : 258, device id : 3"));
 
     const std::vector<KivSim::BridgeRecord> bridges = SimFramework::Bridges(258);
@@ -170,11 +170,11 @@ TEST_F(NodeLifecycleTest, WithoutAnEventAgencyOrClientCreationStillSucceeds)
 {
     SimFramework::SetEventAgencyAvailable(false);
     {
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         const KivSim::SimNodeCreateResult created = Create(258);
         ASSERT_EQ(created.result, CDKResultSuccess);
-        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeLifecycle.cpp", "InitEvent",
-                                          "GetEventAgency is null, openId=3"));
+        EXPECT_TRUE(
+            LoggedOnceInBothSinks(capture, NodeLevel::Warn, "InitEvent", "GetEventAgency is null, openId=3"));
         EXPECT_EQ(host->StreamOn(created.hNodeSession), CDKResultSuccess);
         EXPECT_EQ(host->StreamOff(created.hNodeSession), CDKResultSuccess);
         EXPECT_TRUE(SimFramework::EventClients().empty());
@@ -182,10 +182,9 @@ TEST_F(NodeLifecycleTest, WithoutAnEventAgencyOrClientCreationStillSucceeds)
     SimFramework::SetEventAgencyAvailable(true);
     SimFramework::SetEventClientCreationFails(true);
     {
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         EXPECT_EQ(Create(258).result, CDKResultSuccess);
-        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeLifecycle.cpp", "InitEvent",
-                                          "CreateEventClient failed"));
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "InitEvent", "CreateEventClient failed"));
     }
 }
 
@@ -194,11 +193,11 @@ TEST_F(NodeLifecycleTest, DestroyWithoutARecordOrASessionIsRefusedWith5)
     const ChiNodeCallbacks& cb = host->Callbacks();
     for (bool withRecord : {false, true}) {
         SCOPED_TRACE(withRecord);
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         ChiNodeDestroyInfo info = {};
         info.size               = sizeof(info);
         EXPECT_EQ(cb.pDestroy(withRecord ? &info : nullptr), CDKResultEInvalidPointer);
-        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "KIVNodeLifecycle.cpp", "DestroyKIVNode",
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "DestroyKIVNode",
                                           "Invalid argument: CHINODEDESTROYINFO is null"));
     }
 }
@@ -217,9 +216,9 @@ TEST_F(NodeLifecycleTest, DestroyWithdrawsTheCallbacksWithTheInstanceStreamTypeA
         SCOPED_TRACE(instance.instanceId);
         const KivSim::SimNodeCreateResult created = Create(instance.instanceId);
         ASSERT_EQ(created.result, CDKResultSuccess);
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         ASSERT_EQ(host->DestroyNode(created.hNodeSession), CDKResultSuccess);
-        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "KIVNodeLifecycle.cpp", "Uninitialize",
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "Uninitialize",
                                           "KIVNode Uninitialize " + std::to_string(instance.instanceId)));
 
         const KivSim::BridgeRecord bridge    = SimFramework::Bridges(instance.instanceId).back();

@@ -34,9 +34,9 @@ size_t CountOps(BridgeCall::Op op)
 struct RecordCase {
     const char* name;
     uint32_t smallest;
-    CDKResult refused; // what a record one byte short gives
-    const char* file;  // where the refusal is logged, null when it logs nothing
-    const char* function;
+    CDKResult refused;    // what a record one byte short gives
+    const char* function; // the refusal's log function name, null when it logs nothing
+
     const char* message;        // its ERROR text
     std::function<bool()> took; // whether the node acted on the last record
 };
@@ -105,16 +105,16 @@ private:
 TEST_F(NodeRecordSizeTest, ARecordShortOfAFieldTheNodeReadsIsRefusedAndOneThatHoldsThemAllIsTaken)
 {
     const std::vector<RecordCase> cases = {
-        {"stream on", 16, CDKResultEInvalidPointer, "KIVNodeStream.cpp", "OnStreamOn", "Invalid argument",
+        {"stream on", 16, CDKResultEInvalidPointer, "OnStreamOn", "Invalid argument",
          [] { return SimFramework::Bridges(kInstance).back().started; }},
-        {"stream off", 16, CDKResultEInvalidPointer, "KIVNodeStream.cpp", "OnStreamOff", "Invalid argument",
+        {"stream off", 16, CDKResultEInvalidPointer, "OnStreamOff", "Invalid argument",
          [] { return CountOps(BridgeCall::Op::Stop) != 0; }},
-        {"set buffer info", 16, CDKResultEInvalidPointer, nullptr, nullptr, nullptr,
+        {"set buffer info", 16, CDKResultEInvalidPointer, nullptr, nullptr,
          [this] { return CameraTableLookedUp(); }},
-        {"flush request", 24, CDKResultSuccess, nullptr, nullptr, nullptr,
+        {"flush request", 24, CDKResultSuccess, nullptr, nullptr,
          [] { return CountOps(BridgeCall::Op::Flush) != 0; }},
         // Last: taking it frees the node.
-        {"destroy", 16, CDKResultEInvalidPointer, "KIVNodeLifecycle.cpp", "DestroyKIVNode",
+        {"destroy", 16, CDKResultEInvalidPointer, "DestroyKIVNode",
          "Invalid argument: CHINODEDESTROYINFO is null",
          [] { return !SimFramework::Bridges(kInstance).back().alive; }},
     };
@@ -125,11 +125,11 @@ TEST_F(NodeRecordSizeTest, ARecordShortOfAFieldTheNodeReadsIsRefusedAndOneThatHo
         for (uint32_t size : {8u, c.smallest - 1}) {
             SCOPED_TRACE(size);
             host->ClearRecords();
-            KivTest::LogCapture capture;
+            KivTest::NodeLogCapture capture;
             EXPECT_EQ(Send(c.name, size), c.refused);
             EXPECT_FALSE(c.took());
-            if (c.file != nullptr) {
-                EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, c.file, c.function, c.message));
+            if (c.function != nullptr) {
+                EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, c.function, c.message));
             } else {
                 EXPECT_TRUE(capture.WithTag("ChiX").empty());
             }

@@ -163,21 +163,18 @@ TEST_F(NodeRequestTest, ARequestOfAnotherSizeHasItsDependenciesReportedAndIsRefu
     auto request         = MakeRequest(node, 1);
     request->Info().size = 104;
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     const KivSim::SimRequestOutcome waiting = driver->Submit(**request);
     EXPECT_EQ(waiting.state, SimRequestState::WaitingForProperty);
     EXPECT_EQ(waiting.result, CDKResultSuccess);
-    EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Error, "KIVNodeRequest.cpp", "ProcessRequest",
-                                    "Invalid argument")
-                  .android,
+    EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Error, "ProcessRequest", "Invalid argument").android,
               0);
 
     PublishTimestamp(1);
     const KivSim::SimRequestOutcome refused = driver->Resume(**request);
     EXPECT_EQ(refused.state, SimRequestState::Failed);
     EXPECT_EQ(refused.result, CDKResultEInvalidPointer);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "KIVNodeRequest.cpp", "ProcessRequest",
-                                      "Invalid argument"));
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "ProcessRequest", "Invalid argument"));
     EXPECT_TRUE(SimFramework::PlatformFrameNumbers().empty());
 }
 
@@ -190,7 +187,7 @@ TEST_F(NodeRequestTest, RecordsThatCannotCarryARequestAreRefusedWithoutBeingWrit
     ChiNodeProcessRequestInfo& info = request->Info();
     ChiDependencyInfo& dependency   = request->Dependency();
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     EXPECT_EQ(process(nullptr), CDKResultEInvalidPointer);
 
     info.hNodeSession = nullptr;
@@ -214,10 +211,9 @@ TEST_F(NodeRequestTest, RecordsThatCannotCarryARequestAreRefusedWithoutBeingWrit
     EXPECT_EQ(process(&info), CDKResultEInvalidPointer);
     info.pDependency = record;
 
-    EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Error, "KIVNodeRequest.cpp", "KIVNodeProcRequest",
-                                    "Invalid argument")
-                  .android,
-              5);
+    EXPECT_EQ(
+        KivTest::CountNodeLog(capture, NodeLevel::Error, "KIVNodeProcRequest", "Invalid argument").android,
+        5);
     EXPECT_TRUE(SimFramework::PlatformFrameNumbers().empty());
 }
 
@@ -229,9 +225,9 @@ TEST_F(NodeRequestTest, AnUnsupportedCameraCopiesEachInputIntoItsOutputWithoutTh
     // The third output has no input to come from and keeps what it holds.
     Fill(*request->outputs[2], 0x5A);
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(Serve(*request).state, SimRequestState::Served);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "KIVNodeRequest.cpp", "ProcessRequest",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "ProcessRequest",
                                       "Kiv Capbility not Supported, do CopyImage"));
     for (uint32_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -285,9 +281,9 @@ TEST_F(NodeRequestTest, TinyBypassPublishesCachedResultsOnlyForASmallImageThatIs
         DeliverResolution(width, 720);
         const size_t transformsBefore = Transforms(257);
         const size_t framesBefore     = SimFramework::PlatformFrameNumbers().size();
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         ASSERT_EQ(Serve(*request).state, SimRequestState::Served);
-        EXPECT_TRUE(LoggedOnceInBothSinks(capture, c.level, "KIVNodeRequest.cpp", "TinyBypass", c.message));
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, c.level, "TinyBypass", c.message));
         // A bypassed request never reaches frame processing.
         EXPECT_EQ(Transforms(257) - transformsBefore, c.bypassed ? 0u : 1u);
         EXPECT_EQ(SimFramework::PlatformFrameNumbers().size() - framesBefore, c.bypassed ? 0u : 1u);
@@ -305,12 +301,9 @@ TEST_F(NodeRequestTest, OnlyTheSmallImageInstanceLooksAtTinyBypass)
     auto request   = MakeRequest(node, 1);
     SetTag(kCapabilities, "supportTinyBypass", ChiTagStaticPoolFlag, request->RequestId(), uint8_t{1});
     SetTag(kMultiCamera, "MasterCamera", ChiTagInputPoolFlag, request->RequestId(), int32_t{0});
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(Serve(*request).state, SimRequestState::Served);
-    EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "KIVNodeRequest.cpp", "TinyBypass",
-                                    "isMasterCamera 0")
-                  .android,
-              0);
+    EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Info, "TinyBypass", "isMasterCamera 0").android, 0);
     EXPECT_EQ(Transforms(256), 1u);
 }
 
@@ -319,7 +312,6 @@ struct MissingArrayCase {
     bool supported; // the framework handles the camera: frame processing, else the copy
     bool noInputs;  // the request names 2 inputs without an input array
     bool noOutputs; // and 2 outputs without an output array
-    const char* file;
     const char* function;
     const char* message;
     size_t transforms;
@@ -328,11 +320,11 @@ struct MissingArrayCase {
 TEST_F(NodeRequestTest, ACountWithoutItsBufferArrayIsServedWithoutWritingThroughIt)
 {
     const std::vector<MissingArrayCase> cases = {
-        {"copy, no output array", false, false, true, "KIVNodeRequest.cpp", "CopyInputsToOutputs",
+        {"copy, no output array", false, false, true, "CopyInputsToOutputs",
          "no buffer array for 2 outputs and 2 inputs, nothing copied", 0},
-        {"copy, no input array", false, true, false, "KIVNodeRequest.cpp", "CopyInputsToOutputs",
+        {"copy, no input array", false, true, false, "CopyInputsToOutputs",
          "no buffer array for 2 outputs and 2 inputs, nothing copied", 0},
-        {"frame processing, no input array", true, true, false, "KIVNodeFrameProcessing.cpp", "InputCount",
+        {"frame processing, no input array", true, true, false, "InputCount",
          "2 inputs without an input array, none used", 1},
     };
     CHIHANDLE node = StartNode(256);
@@ -352,11 +344,11 @@ TEST_F(NodeRequestTest, ACountWithoutItsBufferArrayIsServedWithoutWritingThrough
         }
         const size_t transformsBefore = Transforms(256);
 
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         const KivSim::SimRequestOutcome served = Serve(*request);
         EXPECT_EQ(served.state, SimRequestState::Served);
         EXPECT_EQ(served.result, CDKResultSuccess);
-        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, c.file, c.function, c.message));
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, c.function, c.message));
         EXPECT_EQ(Transforms(256) - transformsBefore, c.transforms);
         // No input reached an output, and no list was written past its planes.
         for (uint32_t i = 0; i < 2; ++i) {

@@ -42,31 +42,26 @@ TEST_F(NodeStreamTest, BadStreamRecordsAreRefusedWith5)
     off.size                   = 8;
     off.hNodeSession           = nullptr;
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     EXPECT_EQ(cb.pOnStreamOn(&on), CDKResultEInvalidPointer);
     EXPECT_EQ(cb.pOnStreamOn(nullptr), CDKResultEInvalidPointer);
     EXPECT_EQ(cb.pOnStreamOff(&off), CDKResultEInvalidPointer);
-    EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Error, "KIVNodeStream.cpp", "OnStreamOn",
-                                    "Invalid argument")
-                  .android,
-              2);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "KIVNodeStream.cpp", "OnStreamOff",
-                                      "Invalid argument"));
+    EXPECT_EQ(KivTest::CountNodeLog(capture, NodeLevel::Error, "OnStreamOn", "Invalid argument").android, 2);
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Error, "OnStreamOff", "Invalid argument"));
     EXPECT_EQ(CountOps(258, BridgeCall::Op::Start), 0u);
 }
 
 TEST_F(NodeStreamTest, StreamOnStartsTheBridgeAndSubscribesBothMetadataEvents)
 {
     CHIHANDLE node = CreateNode(260);
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(host->StreamOn(node), CDKResultSuccess);
     EXPECT_TRUE(SimFramework::Bridges(260).back().started);
     const KivSim::EventClientRecord client = SimFramework::EventClients().back();
     EXPECT_EQ(client.subscribeCalls, (std::vector<std::vector<uint32_t>>{{0x2002}, {0x2004}}));
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Debug, "KIVNodeStream.cpp", "OnStreamOn",
-                                      "[KIVProc] notify stream on done"));
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "KIVNodeStream.cpp", "OnStreamOn",
-                                      "SubscribeEvents success"));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Debug, "OnStreamOn", "[KIVProc] notify stream on done"));
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "OnStreamOn", "SubscribeEvents success"));
 
     ASSERT_EQ(host->StreamOff(node), CDKResultSuccess);
     EXPECT_FALSE(SimFramework::Bridges(260).back().started);
@@ -87,13 +82,13 @@ TEST_F(NodeStreamTest, AFailedSubscriptionIsReportedWithTheSumAndStreamOnStillSu
     CHIHANDLE node = CreateNode(258);
     SimFramework::SetSubscribeResult(0x2004, -1);
     SimFramework::SetUnsubscribeResult(0x2002, -1);
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     EXPECT_EQ(host->StreamOn(node), CDKResultSuccess);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeStream.cpp", "OnStreamOn",
-                                      "SubscribeEvents failed, ret = -1"));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Warn, "OnStreamOn", "SubscribeEvents failed, ret = -1"));
     EXPECT_EQ(host->StreamOff(node), CDKResultSuccess);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeStream.cpp", "OnStreamOff",
-                                      "UnsubscribeEvents failed, ret = -1"));
+    EXPECT_TRUE(
+        LoggedOnceInBothSinks(capture, NodeLevel::Warn, "OnStreamOff", "UnsubscribeEvents failed, ret = -1"));
 }
 
 TEST_F(NodeStreamTest, OnlyTheTwoMetadataEventsAreTaken)
@@ -114,10 +109,10 @@ TEST_F(NodeStreamTest, OnlyTheTwoMetadataEventsAreTaken)
 TEST_F(NodeStreamTest, FlushRequestFlushesTheWholeInstanceAndFlushAllWithoutANodeDoesNothing)
 {
     CHIHANDLE node = CreateNode(261);
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     EXPECT_EQ(host->FlushRequest(node, 120), CDKResultSuccess);
     EXPECT_EQ(CountOps(261, BridgeCall::Op::Flush), 1u);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "KIVNodeStream.cpp", "FlushRequest",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "FlushRequest",
                                       "KIVNode FlushRequest finished..."));
 
     host->FlushAll(node);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "sim/framework/SimTimeline.h"
+#include "tests/support/NodeLog.h"
 #include "tests/support/RequestHarness.h"
 
 namespace {
@@ -50,6 +51,7 @@ protected:
 
 TEST_F(NodeTimelineTest, ARequestInterleavesHostFrameworkAndNodeLogInTheOrderOfItsSteps)
 {
+    const KivTest::AllNodeLevels levels;
     CHIHANDLE node = StartNode(256);
     KivSim::TransformScript script;
     script.requestOutput = true;

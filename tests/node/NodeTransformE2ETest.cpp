@@ -90,7 +90,7 @@ TEST_F(NodeTransformTest, AMonitoredTransformThatTimesOutIsWaitedForByTheFlushAn
     SetFrameRate(*slow, 60);
     PublishTimestamp(1);
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     KivSim::SimRequestOutcome outcome;
     std::thread hostThread([&] { outcome = driver->Submit(**slow); });
     ASSERT_TRUE(
@@ -106,15 +106,14 @@ TEST_F(NodeTransformTest, AMonitoredTransformThatTimesOutIsWaitedForByTheFlushAn
     // The late transform had finished before the request returned.
     EXPECT_EQ(SimFramework::Bridges(257).back().transforms, 1u);
     EXPECT_EQ(SimFramework::Bridges(257).back().outputsSupplied, 1u);
-    const std::string file = "KIVNodeTransform.cpp";
     EXPECT_TRUE(
-        LoggedOnceInBothSinks(capture, NodeLevel::Verbose, file, "TransformFrameToStats",
+        LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "TransformFrameToStats",
                               "check current frameNumber: 1001, fps: 60, need monitor timeout (16ms)"));
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, file, "TransformFrameToStats",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "TransformFrameToStats",
                                       "TransformFrameToStats (IN)"));
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, file, "TransformFrameToStats",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "TransformFrameToStats",
                                       "TransformFrameToStats (OUT)"));
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, file, "TransformFrameToStats",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "TransformFrameToStats",
                                       "current frameNumber: 1001, timeout occured (16ms)"));
     EXPECT_LT(FirstLine(capture, "timeout occured"), FirstLine(capture, "exit m_frameNumber 1001."));
 
@@ -156,10 +155,10 @@ TEST_F(NodeTransformTest, TheTimeLimitIs16msAt60FramesPerSecondAnd33msOtherwise)
         if (c.present) {
             SetFrameRate(*request, c.maximum);
         }
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         ASSERT_EQ(Serve(*request).state, SimRequestState::Served);
         EXPECT_TRUE(LoggedOnceInBothSinks(
-            capture, NodeLevel::Verbose, "KIVNodeTransform.cpp", "TransformFrameToStats",
+            capture, NodeLevel::Verbose, "TransformFrameToStats",
             "check current frameNumber: " + std::to_string(request->RequestId()) + ", " + c.line));
     }
 }
@@ -182,12 +181,12 @@ TEST_F(NodeTransformTest, OnlySceneModes0_19_23And28AreMonitored)
         if (c.mode != INT32_MIN) {
             SetSceneMode(*request, c.mode);
         }
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         ASSERT_EQ(Serve(*request).state, SimRequestState::Served);
-        EXPECT_EQ(CountNodeLog(capture, NodeLevel::Verbose, "KIVNodeTransform.cpp", "TransformFrameToStats",
-                               "TransformFrameToStats (IN)")
-                      .android,
-                  c.monitored ? 1 : 0);
+        EXPECT_EQ(
+            CountNodeLog(capture, NodeLevel::Verbose, "TransformFrameToStats", "TransformFrameToStats (IN)")
+                .android,
+            c.monitored ? 1 : 0);
         ASSERT_EQ(Frames().size(), frame - 1);
         EXPECT_EQ(RanOnThePool(Frames().back()), c.monitored);
     }
@@ -204,7 +203,7 @@ TEST_F(NodeTransformTest, TheFourRequestsAfterAFlushAreNotMonitoredAndTheFifthIs
         } else {
             ASSERT_EQ(host->FlushRequest(node, 120), CDKResultSuccess);
         }
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         for (uint64_t frame = 1; frame <= 5; ++frame) {
             auto request = MakeRequest(node, frame);
             SetSceneMode(*request, 0);
@@ -216,7 +215,7 @@ TEST_F(NodeTransformTest, TheFourRequestsAfterAFlushAreNotMonitoredAndTheFifthIs
             EXPECT_FALSE(RanOnThePool(frames[i])) << i;
         }
         EXPECT_TRUE(RanOnThePool(frames[4]));
-        EXPECT_EQ(CountNodeLog(capture, NodeLevel::Verbose, "KIVNodeTransform.cpp", "DecideTimeoutMonitor",
+        EXPECT_EQ(CountNodeLog(capture, NodeLevel::Verbose, "DecideTimeoutMonitor",
                                "m_nodeInstanceId 257, current frame not enable tiemout monitor.")
                       .android,
                   4);
@@ -232,7 +231,7 @@ TEST_F(NodeTransformTest, ARequestWaitsForStreamOnAndAFlushIssuedMeanwhileWaitsF
     CHIHANDLE node = StartNode(256, 0, false);
     auto request   = MakeRequest(node, 1);
     PublishTimestamp(1);
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     KivSim::SimRequestOutcome outcome;
     std::thread hostThread([&] { outcome = driver->Submit(**request); });
     ASSERT_TRUE(capture.WaitFor(
@@ -244,7 +243,7 @@ TEST_F(NodeTransformTest, ARequestWaitsForStreamOnAndAFlushIssuedMeanwhileWaitsF
     hostThread.join();
     flushThread.join();
     EXPECT_EQ(outcome.state, SimRequestState::Served);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Debug, "KIVNodeTransform.cpp", "WaitForStreamOn",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Debug, "WaitForStreamOn",
                                       "[KIVProc] node=[256] go on transform frame"));
     // The flush took the process mutex only after the request had ended.
     EXPECT_LT(FirstLine(capture, "exit m_frameNumber 1001. m_nodeInstanceId = 256"),
@@ -271,7 +270,7 @@ TEST_F(NodeTransformTest, ForePpCompletesOnlyAfterTheFrameworkReturnedItsFrame)
         SimFramework::SetTransformScript(259, script);
         auto request = MakeRequest(node, frame);
         PublishTimestamp(frame);
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         KivSim::SimRequestOutcome outcome;
         std::thread hostThread([&] { outcome = driver->Submit(**request); });
         ASSERT_TRUE(latch->WaitArrived());
@@ -300,7 +299,7 @@ TEST_F(NodeTransformTest, ASecondForePpRequestWaitsWhileTheFirstWaitsForItsProce
     auto first = MakeRequest(node, 10);
     PublishTimestamp(10);
     ASSERT_TRUE(host->SetLastFlushedFrame(session, 9));
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     KivSim::SimRequestOutcome firstOutcome;
     std::thread firstHost([&] { firstOutcome = driver->Submit(**first); });
     ASSERT_TRUE(latch->WaitArrived());
@@ -321,7 +320,7 @@ TEST_F(NodeTransformTest, ASecondForePpRequestWaitsWhileTheFirstWaitsForItsProce
         std::chrono::seconds(30)));
     EXPECT_EQ(FirstLine(capture, "enter m_frameNumber 1011."), capture.WithTag("ChiX").size());
     EXPECT_TRUE(
-        LoggedOnceInBothSinks(capture, NodeLevel::Debug, "KIVNodeFrameProcessing.cpp", "OnProcess",
+        LoggedOnceInBothSinks(capture, NodeLevel::Debug, "OnProcess",
                               "[KIVProc] node=[259] request 1011 waits for request 1010 in progress"));
     latch->Open();
     firstHost.join();
@@ -347,7 +346,7 @@ TEST_F(NodeTransformTest, AFlushWhileForePpWaitsForItsFrameLetsTheRequestGoOn)
     SimFramework::SetTransformScript(259, held);
     auto first = MakeRequest(node, 1);
     PublishTimestamp(1);
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     KivSim::SimRequestOutcome firstOutcome;
     std::thread firstHost([&] { firstOutcome = driver->Submit(**first); });
     ASSERT_TRUE(latch->WaitArrived());
@@ -358,8 +357,7 @@ TEST_F(NodeTransformTest, AFlushWhileForePpWaitsForItsFrameLetsTheRequestGoOn)
     host->FlushAll(node);
     firstHost.join();
     EXPECT_EQ(firstOutcome.state, SimRequestState::Served);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeTransform.cpp",
-                                      "WaitForProcessedFrame",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "WaitForProcessedFrame",
                                       "node[259] frame 1001 dropped by a flush, its processed frame is not "
                                       "waited for"));
     latch->Open();
@@ -384,7 +382,7 @@ TEST_F(NodeTransformTest, AFlushWhileForePpWaitsForItsFrameLetsTheRequestGoOn)
     EXPECT_EQ(secondOutcome.state, SimRequestState::Served);
     EXPECT_LT(FirstLine(capture, completion), capture.WithTag("ChiX").size());
     EXPECT_EQ(
-        KivTest::CountNodeLog(capture, NodeLevel::Warn, "KIVNodeTransform.cpp", "WaitForProcessedFrame",
+        KivTest::CountNodeLog(capture, NodeLevel::Warn, "WaitForProcessedFrame",
                               "node[259] frame 1002 dropped by a flush, its processed frame is not waited "
                               "for")
             .android,
@@ -398,10 +396,10 @@ TEST_F(NodeTransformTest, AForePpFrameTheBridgeRefusedIsNotWaitedFor)
     refusing.refuse = true;
     SimFramework::SetTransformScript(259, refusing);
     auto request = MakeRequest(node, 1);
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(Serve(*request).state, SimRequestState::Served);
     EXPECT_TRUE(LoggedOnceInBothSinks(
-        capture, NodeLevel::Warn, "KIVNodeFrameProcessing.cpp", "OnProcess",
+        capture, NodeLevel::Warn, "OnProcess",
         "node[259] frame 1001 not taken by the bridge, no processed frame to wait for"));
     EXPECT_EQ(SimFramework::Bridges(259).back().transforms, 0u);
 }
@@ -437,16 +435,14 @@ TEST_F(NodeTransformTest, AnUrgentCaptureInSceneMode23WithAPreviewThumbnailIsNot
         SetTag(kCapabilities, "isThumbnailUsePreviewFrame", ChiTagStaticPoolFlag, request->RequestId(),
                c.thumbnail);
         const size_t before = CountOps(256, BridgeCall::Op::Transform);
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         ASSERT_EQ(Serve(*request).state, SimRequestState::Served);
         EXPECT_EQ(CountOps(256, BridgeCall::Op::Transform) - before, c.skipped ? 0u : 1u);
-        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "KIVNodeTransform.cpp",
-                                          "IsSkipUrgentCapFrame",
+        EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "IsSkipUrgentCapFrame",
                                           c.decision + std::to_string(request->RequestId())));
-        EXPECT_EQ(CountNodeLog(capture, NodeLevel::Warn, "KIVNodeTransform.cpp", "IsSkipUrgentCapFrame",
-                               "Get urgentCapSkip fail!")
-                      .android,
-                  c.urgent.empty() ? 1 : 0);
+        EXPECT_EQ(
+            CountNodeLog(capture, NodeLevel::Warn, "IsSkipUrgentCapFrame", "Get urgentCapSkip fail!").android,
+            c.urgent.empty() ? 1 : 0);
     }
 }
 
@@ -497,16 +493,16 @@ TEST_F(NodeTransformTest, AMissingBypassRecordOrOutputArrayIsNotWrittenThrough)
     CHIHANDLE node              = StartNode(258, ChiNodeFlagHostBypass);
     auto request                = MakeRequest(node, 1);
     request->Info().pBypassData = nullptr;
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(Serve(*request).state, SimRequestState::Served);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeTransform.cpp", "SetBypass",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "SetBypass",
                                       "no bypass record to write, outputs left to the host"));
 
     CHIHANDLE copying                 = StartNode(260);
     auto outputless                   = MakeRequest(copying, 1, 2, 2);
     outputless->Info().phOutputBuffer = nullptr;
     ASSERT_EQ(Serve(*outputless).state, SimRequestState::Served);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "KIVNodeTransform.cpp", "CompleteOutputs",
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Warn, "CompleteOutputs",
                                       "2 outputs without an output array, none copied"));
 }
 
@@ -599,11 +595,11 @@ TEST_F(NodeTransformTest, TheFlashStateOfTheCaptureReachesTheDatabase)
     EXPECT_EQ(SimFramework::Database(kCameraId)->Int32(0x842e), 1);
 
     auto plain = MakeRequest(node, 2);
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(Serve(*plain).state, SimRequestState::Served);
     EXPECT_EQ(SimFramework::Database(kCameraId)->Int32(0x842e), 0);
-    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "KIVNodeTransform.cpp",
-                                      "GetIsFlashOnCapture", "ERROR! get tag data failed."));
+    EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Verbose, "GetIsFlashOnCapture",
+                                      "ERROR! get tag data failed."));
 }
 
 TEST_F(NodeTransformTest, TheBufferSupplyWrapsOutputZeroDuringARequestAndNothingBetweenRequests)
@@ -695,7 +691,7 @@ TEST_F(NodeTransformTest, TheSmallImageOfTheMasterCameraCarriesTheDigitalZoomWin
                                                 ChiTagInputPoolFlag,
                                             request->RequestId(), crop);
         SetTag(kCapture, "timeIndex", ChiTagInputPoolFlag, request->RequestId(), int64_t{99});
-        KivTest::LogCapture capture;
+        KivTest::NodeLogCapture capture;
         ASSERT_EQ(Serve(*request).state, SimRequestState::Served);
         const RectItem region = Frames().back().frame->GetDzWindowCropRegion();
         EXPECT_EQ(region.left, c.expected.left);
@@ -704,7 +700,7 @@ TEST_F(NodeTransformTest, TheSmallImageOfTheMasterCameraCarriesTheDigitalZoomWin
         EXPECT_EQ(region.height, c.expected.height);
         const bool set = c.expected.width != 0;
         EXPECT_EQ(Frames().back().frame->GetSensorTimeIndex(), set ? 99u : 0u);
-        EXPECT_EQ(CountNodeLog(capture, NodeLevel::Warn, "KIVNodeTransform.cpp", "GetDzWindowCropRegion",
+        EXPECT_EQ(CountNodeLog(capture, NodeLevel::Warn, "GetDzWindowCropRegion",
                                "timeIndex:99 dzWindowNoMargin: 10 20 300 200")
                       .android,
                   set ? 1 : 0);
@@ -761,10 +757,10 @@ TEST_F(NodeTransformTest, AProcessedFrameOn257MadeFromTheOutputDoesNotEnterTheTi
     SimFramework::SetTransformScript(257, supplied);
     auto first = MakeRequest(node, 1);
     SetSceneMode(*first, 5);
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     ASSERT_EQ(Serve(*first).state, SimRequestState::Served);
     SimFramework::WaitBridgesIdle();
-    EXPECT_EQ(CountNodeLog(capture, NodeLevel::Warn, "KIVNodeBridgeCallbacks.cpp", "PutTinyBuffer",
+    EXPECT_EQ(CountNodeLog(capture, NodeLevel::Warn, "PutTinyBuffer",
                            "a buffer the pool did not make is not given back")
                   .android,
               1);
@@ -780,10 +776,8 @@ TEST_F(NodeTransformTest, AProcessedFrameOn257MadeFromTheOutputDoesNotEnterTheTi
         SimFramework::WaitBridgesIdle();
         EXPECT_EQ(Frames().back().frame->getCameraBuffers().size(), 1u);
     }
-    EXPECT_EQ(CountNodeLog(capture, NodeLevel::Error, "TinyBufferPool.cpp", "GetBuffer",
-                           "get camera buff from Queue failed")
-                  .android,
-              0);
+    EXPECT_EQ(
+        CountNodeLog(capture, NodeLevel::Error, "GetBuffer", "get camera buff from Queue failed").android, 0);
     EXPECT_EQ(std::vector<uint8_t>(first->outputs[0]->Plane(0, 0), first->outputs[0]->Plane(0, 0) + 256),
               output);
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/chi/ChiLog.h"
+#include "sim/host/SimHostLog.h"
 #include "tests/node/PublicationFixture.h"
 
 namespace KivTest {
@@ -40,8 +41,8 @@ struct RequestLog {
 class PublicationConcurrencyTest : public PublicationFixture, public ::testing::WithParamInterface<Load> {
 protected:
     // Thousands of requests: only errors are worth writing.
-    PublicationConcurrencyTest() : m_levels(g_enableChxLogs) { g_enableChxLogs = ChiLogLevelError; }
-    ~PublicationConcurrencyTest() override { g_enableChxLogs = m_levels; }
+    PublicationConcurrencyTest() : m_levels(KivSim::SimHostLog::SetLevels(ChiLogLevelError)) {}
+    ~PublicationConcurrencyTest() override { KivSim::SimHostLog::SetLevels(m_levels); }
 
 private:
     uint32_t m_levels;

@@ -124,7 +124,7 @@ TEST_F(PublicationTest, EveryRequestReleasesOneQueuedMagicMomentOfEachKind)
 TEST_F(PublicationTest, AMagicMomentEventWithoutAValueOfItsListQueuesNothing)
 {
     KIVNode* node = StartNode(kStatIpp);
-    KivTest::LogCapture log;
+    KivTest::NodeLogCapture log;
     // Type 1 names the int32 list; the int64 and byte lists the rules read are empty.
     Send(Meta<int32_t>(kMagicMomentTime, {5}));
     Send(Meta<int32_t>(kMagicMomentFrame, {6}));
@@ -132,9 +132,9 @@ TEST_F(PublicationTest, AMagicMomentEventWithoutAValueOfItsListQueuesNothing)
 
     EXPECT_TRUE(Published(kMagicMomentTime).empty());
     EXPECT_TRUE(Published(kMagicMomentFrame).empty());
-    EXPECT_TRUE(LoggedOnceInBothSinks(log, NodeLevel::Warn, "KIVNodePublication.cpp", "PublishMetaData",
+    EXPECT_TRUE(LoggedOnceInBothSinks(log, NodeLevel::Warn, "PublishMetaData",
                                       "event 0xc0040014 has no value to queue"));
-    EXPECT_TRUE(LoggedOnceInBothSinks(log, NodeLevel::Warn, "KIVNodePublication.cpp", "PublishMetaData",
+    EXPECT_TRUE(LoggedOnceInBothSinks(log, NodeLevel::Warn, "PublishMetaData",
                                       "event 0xc0040015 has no value to queue"));
 }
 
@@ -262,7 +262,7 @@ TEST_F(PublicationTest, WithoutASceneModeNeitherSceneTagIsPublished)
 TEST_F(PublicationTest, AnAfEventIsPublishedOnceAndItsValueRepublishedByBothVersionsLater)
 {
     KIVNode* node = StartNode(kStatIpp);
-    KivTest::LogCapture log;
+    KivTest::NodeLogCapture log;
     std::vector<uint8_t> record(7012, 0);
     record[0] = 0; // no focus entries
     Send(Meta<uint8_t>(kAfInfoV2, record));
@@ -270,7 +270,7 @@ TEST_F(PublicationTest, AnAfEventIsPublishedOnceAndItsValueRepublishedByBothVers
 
     auto firstVersionCalls = [&] {
         // The first version's publisher says why a second-version record is not its own.
-        return CountNodeLog(log, NodeLevel::Debug, "KIVNodeFaceUtilFocus.cpp", "PublishLumoFocusAfInfo",
+        return CountNodeLog(log, NodeLevel::Debug, "PublishLumoFocusAfInfo",
                             " inputInfoSize = 7012, acquiredSize = 6920")
             .android;
     };
@@ -293,11 +293,11 @@ TEST_F(PublicationTest, AnAfEventIsPublishedOnceAndItsValueRepublishedByBothVers
 TEST_F(PublicationTest, TheLevelZeroMagicMomentIsWarnedAboutAndBatched)
 {
     KIVNode* node = StartNode(kStatIpp);
-    KivTest::LogCapture log;
+    KivTest::NodeLogCapture log;
     Send(Meta<int64_t>(kMagicMomentLevel0, {1, 2, 3}));
     node->PublishMetaData(42);
 
-    EXPECT_TRUE(LoggedOnceInBothSinks(log, NodeLevel::Warn, "KIVNodePublication.cpp", "PublishMetaData",
+    EXPECT_TRUE(LoggedOnceInBothSinks(log, NodeLevel::Warn, "PublishMetaData",
                                       "receive magic moment lv0, m_nodeInstanceId 257, requestId 42"));
     const std::optional<PublishedTag> batched = Find(Batch(), HostId(kMagicMomentLevel0));
     ASSERT_TRUE(batched.has_value());
@@ -359,15 +359,14 @@ TEST_F(PublicationTest, WithoutACacheNothingIsPublished)
 TEST_F(PublicationTest, AnEventOfAnUnknownTypeIsLeftOutOfTheBatch)
 {
     KIVNode* node = StartNode(kPostIpp);
-    KivTest::LogCapture log;
+    KivTest::NodeLogCapture log;
     ZqCamera::EventMeta unknown = Meta<int32_t>(kMagicMomentLevel0, {1});
     unknown.type                = 7;
     Send(unknown);
     Send(Meta<int32_t>(kMagicMomentResolve, {1, 2}));
     node->PublishMetaData(3);
 
-    EXPECT_TRUE(LoggedOnceInBothSinks(log, NodeLevel::Warn, "KIVNodePublication.cpp", "PublishMetaData",
-                                      "select failed!"));
+    EXPECT_TRUE(LoggedOnceInBothSinks(log, NodeLevel::Warn, "PublishMetaData", "select failed!"));
     const SetCall batch = Batch();
     ASSERT_EQ(batch.tagCount, 1u);
     ASSERT_EQ(batch.tags.size(), 1u);
@@ -407,7 +406,7 @@ TEST_P(FaceBoundTest, AFaceEventKeepsNoMoreThanItsListAndTheStoreHold)
 {
     const FaceBoundCase& c = GetParam();
     KIVNode* node          = StartNode(kStatIpp);
-    KivTest::LogCapture log;
+    KivTest::NodeLogCapture log;
     Send(c.event);
     node->PublishMetaData(70);
     node->PublishMetaData(71);
@@ -419,8 +418,7 @@ TEST_P(FaceBoundTest, AFaceEventKeepsNoMoreThanItsListAndTheStoreHold)
         EXPECT_EQ(ValuesOf<int32_t>(tag), c.published);
     }
     if (!c.warning.empty()) {
-        EXPECT_TRUE(
-            LoggedOnceInBothSinks(log, NodeLevel::Warn, "KIVNodePublication.cpp", "HeldCount", c.warning));
+        EXPECT_TRUE(LoggedOnceInBothSinks(log, NodeLevel::Warn, "HeldCount", c.warning));
     }
 }
 

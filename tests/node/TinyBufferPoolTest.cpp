@@ -31,7 +31,7 @@ protected:
     static int Count(const KivTest::LogCapture& capture, NodeLevel level, const char* function,
                      const std::string& text)
     {
-        return KivTest::CountNodeLog(capture, level, "TinyBufferPool.cpp", function, text).android;
+        return KivTest::CountNodeLog(capture, level, function, text).android;
     }
 
     KivSim::SimImageList image;
@@ -67,7 +67,7 @@ TEST_F(TinyBufferPoolTest, GivingBackWithSixQueuedTrimsTheQueueByOne)
     std::shared_ptr<ZqCamera::ICameraBuffer> returned =
         ZqCamera::CameraBufferConvert::ChiImageToNewBuffer(list, "y");
     std::weak_ptr<ZqCamera::ICameraBuffer> watch = returned;
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     pool.PutBuffer(std::move(returned));
     EXPECT_EQ(pool.QueuedCount(), 5);
     EXPECT_TRUE(watch.expired()) << "the returned buffer is released, not queued";
@@ -90,7 +90,7 @@ TEST_F(TinyBufferPoolTest, ABufferWhoseCopyFailsLeavesThePool)
     KivSim::SimImageList large(Shape(640, 480));
     ChiImageList* largeList = large.List();
 
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     EXPECT_EQ(pool.GetBuffer(largeList), nullptr);
     EXPECT_EQ(pool.QueuedCount(), 4);
     EXPECT_EQ(Count(capture, NodeLevel::Error, "GetBuffer", "copy chi image to camera buff fail ret = -2"),
@@ -101,7 +101,7 @@ TEST_F(TinyBufferPoolTest, ABufferWhoseCopyFailsLeavesThePool)
 TEST_F(TinyBufferPoolTest, NoBufferCanBeMadeFromAMissingImage)
 {
     ChiImageList* missing = nullptr;
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     pool.AllocateBuffer(missing);
     EXPECT_EQ(pool.QueuedCount(), 0);
     for (int i = 0; i < 5; ++i) {
@@ -117,7 +117,7 @@ TEST_F(TinyBufferPoolTest, AnEmptyBufferIsNeverQueued)
 {
     ChiImageList* list = List();
     pool.AllocateBuffer(list);
-    KivTest::LogCapture capture;
+    KivTest::NodeLogCapture capture;
     pool.PutBuffer(nullptr);
     EXPECT_EQ(pool.QueuedCount(), 5);
     EXPECT_EQ(Count(capture, NodeLevel::Warn, "PutBuffer", "empty buffer is not given back"), 1);

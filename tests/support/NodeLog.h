@@ -1,14 +1,41 @@
 #pragma once
 // Matching the node's messages in both of its sinks: the Android log under
-// "ChiX" ("[ERROR][ChiNode] File.cpp:123 Function() message\n") and the host
+// "ChiX" ("[ERROR][ChiNode] <file>:<line> Function() message\n") and the host
 // log, which the stand-in host writes under "ChiHost"
-// ("E [ChiNode] File.cpp:123 Function() message").
+// ("E [ChiNode] <file>:<line> Function() message"). A message is matched by
+// its level, the function name it is written under and its text; where the
+// code sits (file and line) is not part of what the node promises, so it is
+// only checked to be there.
+#include <cctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/chi/ChiLog.h"
+#include "sim/host/SimHostLog.h"
 #include "tests/support/LogCapture.h"
 
 namespace KivTest {
+
+// Every level of the host's log switched on for as long as it lives, so that
+// a test sees the node's lines of every level; the levels before it come back
+// afterwards.
+class AllNodeLevels {
+public:
+    AllNodeLevels() : m_levels(KivSim::SimHostLog::SetLevels(ChiLogAllLevels)) {}
+    ~AllNodeLevels() { KivSim::SimHostLog::SetLevels(m_levels); }
+    AllNodeLevels(const AllNodeLevels&)            = delete;
+    AllNodeLevels& operator=(const AllNodeLevels&) = delete;
+
+private:
+    uint32_t m_levels;
+};
+
+// A capture of the Android log that sees the node's lines of every level.
+class NodeLogCapture : public LogCapture {
+private:
+    AllNodeLevels m_levels;
+};
 
 enum class NodeLevel { Error, Warn, Info, Debug, Verbose };
 
@@ -45,30 +72,48 @@ inline bool StartsWith(const std::string& text, const std::string& head)
     return text.compare(0, head.size(), head) == 0;
 }
 
+// "<head><file>:<line><tail>", where the file is a base name without spaces.
+inline bool IsNodeLine(const std::string& text, const std::string& head, const std::string& tail)
+{
+    if (text.size() < head.size() + tail.size() || !StartsWith(text, head) || !EndsWith(text, tail)) {
+        return false;
+    }
+    const std::string place = text.substr(head.size(), text.size() - head.size() - tail.size());
+    const size_t colon      = place.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == place.size() ||
+        place.find(' ') != std::string::npos) {
+        return false;
+    }
+    for (size_t i = colon + 1; i < place.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(place[i])) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // How many times the message was written in each sink, with the exact level
-// form, file, function and text (the line number is not compared).
+// form, function and text.
 struct NodeLogCount {
     int android = 0;
     int host    = 0;
 };
 
-inline NodeLogCount CountNodeLog(const LogCapture& capture, NodeLevel level, const std::string& file,
-                                 const std::string& function, const std::string& message)
+inline NodeLogCount CountNodeLog(const LogCapture& capture, NodeLevel level, const std::string& function,
+                                 const std::string& message)
 {
     const NodeLevelForm form = FormOf(level);
     NodeLogCount count;
     const std::string tail = " " + function + "() " + message;
     for (const LogLine& line : capture.WithTag("ChiX")) {
         if (line.priority == form.priority &&
-            StartsWith(line.message, std::string(form.prefix) + "[ChiNode] " + file + ":") &&
-            EndsWith(line.message, tail + "\n")) {
+            IsNodeLine(line.message, std::string(form.prefix) + "[ChiNode] ", tail + "\n")) {
             ++count.android;
         }
     }
     for (const LogLine& line : capture.WithTag("ChiHost")) {
         if (line.priority == form.priority &&
-            StartsWith(line.message, std::string(form.letter) + " [ChiNode] " + file + ":") &&
-            EndsWith(line.message, tail)) {
+            IsNodeLine(line.message, std::string(form.letter) + " [ChiNode] ", tail)) {
             ++count.host;
         }
     }
@@ -76,10 +121,10 @@ inline NodeLogCount CountNodeLog(const LogCapture& capture, NodeLevel level, con
 }
 
 // True when the message went exactly once to each sink.
-inline bool LoggedOnceInBothSinks(const LogCapture& capture, NodeLevel level, const std::string& file,
-                                  const std::string& function, const std::string& message)
+inline bool LoggedOnceInBothSinks(const LogCapture& capture, NodeLevel level, const std::string& function,
+                                  const std::string& message)
 {
-    const NodeLogCount count = CountNodeLog(capture, level, file, function, message);
+    const NodeLogCount count = CountNodeLog(capture, level, function, message);
     return count.android == 1 && count.host == 1;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A group of stable threads wired like the pool wires them, none started:
 // tests start the ones they need and commit work to the others directly.
-// The group finalises and deletes its threads when it ends.
+// The group finalises its threads and then deletes them when it ends.
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -15,7 +16,8 @@ public:
     explicit StableGroup(int size)
     {
         for (int i = 0; i < size; ++i) {
-            m_threads.push_back(new StableThread());
+            m_owned.push_back(std::make_unique<StableThread>());
+            m_threads.push_back(m_owned.back().get());
             m_order.PushBack(static_cast<unsigned long>(i));
         }
         for (int i = 0; i < size; ++i) {
@@ -25,11 +27,10 @@ public:
     }
     ~StableGroup()
     {
+        // Every worker is joined before any thread is deleted: a running
+        // worker may still look at its neighbours.
         for (StableThread* thread : m_threads) {
             thread->Finalize();
-        }
-        for (StableThread* thread : m_threads) {
-            delete thread;
         }
     }
     StableGroup(const StableGroup&)            = delete;
@@ -37,8 +38,11 @@ public:
 
     StableThread& operator[](int i) { return *m_threads[static_cast<size_t>(i)]; }
 
+    // The view the group overview points at, as the pool keeps it.
     std::vector<StableThread*> m_threads;
     ThreadSafeDeQueue<unsigned long, std::mutex> m_order;
+    // Last, so that the threads go before the view and the order they know.
+    std::vector<std::unique_ptr<StableThread>> m_owned;
 };
 
 } // namespace KivTest

@@ -253,7 +253,7 @@ TEST(ThreadPoolTest, TryRecycleRetiresInTwoSteps)
     auto stopFlags = [&impl] {
         std::vector<bool> flags;
         KivLock lock(impl.m_variableMutex);
-        for (VariableThread* thread : impl.m_variableThreads) {
+        for (const std::unique_ptr<VariableThread>& thread : impl.m_variableThreads) {
             flags.push_back(thread->IsStopped());
         }
         return flags;

@@ -1,14 +1,12 @@
 // `kivnode-sim run` end to end: the built node driven through a whole camera
 // session by the stand-in host and framework, judged by the tool's checks.
 // The default session holds; a behaviour broken on purpose in the stand-ins
-// fails the check that covers it, and only that one; the trace, metadata
-// lines and snapshots are what their readers expect; the two recorded
+// fails the check that covers it, and only that one; the trace and the
+// metadata lines are what their readers expect; the two recorded
 // sessions under data/ replay without a difference.
 //
 // When the node's behaviour changes on purpose, record the two sessions
 // again: kivnode-sim run --scenario data/NAME.json --record data/NAME.kivrec.json
-#include <png.h>
-
 #include <algorithm>
 
 #include <cstdio>
@@ -253,58 +251,6 @@ TEST_F(SessionRun, MetadataHasOneJsonLinePerPublishedTag)
     }
     EXPECT_EQ(count, expected);
     EXPECT_TRUE(sawTrackRequest);
-}
-
-// The image of a PNG file as RGB rows; width and height 0 when it does not decode.
-struct Decoded {
-    png_uint_32 width = 0, height = 0;
-    bool rgb8 = false; // stored as 8-bit RGB without alpha
-    std::vector<uint8_t> rgb;
-};
-
-Decoded DecodePng(const std::string& file)
-{
-    Decoded decoded;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
-        return decoded;
-    }
-    decoded.rgb8 = image.format == PNG_FORMAT_RGB;
-    image.format = PNG_FORMAT_RGB;
-    decoded.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr) == 0) {
-        png_image_free(&image);
-        return Decoded{};
-    }
-    decoded.width  = image.width;
-    decoded.height = image.height;
-    return decoded;
-}
-
-TEST_F(SessionRun, SnapshotsDecodeToTheAnalysisSizeWithBothBoxes)
-{
-    const ToolResult result = Run("run --scenario " + kData + "/short-session.json --snapshots snaps");
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    const std::filesystem::path touchFrame = folder / "snaps" / "frame-0010.png";
-    ASSERT_TRUE(std::filesystem::exists(touchFrame));
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder / "snaps")) {
-        const Decoded image = DecodePng(entry.path().string());
-        EXPECT_EQ(image.width, 320u) << entry.path();
-        EXPECT_EQ(image.height, 240u) << entry.path();
-        EXPECT_TRUE(image.rgb8) << entry.path();
-        ++files;
-    }
-    EXPECT_GE(files, 2u);
-    const Decoded image = DecodePng(touchFrame.string());
-    uint32_t truth = 0, published = 0;
-    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
-        truth += image.rgb[i] == 40 && image.rgb[i + 1] == 220 && image.rgb[i + 2] == 60;
-        published += image.rgb[i] == 235 && image.rgb[i + 1] == 40 && image.rgb[i + 2] == 220;
-    }
-    EXPECT_GT(truth, 100u);
-    EXPECT_GT(published, 100u);
 }
 
 class RecordedSession : public SessionRun, public ::testing::WithParamInterface<const char*> {};

@@ -1,9 +1,9 @@
 #pragma once
-// Names of the node's instances for the tool's reports, from the node's own
-// instance table.
+// Names of the node's instances for the tool's reports, from the instance
+// table of the host contract.
 #include <cstdint>
 
-#include "feature/node/KIVNode/KIVNodeInstances.h"
+#include "platform/chi/ChiNodeInstances.h"
 
 namespace KivNodeSim {
 

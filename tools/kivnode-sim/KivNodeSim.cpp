@@ -6,13 +6,56 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/android/Android.h"
+#include "sim/host/SimHostLog.h"
 #include "tools/kivnode-sim/LifecycleCommand.h"
+#include "tools/kivnode-sim/NodeLogEcho.h"
 #include "tools/kivnode-sim/RunCommand.h"
 #include "tools/kivnode-sim/TagsCommand.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
+
+// What the node's log takes and what of it the tool prints.
+struct LogOptions {
+    // The runs' checks read the node's VERBOSE time-out lines, so the tool
+    // switches every level on unless told otherwise; a phone's host ships
+    // with "warn".
+    std::string level = "verbose";
+    bool verbose      = false;
+    bool quiet        = false;
+};
+
+void AddLogOptions(CLI::App& app, LogOptions& log)
+{
+    app.add_option("--log-level", log.level,
+                   "the levels the stand-in host's log switches on, this one and every one above it: "
+                   "error, warn (what a phone ships with), info, debug or verbose (the default: the run's "
+                   "time-out check reads the node's VERBOSE lines); the node formats no line of a level "
+                   "that is off")
+        ->check(CLI::IsMember({"error", "warn", "info", "debug", "verbose"}))
+        ->type_name("LEVEL");
+    CLI::Option* verbose = app.add_flag("--verbose", log.verbose,
+                                        "print every node line the host's log takes on stderr, each once "
+                                        "(default: the first 5 warnings and the first 5 errors, then how "
+                                        "many more there were)");
+    app.add_flag("--quiet", log.quiet, "print no node line on stderr; the summary still counts them")
+        ->excludes(verbose);
+}
+
+// Before any node library is loaded, so that it starts with these levels.
+void ApplyLogOptions(const LogOptions& log)
+{
+    uint32_t levels = 0;
+    (void)KivSim::LevelsFromName(log.level.c_str(), &levels); // the option's check took only known names
+    KivSim::SimHostLog::SetLevels(levels);
+    KivNodeSim::NodeLogEcho::Configure(log.quiet     ? KivNodeSim::EchoMode::Quiet
+                                       : log.verbose ? KivNodeSim::EchoMode::Everything
+                                                     : KivNodeSim::EchoMode::Problems);
+    // Every line the switches let through reaches the echo, which chooses.
+    __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+    __android_log_set_logger(&KivNodeSim::NodeLogEcho::Logger);
+}
 
 int Main(int argc, char** argv)
 {
@@ -27,8 +70,8 @@ int Main(int argc, char** argv)
     app.add_flag("--json", run.json, "one JSON document instead of text");
     app.add_option("--node", run.nodePath, "the node library (default: zid.ire.zuri.kiv.so of the build)")
         ->type_name("PATH");
-    app.add_flag("--verbose", run.verbose,
-                 "show every node log line on stderr (default: warnings and errors)");
+    LogOptions log;
+    AddLogOptions(app, log);
 
     CLI::App* tags = app.add_subcommand("tags", "print the vendor-tag catalogue as the host registered it");
     CLI::App* runCommand = app.add_subcommand(
@@ -53,8 +96,25 @@ int Main(int argc, char** argv)
         ->type_name("FILE");
     runCommand
         ->add_option("--snapshots", run.snapshotFolder,
-                     "write PNG snapshots of analysis frames with the true and the published box")
+                     "write PNG snapshots of analysis frames, enlarged, with the true and the published box")
         ->type_name("DIR");
+    runCommand
+        ->add_option("--snapshot-frames", run.snapshotFrames,
+                     "more analysis frames to snapshot, besides the touch frames, the first frame off the "
+                     "truth and the frame of the largest tracking error")
+        ->type_name("LIST")
+        ->delimiter(',')
+        ->check(CLI::PositiveNumber);
+    runCommand->add_option("--snapshot-scale", run.snapshotScale, "how many times the snapshots are enlarged")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 8));
+    runCommand
+        ->add_option(
+            "--report", run.reportFolder,
+            "write DIR/report.html: summary, checks, plots and snapshots in one page that opens offline")
+        ->type_name("DIR");
+    runCommand->add_option("--junit", run.junitFile, "write the checks as a JUnit XML report, for CI")
+        ->type_name("FILE");
     CLI::Option* record =
         runCommand->add_option("--record", run.recordFile, "record what the node did, for --replay")
             ->type_name("FILE");
@@ -76,16 +136,18 @@ int Main(int argc, char** argv)
         std::cerr << error.what() << "\n\n" << app.help();
         return kUsageError;
     }
-    // The node logs every step; people usually want only what went wrong.
-    __android_log_set_minimum_priority(run.verbose ? ANDROID_LOG_VERBOSE : ANDROID_LOG_WARN);
+    ApplyLogOptions(log);
 
+    int code = 0;
     if (tags->parsed()) {
-        return RunTagsCommand(run.json, std::cout, std::cerr, run.nodePath);
+        code = RunTagsCommand(run.json, std::cout, std::cerr, run.nodePath);
+    } else if (runCommand->parsed()) {
+        code = KivNodeSim::RunRunCommand(run, std::cout, std::cerr);
+    } else {
+        code = RunLifecycleCommand(run.json, std::cout, std::cerr, run.nodePath);
     }
-    if (runCommand->parsed()) {
-        return KivNodeSim::RunRunCommand(run, std::cout, std::cerr);
-    }
-    return RunLifecycleCommand(run.json, std::cout, std::cerr, run.nodePath);
+    KivNodeSim::NodeLogEcho::PrintHeldBack();
+    return code;
 }
 
 } // namespace

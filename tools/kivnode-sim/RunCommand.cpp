@@ -8,13 +8,18 @@
 #include <filesystem>
 
 #include "tools/kivnode-sim/BuiltinScenarios.h"
+#include "tools/kivnode-sim/JunitReport.h"
 #include "tools/kivnode-sim/MetadataWriter.h"
+#include "tools/kivnode-sim/ReportPage.h"
+#include "tools/kivnode-sim/ReportSeries.h"
 #include "tools/kivnode-sim/ScenarioJson.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 #include "tools/kivnode-sim/SessionDriver.h"
+#include "tools/kivnode-sim/SessionFeed.h"
 #include "tools/kivnode-sim/SessionRecording.h"
 #include "tools/kivnode-sim/SessionReport.h"
-#include "tools/kivnode-sim/SnapshotWriter.h"
+#include "tools/kivnode-sim/SessionSnapshots.h"
+#include "tools/kivnode-sim/SnapshotPicker.h"
 #include "tools/kivnode-sim/TraceWriter.h"
 
 namespace KivNodeSim {
@@ -35,19 +40,59 @@ std::function<void(uint32_t, uint32_t)> ProgressLine()
     };
 }
 
-bool WriteOutputs(const RunOptions& options, const SessionRecord& record, std::ostream& err)
+// The snapshots, the report page and the JUnit file, from one pass over the session.
+bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record,
+                        const std::vector<CheckResult>& checks, std::ostream& err)
+{
+    if (options.snapshotFolder.empty() && options.reportFolder.empty() && options.junitFile.empty()) {
+        return true;
+    }
+    std::string error;
+    bool ok   = true;
+    auto fail = [&]() {
+        err << "kivnode-sim run: " << error << "\n";
+        ok = false;
+    };
+    std::vector<uint32_t> touchFrames;
+    for (const TouchRequest& touch : record.scenario.touches) {
+        touchFrames.push_back(touch.frame);
+    }
+    ReportSeries series;
+    SnapshotPicker picker(touchFrames, options.snapshotFrames);
+    FeedSession(record, &series, &picker);
+    std::vector<Snapshot> snapshots;
+    if (!options.snapshotFolder.empty() || !options.reportFolder.empty()) {
+        snapshots = DrawSessionSnapshots(record.scenario, picker.Chosen(), options.snapshotScale, &error);
+        if (snapshots.empty() && !error.empty()) {
+            fail();
+        }
+    }
+    if (!options.snapshotFolder.empty() && !WriteSnapshotFiles(options.snapshotFolder, snapshots, &error)) {
+        fail();
+    }
+    if (!options.reportFolder.empty() &&
+        !WriteReport(options.reportFolder, ReportHtml(SummaryJson(record, checks), series.Json(), snapshots),
+                     &error)) {
+        fail();
+    }
+    const JunitSuite suite{"kivnode-sim run", record.scenario.name,
+                           static_cast<double>(record.duration) / 1e9};
+    if (!options.junitFile.empty() && !WriteJunit(options.junitFile, suite, checks, &error)) {
+        fail();
+    }
+    return ok;
+}
+
+bool WriteOutputs(const RunOptions& options, const SessionRecord& record,
+                  const std::vector<CheckResult>& checks, std::ostream& err)
 {
     std::string error;
-    bool ok = true;
+    bool ok = WriteReportOutputs(options, record, checks, err);
     if (!options.traceFile.empty() && !WriteTrace(options.traceFile, record, &error)) {
         err << "kivnode-sim run: " << error << "\n";
         ok = false;
     }
     if (!options.metadataFile.empty() && !WriteMetadata(options.metadataFile, record, &error)) {
-        err << "kivnode-sim run: " << error << "\n";
-        ok = false;
-    }
-    if (!options.snapshotFolder.empty() && WriteSnapshots(options.snapshotFolder, record, &error).empty()) {
         err << "kivnode-sim run: " << error << "\n";
         ok = false;
     }
@@ -118,12 +163,11 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
 
     SessionOptions session;
     session.nodePath                      = options.nodePath;
-    session.echoLog                       = options.verbose;
     session.progress                      = ProgressLine();
     SessionRecord record                  = RunSession(scenario, session);
     const std::vector<CheckResult> checks = JudgeSession(record);
 
-    const bool written = WriteOutputs(options, record, err);
+    const bool written = WriteOutputs(options, record, checks, err);
     std::vector<std::string> differences;
     if (!options.replayFile.empty()) {
         differences = CompareWithRecording(recording, record);

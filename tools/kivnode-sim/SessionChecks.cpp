@@ -5,6 +5,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/chi/ChiLog.h"
+#include "sim/host/SimHostLog.h"
 #include "tools/kivnode-sim/CameraPlan.h"
 #include "tools/kivnode-sim/PhoneChecks.h"
 
@@ -143,11 +145,7 @@ CheckResult CheckTrackedBox(const SessionRecord& record)
             }
             continue;
         }
-        const bool ok = std::abs(it->published.left - it->truth.left) <= toleranceX &&
-                        std::abs(it->published.right - it->truth.right) <= toleranceX &&
-                        std::abs(it->published.top - it->truth.top) <= toleranceY &&
-                        std::abs(it->published.bottom - it->truth.bottom) <= toleranceY;
-        if (ok) {
+        if (BoxOnTruth(s, it->published, it->truth)) {
             ++within;
         } else if (first.empty()) {
             std::ostringstream o;
@@ -214,6 +212,10 @@ CheckResult CheckTimeout(const SessionRecord& record)
     const Scenario& s = record.scenario;
     if (s.slowAnalysisFrames.empty()) {
         return NotApplicable(CheckName::kTimeout, "the scenario has no slow analysis frame");
+    }
+    if ((KivSim::SimHostLog::Levels() & ChiLogLevelVerbose) == 0) {
+        return NotApplicable(CheckName::kTimeout,
+                             "the node writes its time-out line at VERBOSE, which --log-level left off");
     }
     for (uint32_t frame : s.slowAnalysisFrames) {
         const RequestRecord* slow = FindRequest(record, kAnalysisInstance, frame);
@@ -414,6 +416,16 @@ std::vector<BoxError> TrackedBoxErrors(const SessionRecord& record)
         errors.push_back(e);
     }
     return errors;
+}
+
+bool BoxOnTruth(const Scenario& s, const Rect& published, const Rect& truth)
+{
+    const int32_t toleranceX = static_cast<int32_t>(2 * s.sensor.width / s.analysis.width);
+    const int32_t toleranceY = static_cast<int32_t>(2 * s.sensor.height / s.analysis.height);
+    return std::abs(published.left - truth.left) <= toleranceX &&
+           std::abs(published.right - truth.right) <= toleranceX &&
+           std::abs(published.top - truth.top) <= toleranceY &&
+           std::abs(published.bottom - truth.bottom) <= toleranceY;
 }
 
 std::vector<int64_t> ExpectedTouch(const Scenario& s, const TouchRequest& touch)

@@ -41,6 +41,8 @@ struct BoxError {
     int32_t error = 0; // the largest edge distance
 };
 std::vector<BoxError> TrackedBoxErrors(const SessionRecord& record);
+// Whether a published box lies within 2 analysis-image pixels of the truth on every edge.
+bool BoxOnTruth(const Scenario& scenario, const Rect& published, const Rect& truth);
 // The box the node should publish for a touch region, in analysis-image pixels.
 std::vector<int64_t> ExpectedTouch(const Scenario& scenario, const TouchRequest& touch);
 const RequestRecord* FindRequest(const SessionRecord& record, uint32_t instance, uint32_t frame);

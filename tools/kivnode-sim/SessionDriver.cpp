@@ -140,7 +140,7 @@ private:
             m_record.setupError = m_host->LastError();
             return false;
         }
-        tap.Begin(m_host.get(), m_host->BuildInterface(), m_options.echoLog);
+        tap.Begin(m_host.get(), m_host->BuildInterface());
         tap.NameThisThread("host control");
         if (!m_host->HandOverInterface(tap.Wrapped())) {
             m_record.setupError = "the node did not take the host's function table";
@@ -150,7 +150,7 @@ private:
             return false;
         }
         // The tap reads the node's catalogue as the host registered it.
-        tap.Begin(m_host.get(), m_host->BuildInterface(), m_options.echoLog);
+        tap.Begin(m_host.get(), m_host->BuildInterface());
         tap.NameThisThread("host control");
         m_record.loaded       = true;
         KivSim::SimHost* host = m_host.get();

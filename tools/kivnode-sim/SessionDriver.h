@@ -15,7 +15,6 @@ namespace KivNodeSim {
 
 struct SessionOptions {
     std::string nodePath; // empty: the host's default
-    bool echoLog = false; // every node line to stderr as it comes
     // Called after each frame with (frame, frames); for the progress line.
     std::function<void(uint32_t, uint32_t)> progress;
 };

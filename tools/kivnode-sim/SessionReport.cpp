@@ -26,20 +26,6 @@ double Percentile(std::vector<double> values, double share)
     return values[std::min(at, values.size() - 1)];
 }
 
-// The node's own time in a request: its process calls, less the framework's work.
-double NodeMilliseconds(const RequestRecord& r)
-{
-    Clock total = 0;
-    Clock last  = -1;
-    for (const ProcessCall& call : r.calls) {
-        if (call.start != last) { // calls of one round share the round's time
-            total += call.end - call.start;
-            last = call.start;
-        }
-    }
-    return static_cast<double>(std::max<Clock>(total - r.frameworkTime, 0)) / 1e6;
-}
-
 struct InstanceSummary {
     uint32_t requests = 0;
     std::map<RequestPath, uint32_t> paths;
@@ -110,6 +96,19 @@ uint32_t Timeouts(const SessionRecord& record)
 }
 
 } // namespace
+
+double NodeMilliseconds(const RequestRecord& r)
+{
+    Clock total = 0;
+    Clock last  = -1;
+    for (const ProcessCall& call : r.calls) {
+        if (call.start != last) { // calls of one round share the round's time
+            total += call.end - call.start;
+            last = call.start;
+        }
+    }
+    return static_cast<double>(std::max<Clock>(total - r.frameworkTime, 0)) / 1e6;
+}
 
 json SummaryJson(const SessionRecord& record, const std::vector<CheckResult>& checks)
 {

@@ -11,6 +11,8 @@
 
 namespace KivNodeSim {
 
+// The node's own time in a request: its process calls, less the framework's work.
+double NodeMilliseconds(const RequestRecord& request);
 nlohmann::json SummaryJson(const SessionRecord& record, const std::vector<CheckResult>& checks);
 void PrintSummary(std::ostream& out, const SessionRecord& record, const std::vector<CheckResult>& checks);
 

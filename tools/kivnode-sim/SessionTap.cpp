@@ -7,12 +7,12 @@
 
 #include "platform/android/Android.h"
 #include "sim/host/SimVendorTagRegistry.h"
+#include "tools/kivnode-sim/NodeLogEcho.h"
 
 namespace KivNodeSim {
 namespace {
 
 thread_local RequestRecord* t_request = nullptr;
-constexpr uint32_t kEchoedErrors      = 5;
 
 // Node lines the checks read besides warnings and errors.
 bool IsMonitorLine(const char* message)
@@ -30,15 +30,14 @@ SessionTap& SessionTap::Instance()
     return *tap;
 }
 
-void SessionTap::Begin(KivSim::SimHost* host, const ChiNodeInterface& real, bool echoLog)
+void SessionTap::Begin(KivSim::SimHost* host, const ChiNodeInterface& real)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_host    = host;
-        m_real    = real;
-        m_start   = std::chrono::steady_clock::now();
-        m_echoLog = echoLog;
-        m_record  = TapRecord{};
+        m_host   = host;
+        m_real   = real;
+        m_start  = std::chrono::steady_clock::now();
+        m_record = TapRecord{};
         m_tracks.clear();
         m_fallbackCounts.clear();
         m_serving.clear();
@@ -53,7 +52,6 @@ void SessionTap::Begin(KivSim::SimHost* host, const ChiNodeInterface& real, bool
             m_tagInfo[property.id] = TagInfo{property.name, property.type, 0, true};
         }
     }
-    __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
     __android_log_set_logger(&SessionTap::TapLog);
 }
 
@@ -72,8 +70,7 @@ ChiNodeInterface SessionTap::Wrapped() const
 
 void SessionTap::End(SessionRecord* record)
 {
-    __android_log_set_logger(&__android_log_stderr_logger);
-    __android_log_set_minimum_priority(ANDROID_LOG_WARN);
+    __android_log_set_logger(&NodeLogEcho::Logger);
     std::lock_guard<std::mutex> lock(m_mutex);
     record->spans        = std::move(m_record.spans);
     record->marks        = std::move(m_record.marks);
@@ -336,13 +333,8 @@ void SessionTap::OnLog(int priority, const char* tag, const char* message)
     const bool hostLogError =
         tag != nullptr && std::strcmp(tag, "ChiHost") == 0 && std::strncmp(message, "E [ChiNode]", 11) == 0;
     const bool keep = nodeLine && (priority >= ANDROID_LOG_WARN || error || IsMonitorLine(message));
-    bool echo       = false;
-    bool announce   = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        // Without --verbose only the first errors go to the terminal; all are counted.
-        echo     = m_echoLog || (error && m_record.nodeErrors <= kEchoedErrors);
-        announce = !m_echoLog && error && m_record.nodeErrors == kEchoedErrors + 1;
         if (hostLogError) {
             ++m_record.hostLogErrors;
             m_record.nodeLog.push_back(LogLine{priority, tag, message, Now()});
@@ -359,14 +351,7 @@ void SessionTap::OnLog(int priority, const char* tag, const char* message)
                                                "transform time-out", Now()});
         }
     }
-    if (announce) {
-        (void)std::fprintf(
-            stderr, "kivnode-sim: further node ERROR lines are counted, not shown (--verbose shows them)\n");
-    }
-    if (echo) {
-        (void)std::fprintf(stderr, "%s: %s%s", tag != nullptr ? tag : "", message,
-                           (*message != '\0' && message[std::strlen(message) - 1] == '\n') ? "" : "\n");
-    }
+    NodeLogEcho::Offer(priority, tag, message);
 }
 
 } // namespace KivNodeSim

@@ -28,7 +28,7 @@ public:
     static SessionTap& Instance();
 
     // Starts a session's records; `real` is the table the host built.
-    void Begin(KivSim::SimHost* host, const ChiNodeInterface& real, bool echoLog);
+    void Begin(KivSim::SimHost* host, const ChiNodeInterface& real);
     // The table to hand to the node.
     ChiNodeInterface Wrapped() const;
     // Stops capturing and moves what was gathered into `record`.
@@ -79,7 +79,6 @@ private:
     KivSim::SimHost* m_host = nullptr;
     ChiNodeInterface m_real{};
     std::chrono::steady_clock::time_point m_start;
-    bool m_echoLog = false;
     // The part of a session's record the tap collects; handed over at End.
     struct TapRecord {
         std::vector<TrackSpan> spans;

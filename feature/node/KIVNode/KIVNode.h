@@ -4,11 +4,11 @@
 //
 // Threads: host threads call every callback; the framework calls ReceiveEvent
 // and the two bridge callbacks on threads of its own.
-// Locks, in order: m_processMutex before m_streamMutex; m_nodeMutex before the
-// metadata cache's own mutex; m_processMutex may be held while m_nodeMutex is
-// taken; m_processMutex before m_supplyMutex, which the buffer supply takes
-// alone. Creation and destruction are not concurrent with other callbacks of
-// the same node (the host's contract).
+// Locks, in order (KIV_ACQUIRED_BEFORE on the fields): m_processMutex before
+// m_streamMutex, m_supplyMutex and m_nodeMutex; the buffer supply takes
+// m_supplyMutex alone, the framework's events m_nodeMutex alone, and the
+// tiny pool's m_tinyPoolMutex is taken last of all. Creation and destruction are not concurrent with other
+// callbacks of the same node (the host's contract).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -19,13 +19,14 @@
 
 #include "feature/frame/FrameImpl.h"
 #include "feature/node/KIVNode/CameraConfig.h"
+#include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNodeFaceUtil.h"
-#include "feature/node/KIVNode/KIVNodeInstances.h"
 #include "feature/node/KIVNode/MetadataCache.h"
 #include "feature/node/KIVNode/TinyBufferPool.h"
 #include "feature/threadpool/ThreadPool.h"
 #include "platform/KivThreadSafety.h"
 #include "platform/chi/Chi.h"
+#include "platform/chi/ChiNodeInstances.h"
 #include "platform/kiv/Kiv.h"
 
 // The process-wide copy of the host's function table; written once by the
@@ -111,8 +112,6 @@ private:
     // Publication steps.
     // The request's "cameraSceneMode", or -1 when the host has none.
     int32_t ReadSceneMode(uint64_t requestId) const;
-    // One set-metadata call; a host without the operation gets none.
-    void SetMetadata(uint32_t tagCount, uint32_t* tagIds, ChiTagData* tagData) const;
     void PublishSingleTag(uint32_t innerId, void* values, uint64_t count, uint64_t requestId) const;
     bool IsQvSEFaceAlgoSupport(uint64_t requestId) const;
     void PublishQvSmileInfo(const int32_t* values, unsigned int count, uint64_t requestId) const;
@@ -132,39 +131,44 @@ private:
     static uint32_t InputCount(const ChiNodeProcessRequestInfo* request);
     static void HostCacheOp(ChiImageList* buffer, uint32_t invalidate, uint32_t clean);
     void WriteRequestDatabase(ChiNodeProcessRequestInfo* request, uint32_t inputs,
-                              QvKiv::IDatabaseProxy& dbProxy);
+                              QvKiv::IDatabaseProxy& dbProxy) KIV_REQUIRES(m_processMutex);
     void PublishTinySize(uint32_t requestId, const uint32_t (&widthHeight)[2]);
-    void UpdateCameraSwitch(QvKiv::IDatabaseProxy& dbProxy);
+    void UpdateCameraSwitch(QvKiv::IDatabaseProxy& dbProxy) KIV_REQUIRES(m_processMutex);
     const CameraConfig* ValidCameraConfig(uint32_t cameraId) const;
-    void GetJpegName();
+    void GetJpegName() KIV_REQUIRES(m_processMutex);
     void ConvertInputFrame(ChiNodeProcessRequestInfo* request, uint32_t inputs,
-                           std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>& camBuffers);
-    void CreateTinyBufferPool(ChiImageList* imageList);
+                           std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>& camBuffers)
+        KIV_REQUIRES(m_processMutex);
+    void CreateTinyBufferPool(ChiImageList* imageList) KIV_REQUIRES(m_tinyPoolMutex);
     bool IsEnableFusion(uint32_t requestId);
     int32_t GetFrameType(uint64_t frameNumber);
     std::shared_ptr<ZqCamera::KivFrameMetadata> MakeFrameMetadata(uint64_t frameNumber) const;
     std::shared_ptr<ZqCamera::FrameImpl>
     BuildFrame(ChiNodeProcessRequestInfo* request,
-               std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>&& camBuffers);
+               std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>&& camBuffers)
+        KIV_REQUIRES(m_processMutex);
     void SetSensorModeAttributes(ZqCamera::FrameImpl& frame, uint64_t frameNumber);
 
     // Frame processing, second half (KIVNodeTransform.cpp): stream on, the
     // transform and the completion of the outputs.
     void WaitForStreamOn();
     int32_t GetSceneMode(uint32_t requestId);
-    bool IsMasterCamera(const char* operation);
-    void IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, int32_t sceneMode);
-    void DecideTimeoutMonitor();
-    bool TransformRequestFrame(const std::shared_ptr<ZqCamera::FrameImpl>& frame, int32_t sceneMode);
-    void GetDzWindowCropRegion(ZqCamera::FrameImpl& frame);
-    void TransformFrameToStats(const std::shared_ptr<ZqCamera::FrameImpl>& frame);
-    bool IsSkipUrgentCapFrame(uint32_t requestId);
+    bool IsMasterCamera(const char* operation) KIV_REQUIRES(m_processMutex);
+    void IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, int32_t sceneMode)
+        KIV_REQUIRES(m_processMutex);
+    void DecideTimeoutMonitor() KIV_REQUIRES(m_processMutex);
+    bool TransformRequestFrame(const std::shared_ptr<ZqCamera::FrameImpl>& frame, int32_t sceneMode)
+        KIV_REQUIRES(m_processMutex);
+    void GetDzWindowCropRegion(ZqCamera::FrameImpl& frame) KIV_REQUIRES(m_processMutex);
+    void TransformFrameToStats(const std::shared_ptr<ZqCamera::FrameImpl>& frame)
+        KIV_REQUIRES(m_processMutex);
+    bool IsSkipUrgentCapFrame(uint32_t requestId) KIV_REQUIRES(m_processMutex);
     int32_t PlainTransform(const std::shared_ptr<ZqCamera::FrameImpl>& frame);
     void WaitForProcessedFrame(KivLock& processLock) KIV_REQUIRES(m_processMutex);
     // After a flush of the bridge: a request waiting for its processed frame goes on.
     void ReleaseFrameWaiter() KIV_REQUIRES(m_processMutex);
     void PublishRequestMetaData(uint32_t requestId);
-    bool GetIsFlashOnCapture();
+    bool GetIsFlashOnCapture() KIV_REQUIRES(m_processMutex);
     void CompleteOutputs(ChiNodeProcessRequestInfo* request, uint32_t inputs, ZqCamera::FrameImpl& frame)
         KIV_REQUIRES(m_supplyMutex);
     void SetBypass(ChiNodeProcessRequestInfo* request, uint32_t isBypassNeeded);
@@ -189,11 +193,18 @@ public:
     // The node's client of the framework event agency; shared with the agency,
     // released when the node is destroyed. Null when none could be had.
     std::shared_ptr<Kiv::IEventClient> m_eventClient;
-    std::unique_ptr<TinyBufferPool> m_tinyBufferPool;
-    std::unique_ptr<MetadataCache> m_metadataCache KIV_GUARDED_BY(m_nodeMutex);
+    // Made by the first request of instance 257 on the request thread, used
+    // by the framework's returns of its buffers; lives as long as the node,
+    // so a pointer taken under m_tinyPoolMutex stays good.
+    KivMutex m_tinyPoolMutex;
+    std::unique_ptr<TinyBufferPool> m_tinyBufferPool KIV_GUARDED_BY(m_tinyPoolMutex);
+    std::unique_ptr<MetadataCache> m_metadataCache KIV_GUARDED_BY(m_nodeMutex) KIV_PT_GUARDED_BY(m_nodeMutex);
     KivMutex m_nodeMutex;
-    int32_t m_cameraId                                = 0;
-    CHIHANDLE m_hChiSession                           = nullptr;
+    int32_t m_cameraId      = 0;
+    CHIHANDLE m_hChiSession = nullptr;
+    // The host table, this node's session and the tag ids the host gave it;
+    // bound in Initialize, shared with m_faceUtil.
+    HostSession m_host;
     uint32_t m_nodeId                                 = 0;
     uint32_t m_nodeCapsMask                           = 0;
     uint32_t m_nodeFlags                              = 0;
@@ -201,8 +212,8 @@ public:
     uint32_t m_numPhysicalCameras                     = 1;
     uint32_t m_nodeInstanceId                         = 0;
     NodeAdapter m_nodeAdapter;
-    KivMutex m_processMutex;
-    std::condition_variable m_processDoneCv;
+    KivMutex m_processMutex KIV_ACQUIRED_BEFORE(m_streamMutex, m_supplyMutex, m_nodeMutex);
+    KivCondition m_processDoneCv;
     bool m_processDone KIV_GUARDED_BY(m_processMutex) = false;
     // Flushes so far: a flush drops the frames the bridge still holds, so a
     // request of instance 259 waiting for one goes on when this moves.
@@ -210,16 +221,18 @@ public:
     // One request in frame processing at a time, also while instance 259
     // lets m_processMutex go to wait for its processed frame; both under
     // m_processMutex.
-    std::condition_variable m_requestSlotCv;
+    KivCondition m_requestSlotCv;
     bool m_requestInProgress KIV_GUARDED_BY(m_processMutex) = false;
-    uint32_t m_frameNumber                                  = 0;
-    uint64_t m_chiFrameNumber                               = 0;
+    // The request in frame processing; the buffer supply reads its numbers
+    // from the record in m_pCurrentRequest instead.
+    uint32_t m_frameNumber KIV_GUARDED_BY(m_processMutex)    = 0;
+    uint64_t m_chiFrameNumber KIV_GUARDED_BY(m_processMutex) = 0;
     // The request slot the bridge's buffer supply reads on a framework thread,
     // which may come after TransformFrame has returned and shares no other
     // lock with the request thread. The supply holds m_supplyMutex throughout,
     // so the request's completion and the clearing of the slot wait for it.
     // Taken after m_processMutex, never before it.
-    KivMutex m_supplyMutex;
+    KivMutex m_supplyMutex KIV_ACQUIRED_AFTER(m_processMutex);
     // Borrowed from the host while a request is in progress (set before the
     // first call into the bridge, cleared before m_processMutex is released);
     // null between requests.
@@ -239,21 +252,24 @@ public:
     int32_t m_faceRolls[kFaceArraySize] KIV_GUARDED_BY(m_nodeMutex)       = {};
     uint32_t m_facePortraitCount KIV_GUARDED_BY(m_nodeMutex)              = 1;
     int32_t m_facePortrait[kFaceArraySize] KIV_GUARDED_BY(m_nodeMutex)    = {};
-    KIVNodeFaceUtil m_faceUtil;
+    // Request translation on the request thread, publications on the
+    // completion path: both under m_nodeMutex.
+    KIVNodeFaceUtil m_faceUtil KIV_GUARDED_BY(m_nodeMutex);
     std::vector<int64_t> m_lastAutoTrackInfo KIV_GUARDED_BY(m_nodeMutex);
     std::vector<int64_t> m_lastSotInfo KIV_GUARDED_BY(m_nodeMutex);
     std::vector<uint8_t> m_lastAfInfo KIV_GUARDED_BY(m_nodeMutex);
     QvKiv::ChiFramework::ExtStreamInfo m_extStreamInfo = {-1, -1, -1, -1};
     bool m_hasExtStreamInfo                            = false;
     KivMutex m_streamMutex;
-    std::condition_variable m_streamCv;
+    KivCondition m_streamCv;
     // Written under m_streamMutex; read once without it by request processing
     // before it takes the mutex, hence atomic.
     std::atomic<bool> m_streamOn{false};
     uint64_t m_requestIdOffset   = 0;
     bool m_timeoutMonitorEnabled = false;
     std::unique_ptr<ThreadPool> m_threadPool;
-    std::atomic<int32_t> m_skipMonitorFrames{0};
+    // Requests left unmonitored after a flush.
+    int32_t m_skipMonitorFrames KIV_GUARDED_BY(m_processMutex) = 0;
     std::vector<int32_t> m_lastHumanBodyInfo KIV_GUARDED_BY(m_nodeMutex);
 };
 

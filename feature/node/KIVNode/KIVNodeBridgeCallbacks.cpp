@@ -45,8 +45,10 @@ std::shared_ptr<ZqCamera::Frame> KIVNode::GetOutputBuffer()
     std::shared_ptr<ZqCamera::FrameImpl> frame =
         std::make_shared<ZqCamera::FrameImpl>(buffers, MakeFrameMetadata(request->frameNum));
     frame->SetStreamType(StreamTypeOfInstance(m_nodeInstanceId));
-    frame->SetFrameNumber(static_cast<int>(m_frameNumber));
-    frame->SetChiFrameNumber(m_chiFrameNumber);
+    // The request thread's m_frameNumber is its own (m_processMutex); the
+    // numbers come from the record it set them from.
+    frame->SetFrameNumber(static_cast<int>(static_cast<uint32_t>(request->requestId)));
+    frame->SetChiFrameNumber(request->chiFrameNumber);
     if (g_chiNodeInterface.pCacheOps != nullptr) {
         (void)g_chiNodeInterface.pCacheOps(output, 0, 1);
     }
@@ -74,21 +76,26 @@ void KIVNode::NotifyProcessDone(std::shared_ptr<ZqCamera::Frame> frame)
     KIV_LOG_VERBOSE("enter m_frameNumber %u.", frameNumber);
     m_processDone = true;
     lock.Unlock();
-    m_processDoneCv.notify_one();
+    m_processDoneCv.NotifyOne();
     KIV_LOG_VERBOSE("exit m_frameNumber %u.", frameNumber);
 }
 
 void KIVNode::PutTinyBuffer(std::shared_ptr<ZqCamera::ICameraBuffer> buffer)
 {
-    if (m_tinyBufferPool == nullptr) {
+    TinyBufferPool* pool = nullptr;
+    {
+        KivLock poolLock(m_tinyPoolMutex);
+        pool = m_tinyBufferPool.get();
+    }
+    if (pool == nullptr) {
         KIV_LOG_ERROR("tinybufferPool is nullptr");
         return;
     }
-    if (!m_tinyBufferPool->Made(buffer)) {
+    if (!pool->Made(buffer)) {
         KIV_LOG_WARN("a buffer the pool did not make is not given back");
         return;
     }
-    m_tinyBufferPool->PutBuffer(buffer);
+    pool->PutBuffer(buffer);
 }
 
 void FillPreviewFrameInfo(std::shared_ptr<Kiv::PreviewFrame> previewFrame,

@@ -1,7 +1,7 @@
 // Buffer negotiation and request set-up: sizes, the physical camera table,
 // and the inputs a request does without.
+#include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNode.h"
-#include "feature/node/KIVNode/KIVNodeHostAccess.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "feature/node/KIVNode/KIVNodeRecordCheck.h"
 #include "platform/chi/ChiNodeUtils.h"
@@ -69,15 +69,14 @@ CDKResult KIVNode::SetKIVNodeBufferInfo(ChiNodeSetBufferPropertiesInfo* info)
 
 CDKResult KIVNode::GetPerCameraConfig()
 {
-    uint32_t tagId = 0;
-    const CDKResult lookup =
-        LookupVendorTag("com.qti.chi.cameraconfiguration", "PhysicalCameraConfigs", &tagId);
+    uint32_t tagId         = 0;
+    const CDKResult lookup = m_host.Lookup(HostTag::kPhysicalCameraConfigs, &tagId);
     if (lookup != CDKResultSuccess) {
         return lookup;
     }
     // A byte value: the camera count, then that many entries. The count is
     // checked against what the host holds before any entry is read.
-    const ChiTagValue configs = ReadTagValue(m_hChiSession, 0, tagId, ChiTagSessionPoolFlag);
+    const ChiTagValue configs = m_host.Fetch(HostRead::kMetadata, 0, tagId | ChiTagSessionPoolFlag);
     const auto* value =
         static_cast<const uint8_t*>(RequireCount(configs, tagId | ChiTagSessionPoolFlag, sizeof(uint32_t)));
     if (value == nullptr) {
@@ -135,8 +134,8 @@ int32_t KIVNode::GetSlaveCameraId(uint64_t requestId)
 {
     uint32_t tagId    = 0;
     const void* value = nullptr;
-    if (LookupVendorTag("com.zentavo.capture.metadata", "slaveCameraId", &tagId) == CDKResultSuccess) {
-        value = ReadTag(m_hChiSession, requestId, tagId, ChiTagInputPoolFlag, 1);
+    if (m_host.Lookup(HostTag::kSlaveCameraId, &tagId) == CDKResultSuccess) {
+        value = m_host.ReadList(HostRead::kMetadata, requestId, tagId | ChiTagInputPoolFlag, 1);
     }
     if (value == nullptr) {
         KIV_LOG_VERBOSE("slaveCameraId is null");

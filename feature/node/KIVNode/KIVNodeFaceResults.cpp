@@ -2,8 +2,8 @@
 // packed smile value when the camera, the framework's settings and the
 // current scene allow it. Called by PublishMetaData with m_nodeMutex held;
 // the values are borrowed for the call and the host copies them.
+#include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNode.h"
-#include "feature/node/KIVNode/KIVNodeHostAccess.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "feature/node/KIVNode/KIVNodeResultTags.h"
 
@@ -102,12 +102,11 @@ bool KIVNode::IsQvSEFaceAlgoSupport(uint64_t requestId) const
     const int32_t sceneMode = ReadSceneMode(requestId);
 
     uint32_t listTag = 0;
-    if (LookupVendorTag("com.zentavo.device.capabilities", "supportQvSEFaceAlgoSceneInfo", &listTag) !=
-        CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kSupportQvSEFaceAlgoSceneInfo, &listTag) != CDKResultSuccess) {
         return false;
     }
-    const ChiTagValue listValue = ChiNodeUtils::GetMetaData(
-        requestId, listTag | ChiTagStaticPoolFlag, ChiMetadataStatic, &g_chiNodeInterface, m_hChiSession, 0);
+    const ChiTagValue listValue =
+        m_host.Fetch(HostRead::kStaticMetadata, requestId, listTag | ChiTagStaticPoolFlag);
     const void* list = RequireCount(listValue, listTag, kSupportedSceneCount);
     if (list == nullptr) {
         return false;

@@ -11,7 +11,7 @@
 #include "platform/chi/ChiRecord.h"
 
 #include "feature/node/KIVNode/CameraConfig.h"
-#include "feature/node/KIVNode/KIVNodeHostAccess.h"
+#include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "feature/node/KIVNode/RoiMath.h"
 #include "feature/node/KIVNode/TagMapRelation.h"
@@ -28,7 +28,6 @@ constexpr uint32_t kMaxConfigs = ChiPhysicalCameraConfigsLayout::kMaxEntries;
 
 // "sensor_mode_info", copied whole.
 using SensorModeInfo                          = ChiSensorModeInfoLayout;
-constexpr const char* kMultiCameraSection     = "com.qti.chi.multicamerainfo";
 constexpr const char* kNodeNameForMultiCamera = "KivNode";
 
 uint32_t LoadU32(const void* record, size_t byteOffset)
@@ -50,24 +49,19 @@ int CountBits(uint32_t mask)
 KIVNodeFaceUtil::KIVNodeFaceUtil()
     : m_smoothFactor(0.2), m_preZoom(0.0f), m_curZoom(0.0f), m_currFrameWidth(0), m_currFrameHeight(0),
       m_sensorWidth(0), m_sensorHeight(0), m_inputFrameMap{}, m_camifMap{}, m_activeArrayWidth(0),
-      m_activeArrayHeight(0), m_chiNodeInterface{}, m_hSession(nullptr),
-      m_cameraId(0), m_marginRatio{-1.0f, -1.0f}, m_previewEISCorrection(0), m_eisEnabled(0), m_requestId(0)
+      m_activeArrayHeight(0), m_host(&HostSession::Unbound()), m_cameraId(0), m_marginRatio{-1.0f, -1.0f},
+      m_previewEISCorrection(0), m_eisEnabled(0), m_requestId(0)
 {
 }
 
-CDKResult KIVNodeFaceUtil::Init(ChiNodeInterface* pNodeInterface, void* hSession)
+CDKResult KIVNodeFaceUtil::Init(const HostSession& host)
 {
-    if (pNodeInterface == nullptr || hSession == nullptr) {
-        KIV_LOG_ERROR(" ERROR pNodeInterface = %p , hNodeSession = %p ", static_cast<void*>(pNodeInterface),
-                      hSession);
+    if (!host.Bound()) {
+        KIV_LOG_ERROR(" ERROR pNodeInterface = %p , hNodeSession = %p ",
+                      static_cast<const void*>(host.GivenTable()), host.Handle());
         return CDKResultEInvalidArg;
     }
-    m_hSession = hSession;
-    const errno_t error =
-        memcpy_s(&m_chiNodeInterface, sizeof(m_chiNodeInterface), pNodeInterface, ChiNodeInterfaceSize);
-    if (error != 0) {
-        KIV_LOG_ERROR(" ERROR memcpy_s = %d ", static_cast<int>(error));
-    }
+    m_host = &host;
     (void)UpdateSensorModeData();
     m_requestId     = 0;
     m_preZoom       = 0.0f;
@@ -79,9 +73,8 @@ CDKResult KIVNodeFaceUtil::Init(ChiNodeInterface* pNodeInterface, void* hSession
 
 CDKResult KIVNodeFaceUtil::UpdateSensorModeData()
 {
-    uint32_t tag = 0;
-    const CDKResult result =
-        QueryVendorTagLocation("com.qti.chi.cameraconfiguration", "PhysicalCameraConfigs", &tag);
+    uint32_t tag           = 0;
+    const CDKResult result = QueryVendorTagLocation(HostTag::kPhysicalCameraConfigs, &tag);
     if (result != CDKResultSuccess) {
         KIV_LOG_ERROR(" ERROR PhysicalCameraConfigs result = %d", result);
         return CDKResultEInvalidState;
@@ -90,16 +83,15 @@ CDKResult KIVNodeFaceUtil::UpdateSensorModeData()
     // host's value holds are looked at, whatever the count claims; the first
     // entry is the fallback when none matches, so a value without one whole
     // entry holds nothing the service can use.
-    const ChiTagValue value = ChiNodeUtils::GetMetaData(0, tag | ChiTagUsecasePoolFlag, ChiMetadataDynamic,
-                                                        &m_chiNodeInterface, m_hSession, 0);
+    const ChiTagValue value = m_host->Fetch(HostRead::kMetadata, 0, tag | ChiTagUsecasePoolFlag);
     const void* configs =
         RequireCount(value, tag | ChiTagUsecasePoolFlag, CameraConfig::kEntriesAt + CameraConfig::kSize);
     if (configs == nullptr) {
         KIV_LOG_WARN(" ERROR fetch PhysicalCameraConfigs fail");
         return CDKResultEInvalidState;
     }
-    if (m_chiNodeInterface.pQueryCameraId != nullptr) {
-        (void)m_chiNodeInterface.pQueryCameraId(m_hSession, &m_cameraId);
+    if (m_host->Table()->pQueryCameraId != nullptr) {
+        (void)m_host->Table()->pQueryCameraId(m_host->Handle(), &m_cameraId);
     }
 
     const uint32_t count = CameraConfig::ClaimedCount(configs);
@@ -147,9 +139,9 @@ void KIVNodeFaceUtil::UpdateSensorDimen()
     (void)memset_s(modeInfo, sizeof(modeInfo), 0, sizeof(modeInfo));
 
     uint32_t tag = 0;
-    if (QueryVendorTagLocation("org.codeaurora.qcamera3.sensor_meta_data", "sensor_mode_info", &tag) ==
-        CDKResultSuccess) {
-        KIV_LOG_VERBOSE("UpdateSensorDimen m_chiNodeInterface: %p", static_cast<void*>(&m_chiNodeInterface));
+    if (QueryVendorTagLocation(HostTag::kSensorModeInfo, &tag) == CDKResultSuccess) {
+        KIV_LOG_VERBOSE("UpdateSensorDimen m_chiNodeInterface: %p",
+                        static_cast<const void*>(m_host->Table()));
         const void* data = GetDataList(0, tag | ChiTagInputPoolFlag, SensorModeInfo::kSize);
         if (data == nullptr) {
             KIV_LOG_VERBOSE("Sensor mode index vendor tag not provided");
@@ -182,17 +174,17 @@ void KIVNodeFaceUtil::GetMultiCameraInfo(int* isMultiCameraUsecase, unsigned* nu
 {
     // Located in this order; the first failure ends the query.
     const struct {
-        const char* tag;
+        HostTag tag;
         const char* failure;
     } locations[] = {
-        {"MultiCameraIds", " failed to get cameraIdTag vendor tag location result = "},
-        {"MasterCamera", " failed to get MasterCamera vendor tag location result = "},
-        {"LowPowerMode", " failed to get lpmModeTag vendor tag location result = "},
-        {"ActiveCameraMask", " failed to get activeCameraMaskTag vendor tag location result = "},
+        {HostTag::kMultiCameraIds, " failed to get cameraIdTag vendor tag location result = "},
+        {HostTag::kMasterCamera, " failed to get MasterCamera vendor tag location result = "},
+        {HostTag::kLowPowerMode, " failed to get lpmModeTag vendor tag location result = "},
+        {HostTag::kActiveCameraMask, " failed to get activeCameraMaskTag vendor tag location result = "},
     };
     uint32_t tags[4] = {};
     for (size_t i = 0; i < 4; ++i) {
-        const CDKResult result = QueryVendorTagLocation(kMultiCameraSection, locations[i].tag, &tags[i]);
+        const CDKResult result = QueryVendorTagLocation(locations[i].tag, &tags[i]);
         if (result != CDKResultSuccess) {
             KIV_LOG_ERROR("%s%d", locations[i].failure, result);
             return;
@@ -260,44 +252,37 @@ bool KIVNodeFaceUtil::IsMasterCamera()
     return master != 0;
 }
 
-CDKResult KIVNodeFaceUtil::QueryVendorTagLocation(const char* sectionName, const char* tagName,
-                                                  uint32_t* pTagId) const
+CDKResult KIVNodeFaceUtil::QueryVendorTagLocation(HostTag tag, uint32_t* pTagId) const
 {
-    const CDKResult result =
-        ChiNodeUtils::GetVendorTagBase(&m_chiNodeInterface, sectionName, tagName, pTagId);
-    KIV_LOG_VERBOSE(" QueryVendorTagLocation %s %s tagId = 0x%u res = %d", sectionName, tagName, *pTagId,
-                    result);
+    const CDKResult result = m_host->Lookup(tag, pTagId);
+    KIV_LOG_VERBOSE(" QueryVendorTagLocation %s %s tagId = 0x%u res = %d", NameOf(tag).section,
+                    NameOf(tag).tag, *pTagId, result);
     return result;
 }
 
 const void* KIVNodeFaceUtil::GetMetaData(uint64_t requestId, uint32_t tag, uint64_t minCount) const
 {
-    return RequireCount(
-        ChiNodeUtils::GetMetaData(requestId, tag, ChiMetadataDynamic, &m_chiNodeInterface, m_hSession, 0),
-        tag, minCount);
+    return m_host->ReadList(HostRead::kMetadata, requestId, tag, minCount);
 }
 
 const void* KIVNodeFaceUtil::GetDataList(uint64_t requestId, uint32_t tag, uint64_t minCount) const
 {
-    return RequireCount(
-        ChiNodeUtils::GetDataList(requestId, tag, ChiMetadataDynamic, &m_chiNodeInterface, m_hSession, 0),
-        tag, minCount);
+    return m_host->ReadList(HostRead::kDataList, requestId, tag, minCount);
 }
 
 const void* KIVNodeFaceUtil::GetPSMetaData(uint64_t requestId, uint32_t tag, uint64_t minCount) const
 {
-    return RequireCount(ChiNodeUtils::GetPSMetaData(requestId, tag, 0, &m_chiNodeInterface, m_hSession), tag,
-                        minCount);
+    return m_host->ReadList(HostRead::kPortMetadata, requestId, tag, minCount);
 }
 
 uint32_t KIVNodeFaceUtil::GetUsecasePropertyId(const char* name) const
 {
     uint32_t id = 0;
-    if (m_chiNodeInterface.pGetUsecasePropertyId == nullptr) {
+    if (m_host->Table()->pGetUsecasePropertyId == nullptr) {
         return 0;
     }
     // A refused lookup gives no id, whatever it left in the output.
-    if (m_chiNodeInterface.pGetUsecasePropertyId(m_hSession, name, &id) != CDKResultSuccess) {
+    if (m_host->Table()->pGetUsecasePropertyId(m_host->Handle(), name, &id) != CDKResultSuccess) {
         return 0;
     }
     return id;
@@ -312,11 +297,7 @@ const void* KIVNodeFaceUtil::GetUsecaseProperty(const char* name, uint64_t minCo
 
 CDKResult KIVNodeFaceUtil::PublishTagData(uint32_t tagId, const void* data, uint64_t count) const
 {
-    if (m_chiNodeInterface.pSetMetadata == nullptr) {
-        return CDKResultEInvalidPointer;
-    }
-    ChiOneTagQuery query = ChiOneTagQuery::Write(m_hSession, m_requestId, tagId, data, count);
-    return m_chiNodeInterface.pSetMetadata(query.Record());
+    return m_host->PublishTag(m_requestId, tagId, data, count);
 }
 
 uint32_t KIVNodeFaceUtil::HostTagId(uint32_t innerTag)

@@ -11,6 +11,9 @@
 // and the publications under its main mutex, and never lets them overlap.
 // The one process-wide value (the cached stabilisation tag id) is atomic.
 //
+// The host table and session are the node's (HostSession), shared so that a
+// tag id is asked of the host once for both.
+//
 // The fields are public because the node writes the small-image size and
 // the request id directly before it calls the service; everything else is
 // written only by the service.
@@ -18,6 +21,7 @@
 #include <map>
 #include <vector>
 
+#include "feature/node/KIVNode/HostSession.h"
 #include "platform/chi/Chi.h"
 
 namespace Kiv {
@@ -55,7 +59,8 @@ public:
     KIVNodeFaceUtil();
 
     // Geometry (KIVNodeFaceUtil.cpp).
-    CDKResult Init(ChiNodeInterface* pNodeInterface, void* hSession);
+    // Binds the service to its node's host session, which outlives it.
+    CDKResult Init(const HostSession& host);
     CDKResult UpdateSensorModeData();
     void UpdateSensorDimen();
     void GetMultiCameraInfo(int* isMultiCameraUsecase, unsigned* numberOfCamerasRunning,
@@ -95,8 +100,7 @@ public:
     CHIRectangle m_camifMap;
     uint32_t m_activeArrayWidth;
     uint32_t m_activeArrayHeight;
-    ChiNodeInterface m_chiNodeInterface; // the service's own copy of the host's table
-    CHIHANDLE m_hSession;                // borrowed from the host for the node's life
+    const HostSession* m_host; // the node's; borrowed for the node's life
     uint32_t m_cameraId;
     MarginRatio m_marginRatio; // negative: not read yet
     uint32_t m_previewEISCorrection;
@@ -105,7 +109,7 @@ public:
 
 private:
     // Host access shared by every concern (KIVNodeFaceUtil.cpp).
-    CDKResult QueryVendorTagLocation(const char* sectionName, const char* tagName, uint32_t* pTagId) const;
+    CDKResult QueryVendorTagLocation(HostTag tag, uint32_t* pTagId) const;
     // Sized reads through the service's own copy of the host table: the
     // value when the host holds at least `minCount` elements of the tag's
     // type, else null (a shorter value is logged and read as absent).

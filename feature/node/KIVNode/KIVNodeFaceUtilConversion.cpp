@@ -14,10 +14,8 @@ namespace Adapter {
 namespace Node {
 namespace {
 
-constexpr const char* kStreamCropSection = "com.qti.camera.streamCropInfo";
-constexpr const char* kEisSection        = "org.quic.camera.eisrealtime";
-constexpr size_t kStreamCropMapOffset    = 16;
-constexpr size_t kAppliedCropMapOffset   = 32;
+constexpr size_t kStreamCropMapOffset  = 16;
+constexpr size_t kAppliedCropMapOffset = 32;
 
 // The flagged id of "Enabled", shared by every node of the process. 0 until
 // the first successful location; the flag bit keeps a located id non-zero.
@@ -32,12 +30,12 @@ CDKResult KIVNodeFaceUtil::GetInputFrameMap()
 {
     uint32_t tag           = 0;
     const void* enableData = nullptr;
-    if (QueryVendorTagLocation(kStreamCropSection, "EnableStreamCrop", &tag) == CDKResultSuccess) {
+    if (QueryVendorTagLocation(HostTag::kEnableStreamCrop, &tag) == CDKResultSuccess) {
         enableData = GetMetaData(0, tag | ChiTagUsecasePoolFlag, 1);
     }
     if (enableData != nullptr && U32At(enableData, 0) == 1) {
         KIV_LOG_VERBOSE(" Read input frame map from StreamCropInfo");
-        if (QueryVendorTagLocation(kStreamCropSection, "StreamCropInfo", &tag) != CDKResultSuccess) {
+        if (QueryVendorTagLocation(HostTag::kStreamCropInfo, &tag) != CDKResultSuccess) {
             KIV_LOG_ERROR(" Failed in getting vendortag location StreamCropInfo");
             return CDKResultEFailed;
         }
@@ -49,7 +47,7 @@ CDKResult KIVNodeFaceUtil::GetInputFrameMap()
         m_inputFrameMap = LoadAt<CHIRectangle>(crop, kStreamCropMapOffset);
     } else {
         KIV_LOG_VERBOSE(" Read input frame map from AppliedCrop");
-        const CDKResult result = QueryVendorTagLocation("org.quic.camera.ifecropinfo", "AppliedCrop", &tag);
+        const CDKResult result = QueryVendorTagLocation(HostTag::kIfeAppliedCrop, &tag);
         if (result != CDKResultSuccess) {
             KIV_LOG_ERROR(" getting IFE CropInfo vendor tag location %d", result);
             return result;
@@ -98,7 +96,7 @@ void KIVNodeFaceUtil::IsEISEnabled()
     uint32_t flaggedTag = g_eisEnabledTag.load(std::memory_order_acquire);
     if (flaggedTag == 0) {
         uint32_t tag           = 0;
-        const CDKResult result = QueryVendorTagLocation(kEisSection, "Enabled", &tag);
+        const CDKResult result = QueryVendorTagLocation(HostTag::kEisEnabled, &tag);
         if (result != CDKResultSuccess) {
             KIV_LOG_ERROR(" getting eisrealtime.Enabled vendor tag location %d", result);
             m_eisEnabled = 0;
@@ -130,16 +128,16 @@ void KIVNodeFaceUtil::IsPreviewEISCorrectionEnabled()
 CDKResult KIVNodeFaceUtil::GetImageStabilizationMarginRatio()
 {
     const struct {
-        const char* tag;
+        HostTag tag;
         const char* failure;
     } locations[] = {
-        {"Enabled", " getting eisrealtime.Enabled vendor tag location "},
-        {"StabilizationMargins", " getting eisrealtime.StabilizationMargins vendor tag location "},
-        {"AdditionalCropOffset", " getting eisrealtime.AdditionalCropOffset vendor tag location "},
+        {HostTag::kEisEnabled, " getting eisrealtime.Enabled vendor tag location "},
+        {HostTag::kEisStabilizationMargins, " getting eisrealtime.StabilizationMargins vendor tag location "},
+        {HostTag::kEisAdditionalCropOffset, " getting eisrealtime.AdditionalCropOffset vendor tag location "},
     };
     uint32_t tags[3] = {};
     for (size_t i = 0; i < 3; ++i) {
-        const CDKResult result = QueryVendorTagLocation(kEisSection, locations[i].tag, &tags[i]);
+        const CDKResult result = QueryVendorTagLocation(locations[i].tag, &tags[i]);
         if (result != CDKResultSuccess) {
             KIV_LOG_ERROR("%s%d", locations[i].failure, result);
             return result;
@@ -222,7 +220,7 @@ void KIVNodeFaceUtil::GetEISEnableAndMarginRatio()
     }
     if (m_previewEISCorrection == 1 && (m_marginRatio.x <= 0.0f || m_marginRatio.y <= 0.0f)) {
         uint32_t tag = 0;
-        result       = QueryVendorTagLocation("org.quic.camera.eislookahead", "RequestedMargin", &tag);
+        result       = QueryVendorTagLocation(HostTag::kEisLookaheadRequestedMargin, &tag);
         if (result != CDKResultSuccess) {
             KIV_LOG_ERROR(" getting eislookahead.RequestedMargin vendor tag location %d", result);
         } else {
@@ -285,8 +283,7 @@ CHIRectangle KIVNodeFaceUtil::ConvertFromActiveArrayToSensorDimen(CHIRectangle r
 CDKResult KIVNodeFaceUtil::GetPreviewActiveArrayROI(RoiRegion& region)
 {
     uint32_t tag = 0;
-    if (QueryVendorTagLocation("com.zentavo.capture.metadata", "fdActiveArrayBoundary", &tag) !=
-        CDKResultSuccess) {
+    if (QueryVendorTagLocation(HostTag::kFdActiveArrayBoundary, &tag) != CDKResultSuccess) {
         KIV_LOG_VERBOSE(" PreviewBoundary: No fdActiveArrayBoundary tag");
         return CDKResultEFailed;
     }

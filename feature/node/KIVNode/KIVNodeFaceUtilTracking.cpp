@@ -16,7 +16,6 @@ namespace {
 constexpr uint32_t kAutoTrackInfoTag = 0xC00201B5u;
 constexpr uint32_t kAutoTrackSotTag  = 0xC00201B7u;
 constexpr uint32_t kZoomRatioTag     = 0x0801002Fu; // android.control.zoomRatio in the request's settings
-constexpr const char* kMakerSection  = "com.zentavo.capture.metadata";
 
 // Auto-track record: n, then 90 objects of 16 values, then two more values.
 constexpr size_t kAutoTrackValues = 1443;
@@ -93,7 +92,7 @@ void StoreBoxList(int64_t* values, size_t objects, const std::vector<CHIRectangl
 bool KIVNodeFaceUtil::GetEnableAfMotionTrack()
 {
     uint32_t tag = 0;
-    if (QueryVendorTagLocation(kMakerSection, "enableAfMotionTrack", &tag) != CDKResultSuccess) {
+    if (QueryVendorTagLocation(HostTag::kEnableAfMotionTrack, &tag) != CDKResultSuccess) {
         KIV_LOG_VERBOSE(" Get enableAfMotionTrack: No enableAfMotionTrack tag");
         return false;
     }
@@ -192,7 +191,7 @@ void KIVNodeFaceUtil::UpdateFaceROIObjRect(int64_t objectId, CHIRectangle& rect)
 
     uint32_t scene    = 0;
     uint32_t sceneTag = 0;
-    if (QueryVendorTagLocation(kMakerSection, "cameraSceneMode", &sceneTag) == CDKResultSuccess) {
+    if (QueryVendorTagLocation(HostTag::kSceneMode, &sceneTag) == CDKResultSuccess) {
         const void* sceneData = GetMetaData(m_requestId, sceneTag | ChiTagInputPoolFlag, 1);
         if (sceneData != nullptr) {
             (void)memcpy_s(&scene, sizeof(scene), sceneData, sizeof(uint32_t));
@@ -250,7 +249,7 @@ CDKResult KIVNodeFaceUtil::PublishAFAutoTrackInfo(int64_t keptValue, uint64_t re
         return CDKResultEInvalidArg;
     }
     uint32_t tag = 0;
-    if (QueryVendorTagLocation(kMakerSection, "afMotionTrackInfo", &tag) != CDKResultSuccess) {
+    if (QueryVendorTagLocation(HostTag::kAfMotionTrackInfo, &tag) != CDKResultSuccess) {
         KIV_LOG_VERBOSE(" GetAFTrackInfo: No autoTrackApkInfo tag");
         return CDKResultEFailed;
     }

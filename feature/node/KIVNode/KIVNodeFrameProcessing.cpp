@@ -25,8 +25,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNode.h"
-#include "feature/node/KIVNode/KIVNodeHostAccess.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "feature/node/KIVNode/TagMapRelation.h"
 #include "platform/chi/ChiRecord.h"
@@ -78,7 +78,7 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
         KIV_LOG_DEBUG("[KIVProc] node=[%d] request %u waits for request %u in progress", m_nodeInstanceId,
                       request->requestId, m_frameNumber);
         while (m_requestInProgress) {
-            m_requestSlotCv.wait(processLock.Native());
+            m_requestSlotCv.Wait(m_processMutex, processLock);
         }
     }
     m_requestInProgress = true;
@@ -158,7 +158,7 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
     dbProxy.reset();
     m_requestInProgress = false;
     processLock.Unlock();
-    m_requestSlotCv.notify_one();
+    m_requestSlotCv.NotifyOne();
 }
 
 void KIVNode::HostCacheOp(ChiImageList* buffer, uint32_t invalidate, uint32_t clean)
@@ -182,9 +182,13 @@ void KIVNode::WriteRequestDatabase(ChiNodeProcessRequestInfo* request, uint32_t 
             const uint32_t size[2] = {first->format.width, first->format.height};
             (void)dbProxy.SetDimension(kStatIppInputSizeKey, size);
             PublishTinySize(request->requestId, size);
+        }
+        // The region service is the publications' too (m_nodeMutex).
+        KivLock nodeLock(m_nodeMutex);
+        if (first != nullptr) {
             // The face service computes with the small-image size of this request.
-            m_faceUtil.m_currFrameWidth  = size[0];
-            m_faceUtil.m_currFrameHeight = size[1];
+            m_faceUtil.m_currFrameWidth  = first->format.width;
+            m_faceUtil.m_currFrameHeight = first->format.height;
         }
         m_faceUtil.UpdateSensorDimen();
         (void)m_faceUtil.TranslateROIRequest();
@@ -197,21 +201,18 @@ void KIVNode::WriteRequestDatabase(ChiNodeProcessRequestInfo* request, uint32_t 
 void KIVNode::PublishTinySize(uint32_t requestId, const uint32_t (&widthHeight)[2])
 {
     std::shared_ptr<ZqCamera::TagMapRelation> relation = ZqCamera::TagMapRelation::Instance();
-    if (relation == nullptr || g_chiNodeInterface.pSetMetadata == nullptr) {
+    if (relation == nullptr) {
         return;
     }
-    ChiOneTagQuery query = ChiOneTagQuery::Write(
-        m_hChiSession, requestId, relation->ConvertInnerEnum2OutEnum(kTinySizeInnerId), widthHeight, 2);
-    (void)g_chiNodeInterface.pSetMetadata(query.Record());
+    (void)m_host.PublishTag(requestId, relation->ConvertInnerEnum2OutEnum(kTinySizeInnerId), widthHeight, 2);
 }
 
 void KIVNode::UpdateCameraSwitch(QvKiv::IDatabaseProxy& dbProxy)
 {
     uint32_t switchTag = 0;
-    if (LookupVendorTag("com.zentavo.capture.metadata", "SATSwitchCameraFlag", &switchTag) !=
-        CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kSwitchCameraFlag, &switchTag) != CDKResultSuccess) {
         KIV_LOG_WARN("get switch_camera_flag tag failed.");
-    } else if (const void* value = ReadTag(m_hChiSession, m_frameNumber, switchTag, 0, 1)) {
+    } else if (const void* value = m_host.ReadList(HostRead::kMetadata, m_frameNumber, switchTag, 1)) {
         m_switchCameraFlag = ChiRecord::LoadAt<uint32_t>(value, 0);
         KIV_LOG_INFO("get tag data switchCameraFlag %d.", m_switchCameraFlag);
     } else {
@@ -219,10 +220,10 @@ void KIVNode::UpdateCameraSwitch(QvKiv::IDatabaseProxy& dbProxy)
     }
 
     uint32_t zoomTag = 0;
-    if (LookupVendorTag("com.qti.chi.multicameraoutputmetadata", "OutputMetadataOpticalZoom", &zoomTag) !=
-        CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kOpticalZoom, &zoomTag) != CDKResultSuccess) {
         KIV_LOG_WARN("get OpticalZoom tag failed.");
-    } else if (const void* value = ReadTag(m_hChiSession, m_frameNumber, zoomTag, 0, kOpticalZoomBytesRead)) {
+    } else if (const void* value =
+                   m_host.ReadList(HostRead::kMetadata, m_frameNumber, zoomTag, kOpticalZoomBytesRead)) {
         m_masterCameraId = ChiRecord::LoadAt<uint32_t>(value, 0);
         KIV_LOG_INFO("get tag data masterCamId %u", m_masterCameraId);
     } else {
@@ -258,20 +259,21 @@ void KIVNode::GetJpegName()
     if (m_nodeInstanceId == kPostIppInstance) {
         // Only asked for: the framework reads these lists itself.
         uint32_t cc13Tag = 0;
-        if (LookupVendorTag("org.quic.camera.cc13info", "CC13Info", &cc13Tag) != CDKResultSuccess) {
+        if (m_host.Lookup(HostTag::kCc13Info, &cc13Tag) != CDKResultSuccess) {
             KIV_LOG_VERBOSE("get CC13Info failed.");
             return;
         }
-        if (ReadDataList(m_hChiSession, m_frameNumber, cc13Tag, ChiTagSessionPoolFlag, 1) == nullptr) {
+        if (m_host.ReadList(HostRead::kDataList, m_frameNumber, cc13Tag | ChiTagSessionPoolFlag, 1) ==
+            nullptr) {
             KIV_LOG_VERBOSE("get CC13Info data failed.");
         } else {
             KIV_LOG_VERBOSE("get CC13Info data succ.");
         }
         uint32_t gammaTag = 0;
-        if (LookupVendorTag("org.quic.camera.ipegammapreoutput", "IPEGammaPreOutput", &gammaTag) !=
-            CDKResultSuccess) {
+        if (m_host.Lookup(HostTag::kIpeGammaPreOutput, &gammaTag) != CDKResultSuccess) {
             KIV_LOG_VERBOSE("get IPEGammaPreOutput failed.");
-        } else if (ReadDataList(m_hChiSession, m_frameNumber, gammaTag, ChiTagInputPoolFlag, 1) == nullptr) {
+        } else if (m_host.ReadList(HostRead::kDataList, m_frameNumber, gammaTag | ChiTagInputPoolFlag, 1) ==
+                   nullptr) {
             KIV_LOG_VERBOSE("get IPEGammaPreOutput tag data failed.");
         } else {
             KIV_LOG_VERBOSE("get IPEGammaPreOutput tag data succ.");
@@ -282,11 +284,11 @@ void KIVNode::GetJpegName()
         return;
     }
     uint32_t nameTag = 0;
-    if (LookupVendorTag("com.zentavo.capture.metadata", "zq-jpeg-filename", &nameTag) != CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kJpegFileName, &nameTag) != CDKResultSuccess) {
         KIV_LOG_VERBOSE("get zq-jpeg-filename failed.");
         return;
     }
-    const ChiTagValue value = ReadTagValue(m_hChiSession, m_frameNumber, nameTag, ChiTagInputPoolFlag);
+    const ChiTagValue value = m_host.Fetch(HostRead::kMetadata, m_frameNumber, nameTag | ChiTagInputPoolFlag);
     const char* name        = static_cast<const char*>(RequireCount(value, nameTag | ChiTagInputPoolFlag, 1));
     if (name == nullptr) {
         KIV_LOG_VERBOSE("get tag data failed.");
@@ -307,11 +309,16 @@ void KIVNode::ConvertInputFrame(ChiNodeProcessRequestInfo* request, uint32_t inp
         std::shared_ptr<ZqCamera::ICameraBuffer> camBuffer;
         if (m_nodeInstanceId == kStatIppInstance) {
             // The small image is copied into a pooled buffer, whatever i is.
-            ChiImageList* first = request->phInputBuffer[0];
-            if (m_tinyBufferPool == nullptr) {
-                CreateTinyBufferPool(first);
+            ChiImageList* first  = request->phInputBuffer[0];
+            TinyBufferPool* pool = nullptr;
+            {
+                KivLock poolLock(m_tinyPoolMutex);
+                if (m_tinyBufferPool == nullptr) {
+                    CreateTinyBufferPool(first);
+                }
+                pool = m_tinyBufferPool.get();
             }
-            camBuffer = m_tinyBufferPool->GetBuffer(first);
+            camBuffer = pool->GetBuffer(first);
             KIV_LOG_VERBOSE("STAT_IPP camBuffer %p enter", static_cast<void*>(camBuffer.get()));
         } else {
             camBuffer = ZqCamera::CameraBufferConvert::ConvertChiImageListToCameraBuffer(input, "Unknown");
@@ -350,8 +357,8 @@ bool KIVNode::IsEnableFusion(uint32_t requestId)
 {
     // A failed lookup leaves tag id 0, whose read finds no value.
     uint32_t dissolveTag = 0;
-    (void)LookupVendorTag("com.zentavo.capture.metadata", "enableDissolve", &dissolveTag);
-    const void* value = ReadTag(m_hChiSession, requestId, dissolveTag, ChiTagInputPoolFlag, 1);
+    (void)m_host.Lookup(HostTag::kEnableDissolve, &dissolveTag);
+    const void* value = m_host.ReadList(HostRead::kMetadata, requestId, dissolveTag | ChiTagInputPoolFlag, 1);
     bool isFusion     = false;
     if (value == nullptr) {
         KIV_LOG_WARN("Get enableDissolve fail!");
@@ -366,8 +373,8 @@ int32_t KIVNode::GetFrameType(uint64_t frameNumber)
 {
     uint32_t typeTag  = 0;
     const void* value = nullptr;
-    if (LookupVendorTag("com.zentavo.capture.metadata", "FrameType", &typeTag) == CDKResultSuccess) {
-        value = ReadTag(m_hChiSession, frameNumber, typeTag, 0, 1);
+    if (m_host.Lookup(HostTag::kFrameType, &typeTag) == CDKResultSuccess) {
+        value = m_host.ReadList(HostRead::kMetadata, frameNumber, typeTag, 1);
     }
     if (value == nullptr) {
         KIV_LOG_VERBOSE("ERROR! get frameType failed, requestId = %d.", static_cast<int>(frameNumber));
@@ -416,12 +423,12 @@ void KIVNode::SetSensorModeAttributes(ZqCamera::FrameImpl& frame, uint64_t frame
     uint32_t index = 0;
     if (m_numPhysicalCameras >= 2) {
         uint32_t ownerTag = 0;
-        if (LookupVendorTag("com.qti.chi.metadataOwnerInfo", "MetadataOwner", &ownerTag) !=
-            CDKResultSuccess) {
+        if (m_host.Lookup(HostTag::kMetadataOwner, &ownerTag) != CDKResultSuccess) {
             KIV_LOG_WARN("Unable to get physical camera configs Tag Id");
             ownerTag = 0;
         }
-        if (const void* owner = ReadTag(m_hChiSession, frameNumber, ownerTag, ChiTagInputPoolFlag, 1)) {
+        if (const void* owner =
+                m_host.ReadList(HostRead::kMetadata, frameNumber, ownerTag | ChiTagInputPoolFlag, 1)) {
             const CameraConfig* entry = ValidCameraConfig(ChiRecord::LoadAt<uint32_t>(owner, 0));
             if (entry == nullptr) {
                 // No valid entry belongs to the owner: this request goes without a sensor mode.

@@ -62,8 +62,11 @@ CDKResult KIVNode::CreateKIVNode(ChiNodeCreateInfo* info)
         delete node;
         return result;
     }
-    node->m_skipMonitorFrames = 0;
-    info->hNodeSession        = node;
+    {
+        KivLock lock(node->m_processMutex);
+        node->m_skipMonitorFrames = 0;
+    }
+    info->hNodeSession = node;
     return CDKResultSuccess;
 }
 
@@ -84,7 +87,8 @@ CDKResult KIVNode::Initialize(ChiNodeCreateInfo* info)
 {
     KIV_LOG_VERBOSE("Initialize start!");
 
-    m_hChiSession     = info->hChiSession;
+    m_hChiSession = info->hChiSession;
+    m_host.Bind(&g_chiNodeInterface, m_hChiSession);
     m_nodeId          = info->nodeId;
     m_nodeCapsMask    = info->nodeCaps;
     m_nodeFlags       = info->nodeFlags;
@@ -138,7 +142,8 @@ CDKResult KIVNode::Initialize(ChiNodeCreateInfo* info)
     InitEvent();
 
     if (m_nodeInstanceId == kStatIppInstance) {
-        (void)m_faceUtil.Init(&g_chiNodeInterface, m_hChiSession);
+        KivLock nodeLock(m_nodeMutex);
+        (void)m_faceUtil.Init(m_host);
     }
 
     m_timeoutMonitorEnabled = true;
@@ -174,7 +179,10 @@ void KIVNode::Uninitialize()
     KIV_LOG_VERBOSE("KIVNode Uninitialize %d", m_nodeInstanceId);
     WithdrawBridgeCallbacks();
     (void)m_nodeAdapter.UninitBridge(m_nodeInstanceId);
-    m_skipMonitorFrames = 0;
+    {
+        KivLock lock(m_processMutex);
+        m_skipMonitorFrames = 0;
+    }
     // A node destroyed without stream off is still subscribed; the agency may
     // keep the client, so its callback into this node goes before the node does.
     if (m_eventClient != nullptr) {

@@ -9,6 +9,8 @@ namespace KivNodeLog {
 
 namespace {
 
+constexpr const char* kAndroidTag = "ChiX";
+
 // What the Android log keeps of a printed line, its terminator included. The
 // message is formatted into a buffer of this size and the "ChiX" line built
 // here is cut at the same length, so both lines read as they did when each
@@ -16,9 +18,11 @@ namespace {
 constexpr size_t kLineBytes = 1024;
 
 // One "ChiX" line, put together from finished pieces without a second pass
-// through the formatter.
+// through the formatter. Only what is written is cleared.
 class Line {
 public:
+    Line() { m_text[0] = '\0'; }
+
     void Append(const char* text)
     {
         const size_t count = strnlen(text, kLineBytes - 1 - m_length);
@@ -38,8 +42,8 @@ public:
     const char* Text() const { return m_text; }
 
 private:
-    char m_text[kLineBytes] = {};
-    size_t m_length         = 0;
+    char m_text[kLineBytes];
+    size_t m_length = 0;
 };
 
 } // namespace
@@ -47,6 +51,12 @@ private:
 void Write(ChiLogLevel level, const char* letter, const char* prefix, int priority, const char* file,
            const char* operation, int line, const char* format, ...)
 {
+    // The host log takes every message whose level is switched on (the caller
+    // checked); the Android log takes it only while the system log is on and
+    // the Android log would keep a line of this priority and tag.
+    const bool android =
+        g_enableSystemLog == 1 && __android_log_is_loggable(priority, kAndroidTag, ANDROID_LOG_VERBOSE) != 0;
+
     char message[kLineBytes];
     va_list args;
     va_start(args, format);
@@ -54,7 +64,7 @@ void Write(ChiLogLevel level, const char* letter, const char* prefix, int priori
     va_end(args);
 
     ChiLog::LogSystem(level, letter, "[ChiNode]", file, operation, line, "%s", message);
-    if (g_enableSystemLog != 1) {
+    if (!android) {
         return;
     }
     // "<prefix>[ChiNode] <file>:<line> <operation>() <message>\n"
@@ -69,7 +79,7 @@ void Write(ChiLogLevel level, const char* letter, const char* prefix, int priori
     text.Append("() ");
     text.Append(message);
     text.Append("\n");
-    (void)__android_log_write(priority, "ChiX", text.Text());
+    (void)__android_log_write(priority, kAndroidTag, text.Text());
 }
 
 } // namespace KivNodeLog

@@ -2,7 +2,9 @@
 // The node's one log macro family. Every message goes, while its level is
 // enabled in g_enableChxLogs, to the host log and, while g_enableSystemLog is
 // 1, to the Android log under "ChiX" with the level prefix, "[ChiNode]", the
-// file's base name, the line and the function.
+// file's base name, the line and the function. A level that is switched off
+// costs one test and formats nothing; a message taken is formatted once and
+// the text handed to both sinks.
 #include "platform/android/Android.h"
 #include "platform/chi/ChiLog.h"
 
@@ -29,8 +31,9 @@ inline unsigned long long AsLog(uint64_t value)
 namespace KivNodeLog {
 
 // Writes one node message whose level the caller found enabled: the message
-// is formatted once and the same text goes to both sinks, each line cut
-// where the Android log cuts a printed line.
+// is formatted once and the same text goes to the host log and, when the
+// Android log would keep it, to "ChiX"; each line cut where the Android log
+// cuts a printed line.
 void Write(ChiLogLevel level, const char* letter, const char* prefix, int priority, const char* file,
            const char* operation, int line, const char* format, ...) __attribute__((format(printf, 8, 9)));
 

@@ -17,13 +17,13 @@
 #include <array>
 #include <cstring>
 
+#include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNode.h"
-#include "feature/node/KIVNode/KIVNodeHostAccess.h"
-#include "feature/node/KIVNode/KIVNodeInstances.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "feature/node/KIVNode/KIVNodeResultTags.h"
 #include "feature/node/KIVNode/TagMapRelation.h"
 #include "feature/node/KIVNode/VendorTagCatalogue.h"
+#include "platform/chi/ChiNodeInstances.h"
 
 namespace Kiv {
 namespace Adapter {
@@ -152,16 +152,6 @@ const void* WidenedForAnyType(const ValueList& list, uint64_t count,
     return copy.data();
 }
 
-ChiTagData MakeTagData(uint64_t requestId, const void* values, uint64_t count)
-{
-    ChiTagData data{};
-    data.size      = sizeof(ChiTagData);
-    data.requestId = requestId;
-    data.pData     = const_cast<void*>(values);
-    data.dataSize  = count;
-    return data;
-}
-
 uint32_t HostTagId(uint32_t innerId)
 {
     return ZqCamera::TagMapRelation::Instance()->ConvertInnerEnum2OutEnum(innerId);
@@ -205,34 +195,17 @@ struct Publication {
 int32_t KIVNode::ReadSceneMode(uint64_t requestId) const
 {
     uint32_t tagBase = 0;
-    if (LookupVendorTag("com.zentavo.capture.metadata", "cameraSceneMode", &tagBase) != CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kSceneMode, &tagBase) != CDKResultSuccess) {
         return kSceneUnavailable;
     }
-    const auto* mode =
-        static_cast<const int32_t*>(ReadTag(m_hChiSession, requestId, tagBase, ChiTagInputPoolFlag, 1));
-    return mode != nullptr ? *mode : kSceneUnavailable;
+    return m_host.ReadOne<int32_t>(HostRead::kMetadata, requestId, tagBase | ChiTagInputPoolFlag)
+        .value_or(kSceneUnavailable);
 }
 
-void KIVNode::SetMetadata(uint32_t tagCount, uint32_t* tagIds, ChiTagData* tagData) const
-{
-    if (g_chiNodeInterface.pSetMetadata == nullptr) {
-        return;
-    }
-    ChiMetadataInfo info{};
-    info.size        = sizeof(info);
-    info.hChiSession = m_hChiSession;
-    info.tagNum      = tagCount;
-    info.pTagList    = tagIds;
-    info.pTagData    = tagData;
-    // The host's answer changes nothing here: a result is not published twice.
-    (void)g_chiNodeInterface.pSetMetadata(&info);
-}
-
+// The host's answer changes nothing here: a result is not published twice.
 void KIVNode::PublishSingleTag(uint32_t innerId, void* values, uint64_t count, uint64_t requestId) const
 {
-    uint32_t tagId     = HostTagId(innerId);
-    ChiTagData tagData = MakeTagData(requestId, values, count);
-    SetMetadata(1, &tagId, &tagData);
+    (void)m_host.PublishTag(requestId, HostTagId(innerId), values, count);
 }
 
 void KIVNode::PublishMetaData(uint64_t requestId)
@@ -411,7 +384,8 @@ void KIVNode::PublishMetaData(uint64_t requestId)
         }
     }
 
-    SetMetadata(static_cast<uint32_t>(pub.batchTags.size()), pub.batchTags.data(), pub.batchData.data());
+    (void)m_host.SetMetadata(static_cast<uint32_t>(pub.batchTags.size()), pub.batchTags.data(),
+                             pub.batchData.data());
 }
 
 } // namespace Node

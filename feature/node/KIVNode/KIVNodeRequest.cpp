@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNode.h"
-#include "feature/node/KIVNode/KIVNodeHostAccess.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "feature/node/KIVNode/KIVNodeRecordCheck.h"
 #include "platform/chi/ChiRecord.h"
@@ -105,7 +105,7 @@ bool KIVNode::ReportDependencies(ChiNodeProcessRequestInfo* request)
     const uint64_t distance = request->frameNum - lastFlushed;
 
     bool ready = true;
-    if (ReadTag(m_hChiSession, request->frameNum, kSensorTimestampTag, 0, 1) == nullptr) {
+    if (m_host.ReadList(HostRead::kMetadata, request->frameNum, kSensorTimestampTag, 1) == nullptr) {
         dependency.count         = 1;
         dependency.properties[0] = kSensorTimestampTag;
         dependency.offsets[0]    = 0;
@@ -134,12 +134,12 @@ bool KIVNode::ReportDependencies(ChiNodeProcessRequestInfo* request)
 bool KIVNode::TinyBypass(uint32_t requestId)
 {
     uint32_t supportTag = 0;
-    if (LookupVendorTag("com.zentavo.device.capabilities", "supportTinyBypass", &supportTag) !=
-        CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kSupportTinyBypass, &supportTag) != CDKResultSuccess) {
         KIV_LOG_WARN("get supportTinyBypass tag failed.");
         return false;
     }
-    const void* support = ReadTag(m_hChiSession, requestId, supportTag, ChiTagStaticPoolFlag, 1);
+    const void* support =
+        m_host.ReadList(HostRead::kMetadata, requestId, supportTag | ChiTagStaticPoolFlag, 1);
     if (support == nullptr) {
         KIV_LOG_INFO("get tag supportTinyBypass data failed.");
         return false;
@@ -149,11 +149,11 @@ bool KIVNode::TinyBypass(uint32_t requestId)
         return false;
     }
     uint32_t masterTag = 0;
-    if (LookupVendorTag("com.qti.chi.multicamerainfo", "MasterCamera", &masterTag) != CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kMasterCamera, &masterTag) != CDKResultSuccess) {
         KIV_LOG_WARN("get MasterCamera tag failed.");
         return false;
     }
-    const void* master = ReadTag(m_hChiSession, requestId, masterTag, ChiTagInputPoolFlag, 1);
+    const void* master = m_host.ReadList(HostRead::kMetadata, requestId, masterTag | ChiTagInputPoolFlag, 1);
     if (master == nullptr) {
         KIV_LOG_WARN("get cameraId failed!.");
         return false;

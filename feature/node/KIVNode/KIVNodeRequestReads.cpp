@@ -7,8 +7,8 @@
 // around every call, nothing of it is kept between requests.
 #include <cstring>
 
+#include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNode.h"
-#include "feature/node/KIVNode/KIVNodeHostAccess.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "platform/chi/ChiNodeUtils.h"
 #include "platform/chi/ChiRecord.h"
@@ -148,13 +148,11 @@ void KIVNode::UpdateSensorModeData(uint64_t frameNumber, uint32_t cameraIndex)
         return;
     }
     uint32_t tagId = 0;
-    if (LookupVendorTag("org.codeaurora.qcamera3.sensor_meta_data", "sensor_mode_info", &tagId) !=
-        CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kSensorModeInfo, &tagId) != CDKResultSuccess) {
         return;
     }
-    const ChiTagValue value = ChiNodeUtils::GetDataList(
-        frameNumber, tagId | ChiTagInputPoolFlag, ChiMetadataDynamic, &g_chiNodeInterface, m_hChiSession, 0);
-    const void* record = RequireCount(value, tagId | ChiTagInputPoolFlag, CameraConfig::kSensorModeSize);
+    const ChiTagValue value = m_host.Fetch(HostRead::kDataList, frameNumber, tagId | ChiTagInputPoolFlag);
+    const void* record      = RequireCount(value, tagId | ChiTagInputPoolFlag, CameraConfig::kSensorModeSize);
     if (record == nullptr) {
         KIV_LOG_VERBOSE("ERROR! Sensor mode index vendor tag not provided! Using default 0!");
         return;

@@ -47,7 +47,7 @@ CDKResult KIVNode::OnStreamOn()
     }
     KivLock lock(m_streamMutex);
     m_streamOn = true;
-    m_streamCv.notify_all();
+    m_streamCv.NotifyAll();
     KIV_LOG_DEBUG("[KIVProc] notify stream on done");
     if (m_eventClient != nullptr) {
         const int32_t ret = m_eventClient->SubscribeEvents(kMetadataEvent) +
@@ -101,7 +101,7 @@ void KIVNode::KIVNodeFlushAll(void* nodeSession)
 void KIVNode::ReleaseFrameWaiter()
 {
     ++m_flushCount;
-    m_processDoneCv.notify_all();
+    m_processDoneCv.NotifyAll();
 }
 
 void KIVNode::FlushAll()

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "feature/node/KIVNode/KIVNode.h"
-#include "feature/node/KIVNode/KIVNodeInstances.h"
+#include "platform/chi/ChiNodeInstances.h"
 
 namespace Kiv {
 namespace Adapter {

@@ -12,8 +12,8 @@
 #include <chrono>
 #include <future>
 
+#include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNode.h"
-#include "feature/node/KIVNode/KIVNodeHostAccess.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "platform/chi/ChiRecord.h"
 
@@ -57,7 +57,9 @@ void KIVNode::WaitForStreamOn()
     KivLock lock(m_streamMutex);
     if (!m_streamOn.load()) {
         KIV_LOG_DEBUG("[KIVProc] node=[%d] wait for streamOn", m_nodeInstanceId);
-        m_streamCv.wait(lock.Native(), [this] { return m_streamOn.load(); });
+        while (!m_streamOn.load()) {
+            m_streamCv.Wait(m_streamMutex, lock);
+        }
         KIV_LOG_DEBUG("[KIVProc] node=[%d] go on transform frame", m_nodeInstanceId);
     }
 }
@@ -65,10 +67,10 @@ void KIVNode::WaitForStreamOn()
 int32_t KIVNode::GetSceneMode(uint32_t requestId)
 {
     uint32_t sceneTag = 0;
-    if (LookupVendorTag("com.zentavo.capture.metadata", "cameraSceneMode", &sceneTag) != CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kSceneMode, &sceneTag) != CDKResultSuccess) {
         return -1;
     }
-    const void* value = ReadTag(m_hChiSession, requestId, sceneTag, ChiTagInputPoolFlag, 1);
+    const void* value = m_host.ReadList(HostRead::kMetadata, requestId, sceneTag | ChiTagInputPoolFlag, 1);
     return value != nullptr ? ChiRecord::LoadAt<int32_t>(value, 0) : -1;
 }
 
@@ -77,11 +79,12 @@ int32_t KIVNode::GetSceneMode(uint32_t requestId)
 bool KIVNode::IsMasterCamera(const char* operation)
 {
     uint32_t masterTag = 0;
-    if (LookupVendorTag("com.qti.chi.multicamerainfo", "MasterCamera", &masterTag) != CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kMasterCamera, &masterTag) != CDKResultSuccess) {
         KIV_LOG_WARN_AS(operation, "get MasterCamera tag failed.");
         return false;
     }
-    const void* master = ReadTag(m_hChiSession, m_frameNumber, masterTag, ChiTagInputPoolFlag, 1);
+    const void* master =
+        m_host.ReadList(HostRead::kMetadata, m_frameNumber, masterTag | ChiTagInputPoolFlag, 1);
     if (master == nullptr) {
         KIV_LOG_WARN_AS(operation, "get tag data failed.");
         return false;
@@ -92,12 +95,12 @@ bool KIVNode::IsMasterCamera(const char* operation)
 void KIVNode::IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, int32_t sceneMode)
 {
     uint32_t supportTag = 0;
-    if (LookupVendorTag("com.zentavo.device.capabilities", "supporStreamGetOIS", &supportTag) !=
-        CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kSupportStreamGetOis, &supportTag) != CDKResultSuccess) {
         KIV_LOG_WARN("get supporStreamGetOIS tag failed.");
         return;
     }
-    const ChiTagValue modes = ReadTagValue(m_hChiSession, m_frameNumber, supportTag, ChiTagStaticPoolFlag);
+    const ChiTagValue modes =
+        m_host.Fetch(HostRead::kMetadata, m_frameNumber, supportTag | ChiTagStaticPoolFlag);
     if (RequireCount(modes, supportTag | ChiTagStaticPoolFlag, 1) == nullptr) {
         KIV_LOG_VERBOSE("get tag supporStreamGetOIS data failed.");
         return;
@@ -120,11 +123,11 @@ void KIVNode::IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, in
     }
 
     uint32_t idsTag = 0;
-    if (LookupVendorTag("com.qti.chi.multicamerainfo", "MultiCameraIds", &idsTag) != CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kMultiCameraIds, &idsTag) != CDKResultSuccess) {
         KIV_LOG_WARN("get MultiCameraIds tag failed.");
         return;
     }
-    const void* ids = ReadTag(m_hChiSession, m_frameNumber, idsTag, ChiTagInputPoolFlag, 1);
+    const void* ids = m_host.ReadList(HostRead::kMetadata, m_frameNumber, idsTag | ChiTagInputPoolFlag, 1);
     if (ids == nullptr) {
         KIV_LOG_WARN("get cameraId failed!.");
         return;
@@ -132,11 +135,11 @@ void KIVNode::IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, in
     const uint32_t cameraId = ChiRecord::U32At(ids, 0);
 
     uint32_t timestampTag = 0;
-    if (LookupVendorTag("org.quic.camera.qtimer", "timestamp", &timestampTag) != CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kQtimerTimestamp, &timestampTag) != CDKResultSuccess) {
         KIV_LOG_WARN("get timestamp tag failed!.");
         return;
     }
-    const void* timestamp = ReadTag(m_hChiSession, m_frameNumber, timestampTag, 0, 1);
+    const void* timestamp = m_host.ReadList(HostRead::kMetadata, m_frameNumber, timestampTag, 1);
     if (timestamp == nullptr) {
         KIV_LOG_WARN("get timestamp tag data failed!.");
         return;
@@ -146,11 +149,11 @@ void KIVNode::IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, in
 
 void KIVNode::DecideTimeoutMonitor()
 {
-    if (m_skipMonitorFrames.load() < 1) {
+    if (m_skipMonitorFrames < 1) {
         m_timeoutMonitorEnabled = true;
         return;
     }
-    m_skipMonitorFrames.fetch_sub(1);
+    --m_skipMonitorFrames;
     KIV_LOG_VERBOSE("m_nodeInstanceId %d, current frame not enable tiemout monitor.", m_nodeInstanceId);
     m_timeoutMonitorEnabled = false;
 }
@@ -178,22 +181,23 @@ void KIVNode::GetDzWindowCropRegion(ZqCamera::FrameImpl& frame)
         return;
     }
     uint32_t cropTag = 0;
-    if (LookupVendorTag("com.qti.cropregions", "crop_regions", &cropTag) != CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kCropRegions, &cropTag) != CDKResultSuccess) {
         KIV_LOG_WARN("get crop_regions tag failed.");
         return;
     }
-    const void* crop =
-        ReadTag(m_hChiSession, m_frameNumber, cropTag, ChiTagInputPoolFlag, kCropRegionsValues);
+    const void* crop = m_host.ReadList(HostRead::kMetadata, m_frameNumber, cropTag | ChiTagInputPoolFlag,
+                                       kCropRegionsValues);
     if (crop == nullptr) {
         KIV_LOG_WARN("get tag data failed.");
         return;
     }
     uint32_t timeIndexTag = 0;
-    if (LookupVendorTag("com.zentavo.capture.metadata", "timeIndex", &timeIndexTag) != CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kTimeIndex, &timeIndexTag) != CDKResultSuccess) {
         KIV_LOG_WARN("get timeIndex tag failed.");
         return;
     }
-    const void* timeIndex = ReadTag(m_hChiSession, m_frameNumber, timeIndexTag, ChiTagInputPoolFlag, 1);
+    const void* timeIndex =
+        m_host.ReadList(HostRead::kMetadata, m_frameNumber, timeIndexTag | ChiTagInputPoolFlag, 1);
     if (timeIndex == nullptr) {
         KIV_LOG_WARN("get tag data failed.");
         return;
@@ -213,8 +217,8 @@ void KIVNode::GetDzWindowCropRegion(ZqCamera::FrameImpl& frame)
 void KIVNode::TransformFrameToStats(const std::shared_ptr<ZqCamera::FrameImpl>& frame)
 {
     int32_t fps = 0;
-    if (const void* range =
-            ReadTag(m_hChiSession, m_frameNumber, kAeTargetFpsRangeTag, ChiTagInputPoolFlag, 2)) {
+    if (const void* range = m_host.ReadList(HostRead::kMetadata, m_frameNumber,
+                                            kAeTargetFpsRangeTag | ChiTagInputPoolFlag, 2)) {
         fps = ChiRecord::LoadAt<int32_t>(range, sizeof(int32_t));
     }
     const std::chrono::milliseconds limit = fps == kHighFrameRate ? kHighRateLimit : kNormalRateLimit;
@@ -247,9 +251,9 @@ bool KIVNode::IsSkipUrgentCapFrame(uint32_t requestId)
     // The value is one byte wide in the catalogue.
     uint32_t urgentTag = 0;
     const void* urgent = nullptr;
-    if (LookupVendorTag("com.zentavo.capture.metadata", "urgentcap-skip", &urgentTag) == CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kUrgentCapSkip, &urgentTag) == CDKResultSuccess) {
         const uint32_t mask = (m_nodeFlags & ChiNodeFlagPlainInputMetadata) != 0 ? 0 : ChiTagInputPoolFlag;
-        urgent              = ReadTag(m_hChiSession, requestId, urgentTag, mask, 1);
+        urgent              = m_host.ReadList(HostRead::kMetadata, requestId, urgentTag | mask, 1);
     }
     uint8_t urgentCapSkip = 0;
     if (urgent == nullptr) {
@@ -261,9 +265,8 @@ bool KIVNode::IsSkipUrgentCapFrame(uint32_t requestId)
 
     uint32_t thumbnailTag = 0;
     const void* thumbnail = nullptr;
-    if (LookupVendorTag("com.zentavo.device.capabilities", "isThumbnailUsePreviewFrame", &thumbnailTag) ==
-        CDKResultSuccess) {
-        thumbnail = ReadTag(m_hChiSession, requestId, thumbnailTag, ChiTagStaticPoolFlag, 1);
+    if (m_host.Lookup(HostTag::kThumbnailUsePreviewFrame, &thumbnailTag) == CDKResultSuccess) {
+        thumbnail = m_host.ReadList(HostRead::kMetadata, requestId, thumbnailTag | ChiTagStaticPoolFlag, 1);
     }
     bool thumbnailUsesPreview = false;
     if (thumbnail == nullptr) {
@@ -296,7 +299,7 @@ void KIVNode::WaitForProcessedFrame(KivLock& processLock)
     // and every later one of this node, for ever.
     const uint64_t flushes = m_flushCount;
     while (!m_processDone && m_flushCount == flushes) {
-        m_processDoneCv.wait(processLock.Native());
+        m_processDoneCv.Wait(m_processMutex, processLock);
     }
     if (!m_processDone) {
         KIV_LOG_WARN("node[%u] frame %u dropped by a flush, its processed frame is not waited for",
@@ -309,8 +312,8 @@ void KIVNode::PublishRequestMetaData(uint32_t requestId)
 {
     uint32_t magicTag = 0;
     const void* magic = nullptr;
-    if (LookupVendorTag("com.zentavo.capture.metadata", "enableMagicMoment", &magicTag) == CDKResultSuccess) {
-        magic = ReadTag(m_hChiSession, requestId, magicTag, ChiTagInputPoolFlag, 1);
+    if (m_host.Lookup(HostTag::kEnableMagicMoment, &magicTag) == CDKResultSuccess) {
+        magic = m_host.ReadList(HostRead::kMetadata, requestId, magicTag | ChiTagInputPoolFlag, 1);
     }
     // Magic-moment captures of the other instances publish on their own path.
     if (magic != nullptr && ChiRecord::LoadAt<uint8_t>(magic, 0) == 1 &&
@@ -323,11 +326,11 @@ void KIVNode::PublishRequestMetaData(uint32_t requestId)
 bool KIVNode::GetIsFlashOnCapture()
 {
     uint32_t flashTag = 0;
-    if (LookupVendorTag("com.qti.stats_control", "is_flash_snapshot", &flashTag) != CDKResultSuccess) {
+    if (m_host.Lookup(HostTag::kFlashSnapshot, &flashTag) != CDKResultSuccess) {
         KIV_LOG_ERROR("get is_flash_snapshot tag failed.");
         return false;
     }
-    const void* value = ReadTag(m_hChiSession, m_frameNumber, flashTag, 0, 1);
+    const void* value = m_host.ReadList(HostRead::kMetadata, m_frameNumber, flashTag, 1);
     if (value == nullptr) {
         KIV_LOG_VERBOSE("ERROR! get tag data failed.");
         return false;

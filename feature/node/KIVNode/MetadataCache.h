@@ -2,12 +2,11 @@
 // The node's cache of framework result events between two publications:
 // the newest record per (tag, type), in order of first arrival.
 //
-// Thread-safe: the framework's event threads add, the request path drains,
-// stream off clears; m_mutex guards m_entries. Callers that also hold the
-// node's m_nodeMutex take it first.
+// Externally synchronised: the framework's event threads add, the request
+// path drains, stream off clears, every one of them under the node's
+// m_nodeMutex, which guards the cache as a whole.
 #include <vector>
 
-#include "platform/KivThreadSafety.h"
 #include "platform/kiv/Event.h"
 
 namespace Kiv {
@@ -23,8 +22,7 @@ public:
     size_t Size() const;
 
 private:
-    mutable KivMutex m_mutex;
-    std::vector<ZqCamera::EventMeta> m_entries KIV_GUARDED_BY(m_mutex);
+    std::vector<ZqCamera::EventMeta> m_entries;
 };
 
 } // namespace Node

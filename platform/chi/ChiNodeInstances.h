@@ -2,7 +2,8 @@
 // The node's places in the camera pipelines, told apart by the instance id
 // the host gives at creation: the id, the name a preview-and-capture usecase
 // gives the place, and the framework stream type that instance feeds. The one
-// table of them; the node's lookups and the tool's names come from here.
+// table of them; the node's lookups and the tool's names come from here. It
+// belongs to the host contract: the host's pipelines fix the ids and names.
 #include <cstdint>
 
 #include "platform/kiv/NodeAdapter.h"

@@ -15,10 +15,9 @@ constexpr uint32_t kEventTypeInt32    = 1;
 constexpr uint32_t kEventTypeInt64    = 3;
 constexpr size_t kMaxFacesInFaceRects = (kFaceRectsCount - 3) / 4;
 
-
 template <typename Marks>
-std::optional<SimDetection> DetectMarked(const uint8_t* luma, uint32_t width, uint32_t height, uint32_t stride,
-                                         Marks marks, std::optional<SimSearchWindow> window)
+std::optional<SimDetection> DetectMarked(const uint8_t* luma, uint32_t width, uint32_t height,
+                                         uint32_t stride, Marks marks, std::optional<SimSearchWindow> window)
 {
     if (luma == nullptr || width == 0 || height == 0 || stride < width) {
         return std::nullopt;
@@ -113,7 +112,8 @@ std::optional<SimDetection> SimDetector::DetectLevel(const ZqCamera::ICameraBuff
     const uint32_t stride = buffer.GetStride();
     const uint32_t height = ReadableRows(buffer);
     return DetectMarked(
-        luma, buffer.GetWidth(), height, stride, [level](uint8_t value) { return value == level; }, std::nullopt);
+        luma, buffer.GetWidth(), height, stride, [level](uint8_t value) { return value == level; },
+        std::nullopt);
 }
 
 ZqCamera::EventMeta SimDetector::FaceRectsEvent(const std::vector<SimDetection>& faces)

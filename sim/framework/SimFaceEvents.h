@@ -30,8 +30,8 @@ struct SimFace {
     int32_t id = 0;
     SimDetection box; // analysis-image pixels
     int32_t yaw = 0, pitch = 0, roll = 0;
-    int32_t rollClass   = 0;
-    int32_t smileScore  = 0;
+    int32_t rollClass  = 0;
+    int32_t smileScore = 0;
 };
 
 struct SimTrackedObject {
@@ -42,7 +42,7 @@ struct SimTrackedObject {
 
 class SimFaceEvents {
 public:
-    static constexpr uint32_t kMaxFaces     = 10;
+    static constexpr uint32_t kMaxFaces      = 10;
     static constexpr uint32_t kPortraitRects = 10;
 
     static ZqCamera::EventMeta FaceRects(const std::vector<SimFace>& faces);

@@ -24,16 +24,16 @@ struct SimCameraFrame {
     uint32_t second    = 0;     // its camera id, when it runs
     int32_t switchFlag = 0;     // 1 on transition frames
     float zoom         = 1.0f;
-    CHIRectangle crop{};        // the logical crop region, logical active-array pixels
-    CHIRectangle masterView{};  // what the master's image shows, in the same pixels
-    CHIRectangle secondView{};  // what the other camera's image shows, when it runs
+    CHIRectangle crop{};       // the logical crop region, logical active-array pixels
+    CHIRectangle masterView{}; // what the master's image shows, in the same pixels
+    CHIRectangle secondView{}; // what the other camera's image shows, when it runs
     uint32_t activeCameraMask = 0;
 };
 
 struct SimCameraRequest {
-    uint32_t cameraId = 0;     // the camera whose image the request carries
-    bool master       = true;  // what "MasterCamera" says for it
-    bool streamCrop   = false; // the input frame map as "StreamCropInfo" (port 0), not "AppliedCrop"
+    uint32_t cameraId = 0;           // the camera whose image the request carries
+    bool master       = true;        // what "MasterCamera" says for it
+    bool streamCrop   = false;       // the input frame map as "StreamCropInfo" (port 0), not "AppliedCrop"
     std::vector<uint8_t> sensorMode; // the metadata owner's "sensor_mode_info"
 };
 

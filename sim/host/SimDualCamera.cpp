@@ -8,8 +8,8 @@ namespace {
 
 SimCameraEntry EntryOf(uint32_t cameraId, uint32_t modeIndex, int32_t masterValue)
 {
-    SimCameraEntry camera = PlainCamera(cameraId, SimDualCamera::kActiveWidth, SimDualCamera::kActiveHeight,
-                                        SimDualCamera::kActiveWidth, SimDualCamera::kActiveHeight);
+    SimCameraEntry camera  = PlainCamera(cameraId, SimDualCamera::kActiveWidth, SimDualCamera::kActiveHeight,
+                                         SimDualCamera::kActiveWidth, SimDualCamera::kActiveHeight);
     camera.sensorModeIndex = modeIndex;
     camera.masterValue     = masterValue;
     camera.sensorFullArray = camera.activeArray;
@@ -49,8 +49,8 @@ CHIRectangle SimDualCamera::CropRegion(float zoom)
     // Even sizes keep the region centred on whole pixels.
     const auto width  = static_cast<int32_t>(std::lround(kActiveWidth / z / 2.0) * 2);
     const auto height = static_cast<int32_t>(std::lround(kActiveHeight / z / 2.0) * 2);
-    return {(static_cast<int32_t>(kActiveWidth) - width) / 2, (static_cast<int32_t>(kActiveHeight) - height) / 2,
-            width, height};
+    return {(static_cast<int32_t>(kActiveWidth) - width) / 2,
+            (static_cast<int32_t>(kActiveHeight) - height) / 2, width, height};
 }
 
 CHIRectangle SimDualCamera::ViewOf(uint32_t cameraId, const CHIRectangle& crop)

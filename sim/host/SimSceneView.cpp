@@ -28,10 +28,11 @@ SimBox SimSceneView::ObjectPixels(const SimBox& object, const CHIRectangle& wind
     const int64_t spanY = std::max<int64_t>(window.height, 1);
     const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
     SimBox pixels;
-    pixels.left   = std::clamp(FirstCentreAtOrAfter(int64_t{object.left} - window.left, width, spanX), 0, w);
-    pixels.right  = std::clamp(FirstCentreAtOrAfter(int64_t{object.right} - window.left, width, spanX), 0, w);
-    pixels.top    = std::clamp(FirstCentreAtOrAfter(int64_t{object.top} - window.top, height, spanY), 0, h);
-    pixels.bottom = std::clamp(FirstCentreAtOrAfter(int64_t{object.bottom} - window.top, height, spanY), 0, h);
+    pixels.left  = std::clamp(FirstCentreAtOrAfter(int64_t{object.left} - window.left, width, spanX), 0, w);
+    pixels.right = std::clamp(FirstCentreAtOrAfter(int64_t{object.right} - window.left, width, spanX), 0, w);
+    pixels.top   = std::clamp(FirstCentreAtOrAfter(int64_t{object.top} - window.top, height, spanY), 0, h);
+    pixels.bottom =
+        std::clamp(FirstCentreAtOrAfter(int64_t{object.bottom} - window.top, height, spanY), 0, h);
     return pixels;
 }
 

@@ -20,13 +20,13 @@ std::vector<KivSim::SimCameraFrame> PlanCameras(const Scenario& s)
         f.master                  = s.cameraId;
         f.zoom                    = zoom[i];
         // The centred crop of the zoom, in even sizes so that it stays centred on whole pixels.
-        const double z      = std::max(1.0, static_cast<double>(zoom[i]));
-        const auto width    = static_cast<int32_t>(std::lround(s.sensor.width / z / 2.0) * 2);
-        const auto height   = static_cast<int32_t>(std::lround(s.sensor.height / z / 2.0) * 2);
-        f.crop              = {(static_cast<int32_t>(s.sensor.width) - width) / 2,
-                               (static_cast<int32_t>(s.sensor.height) - height) / 2, width, height};
-        f.masterView        = f.crop;
-        f.activeCameraMask  = 1u << (s.cameraId & 31u);
+        const double z     = std::max(1.0, static_cast<double>(zoom[i]));
+        const auto width   = static_cast<int32_t>(std::lround(s.sensor.width / z / 2.0) * 2);
+        const auto height  = static_cast<int32_t>(std::lround(s.sensor.height / z / 2.0) * 2);
+        f.crop             = {(static_cast<int32_t>(s.sensor.width) - width) / 2,
+                              (static_cast<int32_t>(s.sensor.height) - height) / 2, width, height};
+        f.masterView       = f.crop;
+        f.activeCameraMask = 1u << (s.cameraId & 31u);
     }
     return plan;
 }
@@ -57,8 +57,8 @@ std::vector<KivSim::SimSceneObject> SceneObjectsAt(const Scenario& s, uint32_t f
 
 Rect ToImagePixels(const Rect& box, const CHIRectangle& view, const Size& size)
 {
-    const KivSim::SimBox p =
-        KivSim::SimSceneView::ObjectPixels({box.left, box.top, box.right, box.bottom}, view, size.width, size.height);
+    const KivSim::SimBox p = KivSim::SimSceneView::ObjectPixels({box.left, box.top, box.right, box.bottom},
+                                                                view, size.width, size.height);
     return {p.left, p.top, p.right, p.bottom};
 }
 

@@ -146,17 +146,19 @@ void FrameworkScript::Account(uint32_t instance, Clock start, Clock end, const s
     }
 }
 
-std::vector<KivSim::SimFace> FrameworkScript::FindFaces(const ZqCamera::ICameraBuffer& buffer, uint32_t frame) const
+std::vector<KivSim::SimFace> FrameworkScript::FindFaces(const ZqCamera::ICameraBuffer& buffer,
+                                                        uint32_t frame) const
 {
     std::vector<KivSim::SimFace> faces;
     for (const SceneFace& script : m_scenario.faces) {
-        std::optional<KivSim::SimDetection> found = KivSim::SimDetector::DetectLevel(buffer, script.brightness);
+        std::optional<KivSim::SimDetection> found =
+            KivSim::SimDetector::DetectLevel(buffer, script.brightness);
         if (!found) {
             continue;
         }
         KivSim::SimFace face;
-        face.id  = script.id;
-        face.box = *found;
+        face.id         = script.id;
+        face.box        = *found;
         face.yaw        = script.yaw + m_scenario.faults.yawOffset;
         face.pitch      = script.pitch;
         face.roll       = script.roll;
@@ -170,8 +172,8 @@ std::vector<KivSim::SimFace> FrameworkScript::FindFaces(const ZqCamera::ICameraB
 bool FrameworkScript::MagicMomentOn(uint32_t frame) const
 {
     const std::vector<uint32_t>& frames = m_scenario.magicMomentFrames;
-    const bool scripted = std::find(frames.begin(), frames.end(), frame) != frames.end();
-    const bool echoed   = m_scenario.faults.magicMomentEcho && frame > 1 &&
+    const bool scripted                 = std::find(frames.begin(), frames.end(), frame) != frames.end();
+    const bool echoed                   = m_scenario.faults.magicMomentEcho && frame > 1 &&
                         std::find(frames.begin(), frames.end(), frame - 1) != frames.end();
     return scripted || echoed;
 }
@@ -238,8 +240,9 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
             record.detection         = found;
             record.reportedBox       = Scaled(*found, m_scenario.faults.detectorBoxScale);
             record.reportedAutoTrack = true;
-            m_tracking = KivSim::SimSearchWindow{found->left - kTrackingMargin, found->top - kTrackingMargin,
-                                                 found->right + kTrackingMargin, found->bottom + kTrackingMargin};
+            m_tracking =
+                KivSim::SimSearchWindow{found->left - kTrackingMargin, found->top - kTrackingMargin,
+                                        found->right + kTrackingMargin, found->bottom + kTrackingMargin};
             // A tracker that does not hand over between cameras keeps, on the
             // first frame of a new master, the box of the other camera's image.
             const uint32_t camera = request != nullptr ? request->camera : 0;
@@ -261,7 +264,8 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
         }
         deliver(KivSim::SimFaceEvents::AutoTrack(tracked, trackedFaces));
     } else if (!tracked.empty()) {
-        deliver(KivSim::SimDetector::AutoTrackEvent(tracked.front().box, kTrackedObjectId, kTrackedObjectClass));
+        deliver(
+            KivSim::SimDetector::AutoTrackEvent(tracked.front().box, kTrackedObjectId, kTrackedObjectClass));
     } else {
         // The tracker reports every frame, also when it follows nothing.
         deliver(KivSim::SimDetector::EmptyAutoTrackEvent());

@@ -60,8 +60,8 @@ private:
     std::mutex m_mutex;
     std::map<uint32_t, AnalysisRecord> m_analysis;
     std::optional<KivSim::SimSearchWindow> m_tracking; // where the tracked object was last seen
-    std::optional<KivSim::SimDetection> m_lastTracked;  // the box last reported for it
-    uint32_t m_lastTrackedCamera = 0;                    // the camera whose image that was
+    std::optional<KivSim::SimDetection> m_lastTracked; // the box last reported for it
+    uint32_t m_lastTrackedCamera = 0;                  // the camera whose image that was
 };
 
 } // namespace KivNodeSim

@@ -46,7 +46,8 @@ std::string Text(const ImageBox& b)
 bool Within(const ImageBox& published, const Rect& truth)
 {
     return std::abs(published.left - truth.left) <= kBound && std::abs(published.top - truth.top) <= kBound &&
-           std::abs(published.right - truth.right) <= kBound && std::abs(published.bottom - truth.bottom) <= kBound;
+           std::abs(published.right - truth.right) <= kBound &&
+           std::abs(published.bottom - truth.bottom) <= kBound;
 }
 
 std::vector<int32_t> Int32Values(const PublishedValue& value)
@@ -63,7 +64,8 @@ std::vector<const PublishedValue*> AllPublished(const RequestRecord& request, co
     std::vector<const PublishedValue*> found;
     const std::string tail = "." + tag;
     for (const PublishedValue& v : request.published) {
-        if (v.name.size() >= tail.size() && v.name.compare(v.name.size() - tail.size(), tail.size(), tail) == 0) {
+        if (v.name.size() >= tail.size() &&
+            v.name.compare(v.name.size() - tail.size(), tail.size(), tail) == 0) {
             found.push_back(&v);
         }
     }
@@ -86,9 +88,10 @@ std::vector<TrackObject> AutoTrackObjects(const RequestRecord& request)
     const int64_t n                   = values.empty() ? 0 : values[0];
     for (int64_t k = 0; k < n && 1 + 16 * (k + 1) <= static_cast<int64_t>(values.size()); ++k) {
         const int64_t* f = &values[1 + 16 * k];
-        objects.push_back({f[0], f[1],
-                           {static_cast<int32_t>(f[4]), static_cast<int32_t>(f[5]), static_cast<int32_t>(f[6]),
-                            static_cast<int32_t>(f[7])}});
+        objects.push_back({f[0],
+                           f[1],
+                           {static_cast<int32_t>(f[4]), static_cast<int32_t>(f[5]),
+                            static_cast<int32_t>(f[6]), static_cast<int32_t>(f[7])}});
     }
     return objects;
 }
@@ -118,7 +121,10 @@ public:
         return ToImagePixels(FaceBoxAt(face, frame), Camera(frame).masterView, S().analysis);
     }
 
-    static bool Visible(const Rect& pixels) { return pixels.right - pixels.left >= 2 && pixels.bottom - pixels.top >= 2; }
+    static bool Visible(const Rect& pixels)
+    {
+        return pixels.right - pixels.left >= 2 && pixels.bottom - pixels.top >= 2;
+    }
 
     std::vector<const SceneFace*> VisibleFaces(uint32_t frame) const
     {
@@ -185,8 +191,8 @@ CheckResult CheckFaceBoxes(const Frames& f)
         }
         const std::vector<TrackObject> objects = AutoTrackObjects(*r);
         for (const SceneFace* face : f.VisibleFaces(frame)) {
-            const Rect truth = f.FaceTruth(*face, frame);
-            auto it          = std::find_if(objects.begin(), objects.end(), [&](const TrackObject& o) {
+            const Rect truth     = f.FaceTruth(*face, frame);
+            auto it              = std::find_if(objects.begin(), objects.end(), [&](const TrackObject& o) {
                 return o.objectClass == kFaceClass && o.id == face->id;
             });
             const std::string at = "frame " + std::to_string(frame) + " face " + std::to_string(face->id);
@@ -195,8 +201,8 @@ CheckResult CheckFaceBoxes(const Frames& f)
                 continue;
             }
             const ImageBox back = f.Back(it->box, frame);
-            tally.Note(Within(back, truth), at + ": published " + Text(it->box) + ", in analysis pixels " + Text(back) +
-                                                ", truth " + Text(truth));
+            tally.Note(Within(back, truth), at + ": published " + Text(it->box) + ", in analysis pixels " +
+                                                Text(back) + ", truth " + Text(truth));
         }
     }
     return Holds(CheckName::kFaceBoxes, tally.Holds(),
@@ -250,7 +256,8 @@ CheckResult CheckFaceValues(const Frames& f)
         }
         const std::vector<int32_t> rects = Int32Values(*portrait);
         bool ok                          = rects.size() == 41 && rects[40] == n;
-        std::string problem              = at + "portrait face count " + (rects.size() == 41 ? std::to_string(rects[40]) : "missing");
+        std::string problem =
+            at + "portrait face count " + (rects.size() == 41 ? std::to_string(rects[40]) : "missing");
         for (size_t i = 0; ok && i < faces.size() && i < 10; ++i) {
             const Rect truth = f.FaceTruth(*faces[i], frame);
             const Rect got{rects[4 * i], rects[4 * i + 1], rects[4 * i + 2], rects[4 * i + 3]};
@@ -258,12 +265,14 @@ CheckResult CheckFaceValues(const Frames& f)
                                  static_cast<double>(got.right), static_cast<double>(got.bottom)};
             if (!Within(asBox, truth)) {
                 ok      = false;
-                problem = at + "portrait face " + std::to_string(faces[i]->id) + " " + Text(got) + ", truth " + Text(truth);
+                problem = at + "portrait face " + std::to_string(faces[i]->id) + " " + Text(got) +
+                          ", truth " + Text(truth);
             }
         }
         tally.Note(ok, problem);
     }
-    return Holds(CheckName::kFaceValues, tally.Holds(), tally.Detail("requests with the scene's angles, rolls and portrait"));
+    return Holds(CheckName::kFaceValues, tally.Holds(),
+                 tally.Detail("requests with the scene's angles, rolls and portrait"));
 }
 
 CheckResult CheckSmile(const Frames& f)
@@ -291,7 +300,7 @@ CheckResult CheckSmile(const Frames& f)
         }
         const int32_t expected  = (score & 0xff) | (id << 16);
         const PublishedValue* v = FindPublished(*r, "zqFaceInfos");
-        const std::string at    = "frame " + std::to_string(frame) + " (scene " + std::to_string(scene) + "): ";
+        const std::string at = "frame " + std::to_string(frame) + " (scene " + std::to_string(scene) + "): ";
         published += v != nullptr ? 1 : 0;
         if (!due) {
             tally.Note(v == nullptr, at + "a smile value published where none is due");
@@ -304,8 +313,8 @@ CheckResult CheckSmile(const Frames& f)
                                               std::to_string(expected)));
     }
     return Holds(CheckName::kSmile, tally.Holds(),
-                 tally.Detail("requests decided as the scene's faces and scene list say (" + std::to_string(published) +
-                              " with a smile value)"));
+                 tally.Detail("requests decided as the scene's faces and scene list say (" +
+                              std::to_string(published) + " with a smile value)"));
 }
 
 CheckResult CheckMagicMoments(const SessionRecord& record, const Frames& f)
@@ -321,15 +330,18 @@ CheckResult CheckMagicMoments(const SessionRecord& record, const Frames& f)
         }
         const std::vector<const PublishedValue*> stamps = AllPublished(r, "magicMomentTimestamp");
         const std::vector<const PublishedValue*> marks  = AllPublished(r, "magicMomentVideoFirstFrame");
-        const std::string at = "frame " + std::to_string(r.frame) + (r.secondCamera ? " (other camera)" : "") + ": ";
+        const std::string at =
+            "frame " + std::to_string(r.frame) + (r.secondCamera ? " (other camera)" : "") + ": ";
         if (stamps.size() > 1 || marks.size() > 1) {
-            tally.Note(false, at + std::to_string(stamps.size()) + " timestamps and " + std::to_string(marks.size()) +
-                                  " first-frame marks in one request");
+            tally.Note(false, at + std::to_string(stamps.size()) + " timestamps and " +
+                                  std::to_string(marks.size()) + " first-frame marks in one request");
             continue;
         }
-        const bool due = !r.secondCamera && std::find(scripted.begin(), scripted.end(), r.frame) != scripted.end();
+        const bool due =
+            !r.secondCamera && std::find(scripted.begin(), scripted.end(), r.frame) != scripted.end();
         if (!due) {
-            tally.Note(stamps.empty() && marks.empty(), at + "a magic moment published on a frame without one");
+            tally.Note(stamps.empty() && marks.empty(),
+                       at + "a magic moment published on a frame without one");
             continue;
         }
         const std::vector<int64_t> stamp = stamps.empty() ? std::vector<int64_t>{} : Int64Values(*stamps[0]);
@@ -337,7 +349,8 @@ CheckResult CheckMagicMoments(const SessionRecord& record, const Frames& f)
         tally.Note(stamp.size() == 1 && stamp[0] == MagicMomentTimestampOf(f.S(), r.frame) && markOk,
                    at + "the scripted magic moment is not published once with its timestamp and mark");
     }
-    return Holds(CheckName::kMagicMoments, tally.Holds(), tally.Detail("analysis requests with the magic moments due"));
+    return Holds(CheckName::kMagicMoments, tally.Holds(),
+                 tally.Detail("analysis requests with the magic moments due"));
 }
 
 CheckResult CheckSceneResults(const SessionRecord& record, const Frames& f)
@@ -350,17 +363,18 @@ CheckResult CheckSceneResults(const SessionRecord& record, const Frames& f)
         if (!r.sent || r.secondCamera) {
             continue;
         }
-        const int32_t scene = SceneModeAt(f.S(), r.frame);
-        const bool analysis = r.instance == kAnalysisInstance;
+        const int32_t scene                             = SceneModeAt(f.S(), r.frame);
+        const bool analysis                             = r.instance == kAnalysisInstance;
         const std::vector<const PublishedValue*> live   = AllPublished(r, "livePhotoDetection");
         const std::vector<const PublishedValue*> offset = AllPublished(r, "preview_eis_offset");
-        const size_t liveDue   = analysis && scene == 73 ? 2 : 1;
+        const size_t liveDue                            = analysis && scene == 73 ? 2 : 1;
         const size_t offsetDue = (analysis && scene == 67) || r.instance == 256 ? 1 : 0;
-        const std::string at = "instance " + std::to_string(r.instance) + " frame " + std::to_string(r.frame) + " (scene " +
-                               std::to_string(scene) + "): ";
-        bool ok = live.size() == liveDue && offset.size() == offsetDue;
-        std::string problem = at + std::to_string(live.size()) + " live photo and " + std::to_string(offset.size()) +
-                              " offset publications, due " + std::to_string(liveDue) + " and " + std::to_string(offsetDue);
+        const std::string at   = "instance " + std::to_string(r.instance) + " frame " +
+                               std::to_string(r.frame) + " (scene " + std::to_string(scene) + "): ";
+        bool ok             = live.size() == liveDue && offset.size() == offsetDue;
+        std::string problem = at + std::to_string(live.size()) + " live photo and " +
+                              std::to_string(offset.size()) + " offset publications, due " +
+                              std::to_string(liveDue) + " and " + std::to_string(offsetDue);
         if (ok && analysis && scene == 73 && Int32Values(*live.back()) != LivePhotoValues(r.frame)) {
             ok      = false;
             problem = at + "the live photo values differ from the framework's";
@@ -381,10 +395,12 @@ CheckResult CheckSceneResults(const SessionRecord& record, const Frames& f)
         const int32_t scene = SceneModeAt(f.S(), frame);
         const bool due      = skip == 0 && MonitoredSceneMode(scene);
         skip                = skip > 0 ? skip - 1 : 0;
-        tally.Note(r->monitored == due, "frame " + std::to_string(frame) + " (scene " + std::to_string(scene) + "): " +
-                                            (r->monitored ? "monitored" : "not monitored"));
+        tally.Note(r->monitored == due, "frame " + std::to_string(frame) + " (scene " +
+                                            std::to_string(scene) +
+                                            "): " + (r->monitored ? "monitored" : "not monitored"));
     }
-    return Holds(CheckName::kSceneResults, tally.Holds(), tally.Detail("requests routed as their scene mode says"));
+    return Holds(CheckName::kSceneResults, tally.Holds(),
+                 tally.Detail("requests routed as their scene mode says"));
 }
 
 CheckResult CheckTrackedAcrossSwitch(const SessionRecord& record, const Frames& f)
@@ -396,20 +412,25 @@ CheckResult CheckTrackedAcrossSwitch(const SessionRecord& record, const Frames& 
     const int32_t tracked = TouchedObject(f.S());
     Tally tally;
     for (uint32_t at : switches) {
-        for (uint32_t frame = at > kAroundSwitch ? at - kAroundSwitch : 1; frame <= at + kAroundSwitch; ++frame) {
+        for (uint32_t frame = at > kAroundSwitch ? at - kAroundSwitch : 1; frame <= at + kAroundSwitch;
+             ++frame) {
             auto analysis = record.analysis.find(frame);
             if (tracked < 0 || analysis == record.analysis.end() || !analysis->second.reportedAutoTrack) {
                 continue;
             }
             const RequestRecord* r = f.Analysis(frame);
-            std::vector<TrackObject> objects = r != nullptr ? AutoTrackObjects(*r) : std::vector<TrackObject>{};
-            auto it = std::find_if(objects.begin(), objects.end(), [](const TrackObject& o) { return o.objectClass != kFaceClass; });
-            const std::string where = "frame " + std::to_string(frame) + " (switch on " + std::to_string(at) + ")";
+            std::vector<TrackObject> objects =
+                r != nullptr ? AutoTrackObjects(*r) : std::vector<TrackObject>{};
+            auto it = std::find_if(objects.begin(), objects.end(),
+                                   [](const TrackObject& o) { return o.objectClass != kFaceClass; });
+            const std::string where =
+                "frame " + std::to_string(frame) + " (switch on " + std::to_string(at) + ")";
             if (it == objects.end()) {
                 tally.Note(false, where + ": no tracked box published");
                 continue;
             }
-            const Rect truth = ToImagePixels(SceneObjectBoxAt(f.S(), tracked, frame), f.Camera(frame).masterView, f.S().analysis);
+            const Rect truth    = ToImagePixels(SceneObjectBoxAt(f.S(), tracked, frame),
+                                                f.Camera(frame).masterView, f.S().analysis);
             const ImageBox back = f.Back(it->box, frame);
             tally.Note(Within(back, truth), where + ": published " + Text(back) + ", truth " + Text(truth));
         }
@@ -426,7 +447,8 @@ CheckResult CheckCameraSwitch(const SessionRecord& record, const Frames& f)
     const bool previews = std::any_of(f.S().instances.begin(), f.S().instances.end(),
                                       [](const ScenarioInstance& i) { return i.id == 256 || i.id == 260; });
     if (!previews) {
-        return NotApplicable(CheckName::kCameraSwitch, "no instance that writes the camera-switch values (256, 260)");
+        return NotApplicable(CheckName::kCameraSwitch,
+                             "no instance that writes the camera-switch values (256, 260)");
     }
     const bool pair = f.S().cameras == CameraRig::Dual;
     std::map<uint32_t, std::vector<const SwitchWrite*>> byFrame;
@@ -435,9 +457,10 @@ CheckResult CheckCameraSwitch(const SessionRecord& record, const Frames& f)
     }
     Tally tally;
     for (uint32_t frame = 1; frame <= f.S().frames; ++frame) {
-        const bool served = std::any_of(record.requests.begin(), record.requests.end(), [&](const RequestRecord& r) {
-            return r.frame == frame && r.sent && (r.instance == 256 || r.instance == 260);
-        });
+        const bool served =
+            std::any_of(record.requests.begin(), record.requests.end(), [&](const RequestRecord& r) {
+                return r.frame == frame && r.sent && (r.instance == 256 || r.instance == 260);
+            });
         if (!served) {
             continue;
         }
@@ -446,7 +469,7 @@ CheckResult CheckCameraSwitch(const SessionRecord& record, const Frames& f)
         uint32_t flags = 0, masters = 0, values = 0;
         std::string problem;
         for (const SwitchWrite* w : byFrame[frame]) {
-            const int32_t due = w->key == kSwitchFlagKey    ? camera.switchFlag
+            const int32_t due = w->key == kSwitchFlagKey     ? camera.switchFlag
                                 : w->key == kMasterCameraKey ? static_cast<int32_t>(camera.master)
                                                              : masterValue;
             flags += w->key == kSwitchFlagKey ? 1 : 0;
@@ -454,18 +477,20 @@ CheckResult CheckCameraSwitch(const SessionRecord& record, const Frames& f)
             values += w->key == kMasterValueKey ? 1 : 0;
             if (w->value != due && problem.empty()) {
                 std::ostringstream o;
-                o << "frame " << frame << ": key 0x" << std::hex << w->key << std::dec << " written " << w->value
-                  << ", the host set " << due;
+                o << "frame " << frame << ": key 0x" << std::hex << w->key << std::dec << " written "
+                  << w->value << ", the host set " << due;
                 problem = o.str();
             }
         }
         if (problem.empty() && (flags == 0 || masters == 0 || (values == 0) == pair)) {
             problem = "frame " + std::to_string(frame) + ": " + std::to_string(flags) + " switch-flag, " +
-                      std::to_string(masters) + " master and " + std::to_string(values) + " master-value writes";
+                      std::to_string(masters) + " master and " + std::to_string(values) +
+                      " master-value writes";
         }
         tally.Note(problem.empty(), problem);
     }
-    return Holds(CheckName::kCameraSwitch, tally.Holds(), tally.Detail("frames with the host's camera-switch values"));
+    return Holds(CheckName::kCameraSwitch, tally.Holds(),
+                 tally.Detail("frames with the host's camera-switch values"));
 }
 
 CheckResult CheckSecondCameraBypass(const SessionRecord& record)
@@ -487,8 +512,10 @@ CheckResult CheckSecondCameraBypass(const SessionRecord& record)
     if (tally.judged == 0) {
         return NotApplicable(CheckName::kSecondCameraBypass, "only one camera delivers small images");
     }
-    return Holds(CheckName::kSecondCameraBypass, tally.Holds(),
-                 tally.Detail("small images of the camera that is not the master bypassed, the cached results published"));
+    return Holds(
+        CheckName::kSecondCameraBypass, tally.Holds(),
+        tally.Detail(
+            "small images of the camera that is not the master bypassed, the cached results published"));
 }
 
 } // namespace

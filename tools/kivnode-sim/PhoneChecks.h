@@ -15,13 +15,14 @@
 namespace KivNodeSim {
 
 namespace CheckName {
-inline constexpr const char* kFaceBoxes         = "published face boxes on the ground truth";
-inline constexpr const char* kFaceValues        = "face angles, rolls and portrait as the scene has them";
-inline constexpr const char* kSmile             = "smile value published exactly when the decision says so";
-inline constexpr const char* kMagicMoments      = "one magic-moment value of each kind per request";
-inline constexpr const char* kSceneResults      = "live photo, stabilisation offset and monitoring follow the scene";
+inline constexpr const char* kFaceBoxes    = "published face boxes on the ground truth";
+inline constexpr const char* kFaceValues   = "face angles, rolls and portrait as the scene has them";
+inline constexpr const char* kSmile        = "smile value published exactly when the decision says so";
+inline constexpr const char* kMagicMoments = "one magic-moment value of each kind per request";
+inline constexpr const char* kSceneResults =
+    "live photo, stabilisation offset and monitoring follow the scene";
 inline constexpr const char* kTrackedAcrossSwitch = "tracked box stays on the truth across the camera switch";
-inline constexpr const char* kCameraSwitch      = "camera-switch values reach the framework as the host set them";
+inline constexpr const char* kCameraSwitch = "camera-switch values reach the framework as the host set them";
 inline constexpr const char* kSecondCameraBypass = "the other camera's small image is bypassed";
 } // namespace CheckName
 

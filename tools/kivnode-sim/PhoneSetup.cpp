@@ -11,13 +11,13 @@
 namespace KivNodeSim {
 namespace {
 
-constexpr const char* kCapabilities  = "com.zentavo.device.capabilities";
-constexpr const char* kEisRealtime   = "org.quic.camera.eisrealtime";
-constexpr uint32_t kSceneListLength  = 109;
+constexpr const char* kCapabilities = "com.zentavo.device.capabilities";
+constexpr const char* kEisRealtime  = "org.quic.camera.eisrealtime";
+constexpr uint32_t kSceneListLength = 109;
 // Framework database keys of the smile decision (the tags' inner ids).
-constexpr uint32_t kCameraFlagKey    = 0xc0000038;
-constexpr uint32_t kCamera2FlagKey   = 0xc0000039;
-constexpr uint32_t kSmileModeKey     = 0xc002000f;
+constexpr uint32_t kCameraFlagKey  = 0xc0000038;
+constexpr uint32_t kCamera2FlagKey = 0xc0000039;
+constexpr uint32_t kSmileModeKey   = 0xc002000f;
 
 void PublishStabilisation(KivSim::SimHost& host, const Scenario& s)
 {
@@ -42,7 +42,8 @@ void PublishStabilisation(KivSim::SimHost& host, const Scenario& s)
                                  static_cast<uint32_t>(std::lround(eis.marginY * s.sensor.height))};
     const uint32_t offset[2]  = {0, 0};
     host.SetTagValue(kEisRealtime, "Enabled", ChiTagUsecasePoolFlag, 0, &enabled, sizeof(enabled));
-    host.SetTagValue(kEisRealtime, "StabilizationMargins", ChiTagUsecasePoolFlag, 0, margins, sizeof(margins));
+    host.SetTagValue(kEisRealtime, "StabilizationMargins", ChiTagUsecasePoolFlag, 0, margins,
+                     sizeof(margins));
     host.SetTagValue(kEisRealtime, "AdditionalCropOffset", ChiTagUsecasePoolFlag, 0, offset, sizeof(offset));
     const uint32_t ifeOutput[6] = {1, 0, s.sensor.width, s.sensor.height, 0, 0};
     host.SetUsecaseProperty("UsecaseIFEOutputResolution", ifeOutput, sizeof(ifeOutput));
@@ -53,7 +54,8 @@ void PublishSmileSettings(KivSim::SimHost& host, const Scenario& s)
     if (!s.smile.detection) {
         return;
     }
-    std::shared_ptr<KivSim::SimDatabase> database = KivSim::SimFramework::Database(static_cast<int32_t>(s.cameraId));
+    std::shared_ptr<KivSim::SimDatabase> database =
+        KivSim::SimFramework::Database(static_cast<int32_t>(s.cameraId));
     database->SetByteValue(kCameraFlagKey, 1);
     database->SetByteValue(kCamera2FlagKey, 0);
     database->SetByteValue(kSmileModeKey, 1);
@@ -69,7 +71,8 @@ std::vector<int32_t> SmileSceneList(const Scenario& s)
     const std::vector<int32_t>& dropped = s.faults.smileScenesDropped;
     std::vector<int32_t> list;
     for (int32_t mode : s.smile.scenes) {
-        if (std::find(dropped.begin(), dropped.end(), mode) == dropped.end() && list.size() + 1 < kSceneListLength) {
+        if (std::find(dropped.begin(), dropped.end(), mode) == dropped.end() &&
+            list.size() + 1 < kSceneListLength) {
             list.push_back(mode);
         }
     }
@@ -81,8 +84,9 @@ std::vector<int32_t> SmileSceneList(const Scenario& s)
 void PublishPhoneSetup(KivSim::SimHost& host, const Scenario& s)
 {
     if (s.cameras == CameraRig::Dual) {
-        KivSim::PublishPhysicalCameraConfigs(host, KivSim::PhysicalCameraConfigsValue(KivSim::SimDualCamera::Entries()),
-                                             {ChiTagUsecasePoolFlag, ChiTagSessionPoolFlag});
+        KivSim::PublishPhysicalCameraConfigs(
+            host, KivSim::PhysicalCameraConfigsValue(KivSim::SimDualCamera::Entries()),
+            {ChiTagUsecasePoolFlag, ChiTagSessionPoolFlag});
         // The small image of the camera that is not the master is bypassed.
         const uint8_t tinyBypass = 1;
         host.SetTagValue(kCapabilities, "supportTinyBypass", ChiTagStaticPoolFlag, 0, &tinyBypass,

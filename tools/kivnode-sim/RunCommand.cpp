@@ -133,7 +133,8 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
 {
     if (options.listScenarios) {
         for (const BuiltinScenario& builtin : BuiltinScenarios()) {
-            out << builtin.name << std::string(18 - std::min<size_t>(17, std::string(builtin.name).size()), ' ')
+            out << builtin.name
+                << std::string(18 - std::min<size_t>(17, std::string(builtin.name).size()), ' ')
                 << builtin.summary << "\n";
         }
         return kRunHolds;
@@ -149,7 +150,8 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
             err << "kivnode-sim run: " << error << "\n";
             return kRunFails;
         }
-        out << "kivnode-sim run: wrote the " << scenario.name << " scenario to " << options.writeScenarioFile << "\n";
+        out << "kivnode-sim run: wrote the " << scenario.name << " scenario to " << options.writeScenarioFile
+            << "\n";
         return kRunHolds;
     }
     nlohmann::json recording;

@@ -169,7 +169,7 @@ struct Faults {
 };
 
 struct Scenario {
-    std::string name  = "default";
+    std::string name = "default";
     std::string description;
     uint32_t cameraId = 0;
     Size sensor{4000, 3000};
@@ -209,8 +209,8 @@ int32_t SceneModeAt(const Scenario& scenario, uint32_t frame);
 // The scene modes in which the node time-monitors the analysis transform.
 bool MonitoredSceneMode(int32_t mode);
 Rect ObjectBoxAt(const Scenario& scenario, uint32_t frame); // active-array pixels
-bool HasObject(const Scenario& scenario); // the bright object of `object` is in the scene
-Rect FaceBoxAt(const SceneFace& face, uint32_t frame);     // active-array pixels
+bool HasObject(const Scenario& scenario);                   // the bright object of `object` is in the scene
+Rect FaceBoxAt(const SceneFace& face, uint32_t frame);      // active-array pixels
 int32_t SmileScoreAt(const SceneFace& face, uint32_t frame);
 double ZoomAt(const Scenario& scenario, uint32_t frame);
 // The scene object the first touch request lands on: 0 for the bright

@@ -133,5 +133,4 @@ private:
     ScenarioError* m_error;
 };
 
-
 } // namespace KivNodeSim

@@ -98,11 +98,24 @@ json ScenarioToJson(const Scenario& s)
 bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
 {
     Reader r(error);
-    Scenario s = DefaultScenario();
-    std::set<std::string> fields = {"name",      "cameraId",      "sensor",         "analysis",
-                                    "preview",   "instances",     "frames",         "fps",
-                                    "sceneModes", "object",       "flushBeforeFrames", "streamCycles",
-                                    "slowAnalysisFrames", "slowAnalysisMs", "touches", "captures", "faults"};
+    Scenario s                   = DefaultScenario();
+    std::set<std::string> fields = {"name",
+                                    "cameraId",
+                                    "sensor",
+                                    "analysis",
+                                    "preview",
+                                    "instances",
+                                    "frames",
+                                    "fps",
+                                    "sceneModes",
+                                    "object",
+                                    "flushBeforeFrames",
+                                    "streamCycles",
+                                    "slowAnalysisFrames",
+                                    "slowAnalysisMs",
+                                    "touches",
+                                    "captures",
+                                    "faults"};
     fields.insert(PhoneFieldNames().begin(), PhoneFieldNames().end());
     if (!r.Object(doc, "$", fields)) {
         return false;
@@ -285,7 +298,7 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
         }
     }
     if (has("faults")) {
-        const json& faults = doc["faults"];
+        const json& faults               = doc["faults"];
         std::set<std::string> faultNames = {"detectorBoxScale", "droppedRequests", "bridgeInitFails",
                                             "flushSkips",       "touchOffset",     "shrunkTagCounts"};
         faultNames.insert(PhoneFaultNames().begin(), PhoneFaultNames().end());

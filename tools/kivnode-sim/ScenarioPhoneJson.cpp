@@ -34,8 +34,10 @@ bool Waypoints(Reader& r, const json& value, const std::string& path, std::vecto
         ObjectWaypoint w;
         if (!r.Object(item, at, {"frame", "centerX", "centerY"}) ||
             (item.contains("frame") && !r.Integer(item["frame"], at + ".frame", &w.frame, 1, kMaxFrames)) ||
-            (item.contains("centerX") && !r.Integer(item["centerX"], at + ".centerX", &w.centerX, -8192, 16384)) ||
-            (item.contains("centerY") && !r.Integer(item["centerY"], at + ".centerY", &w.centerY, -8192, 16384))) {
+            (item.contains("centerX") &&
+             !r.Integer(item["centerX"], at + ".centerX", &w.centerX, -8192, 16384)) ||
+            (item.contains("centerY") &&
+             !r.Integer(item["centerY"], at + ".centerY", &w.centerY, -8192, 16384))) {
             return false;
         }
         if (!out->empty() && w.frame <= out->back().frame) {
@@ -95,7 +97,8 @@ bool Eis(Reader& r, const json& value, Stabilisation* eis)
     const std::string path = "$.eis";
     return r.Object(value, path, {"enabled", "lookAhead", "marginX", "marginY"}) &&
            (!value.contains("enabled") || r.Bool(value["enabled"], path + ".enabled", &eis->enabled)) &&
-           (!value.contains("lookAhead") || r.Bool(value["lookAhead"], path + ".lookAhead", &eis->lookAhead)) &&
+           (!value.contains("lookAhead") ||
+            r.Bool(value["lookAhead"], path + ".lookAhead", &eis->lookAhead)) &&
            (!value.contains("marginX") ||
             r.Number(value["marginX"], path + ".marginX", &eis->marginX, 0.0, kMaxMargin)) &&
            (!value.contains("marginY") ||
@@ -133,7 +136,8 @@ bool Face(Reader& r, const json& item, const std::string& at, SceneFace* face)
                 if (!r.Object(change, where, {"fromFrame", "score"}) ||
                     (change.contains("fromFrame") &&
                      !r.Integer(change["fromFrame"], where + ".fromFrame", &c.fromFrame, 1, kMaxFrames)) ||
-                    (change.contains("score") && !r.Integer(change["score"], where + ".score", &c.score, 0, 255))) {
+                    (change.contains("score") &&
+                     !r.Integer(change["score"], where + ".score", &c.score, 0, 255))) {
                     return false;
                 }
                 face->smile.push_back(c);
@@ -161,7 +165,8 @@ bool Faces(Reader& r, const json& value, Scenario* s)
 bool Smile(Reader& r, const json& value, SmileSettings* smile)
 {
     return r.Object(value, "$.smile", {"detection", "scenes"}) &&
-           (!value.contains("detection") || r.Bool(value["detection"], "$.smile.detection", &smile->detection)) &&
+           (!value.contains("detection") ||
+            r.Bool(value["detection"], "$.smile.detection", &smile->detection)) &&
            (!value.contains("scenes") || SceneModes(r, value["scenes"], "$.smile.scenes", &smile->scenes));
 }
 
@@ -169,13 +174,17 @@ bool PhoneFaults(Reader& r, const json& faults, Faults* f)
 {
     const std::string path = "$.faults";
     auto has               = [&faults](const char* key) { return faults.contains(key); };
-    if ((has("faceTrackShift") && !r.Integer(faults["faceTrackShift"], path + ".faceTrackShift", &f->faceTrackShift, -64, 64)) ||
-        (has("yawOffset") && !r.Integer(faults["yawOffset"], path + ".yawOffset", &f->yawOffset, -180, 180)) ||
-        (has("smileScenesDropped") &&
-         !SceneModes(r, faults["smileScenesDropped"], path + ".smileScenesDropped", &f->smileScenesDropped)) ||
-        (has("magicMomentEcho") && !r.Bool(faults["magicMomentEcho"], path + ".magicMomentEcho", &f->magicMomentEcho)) ||
+    if ((has("faceTrackShift") &&
+         !r.Integer(faults["faceTrackShift"], path + ".faceTrackShift", &f->faceTrackShift, -64, 64)) ||
+        (has("yawOffset") &&
+         !r.Integer(faults["yawOffset"], path + ".yawOffset", &f->yawOffset, -180, 180)) ||
+        (has("smileScenesDropped") && !SceneModes(r, faults["smileScenesDropped"],
+                                                  path + ".smileScenesDropped", &f->smileScenesDropped)) ||
+        (has("magicMomentEcho") &&
+         !r.Bool(faults["magicMomentEcho"], path + ".magicMomentEcho", &f->magicMomentEcho)) ||
         (has("trackerHoldsOverSwitch") &&
-         !r.Bool(faults["trackerHoldsOverSwitch"], path + ".trackerHoldsOverSwitch", &f->trackerHoldsOverSwitch)) ||
+         !r.Bool(faults["trackerHoldsOverSwitch"], path + ".trackerHoldsOverSwitch",
+                 &f->trackerHoldsOverSwitch)) ||
         (has("switchFlagDropped") &&
          !r.Bool(faults["switchFlagDropped"], path + ".switchFlagDropped", &f->switchFlagDropped)) ||
         (has("secondCameraAsMaster") &&
@@ -183,7 +192,7 @@ bool PhoneFaults(Reader& r, const json& faults, Faults* f)
         return false;
     }
     if (has("sceneModeRemap")) {
-        const json& remap = faults["sceneModeRemap"];
+        const json& remap    = faults["sceneModeRemap"];
         const std::string at = path + ".sceneModeRemap";
         if (!r.Object(remap, at, {"from", "to"}) || !remap.contains("from") || !remap.contains("to")) {
             return remap.is_object() ? r.Fail(at, "an object with from and to") : false;
@@ -200,33 +209,34 @@ bool PhoneFaults(Reader& r, const json& faults, Faults* f)
 
 const std::set<std::string>& PhoneFieldNames()
 {
-    static const std::set<std::string> names = {"description", "cameras", "zoom",   "eis",
-                                                "faces",       "smile",   "magicMomentFrames", "bodyFace", "sceneResults"};
+    static const std::set<std::string> names = {
+        "description", "cameras",           "zoom",     "eis",         "faces",
+        "smile",       "magicMomentFrames", "bodyFace", "sceneResults"};
     return names;
 }
 
 const std::set<std::string>& PhoneFaultNames()
 {
-    static const std::set<std::string> names = {"faceTrackShift",      "yawOffset",
+    static const std::set<std::string> names = {"faceTrackShift",     "yawOffset",
                                                 "smileScenesDropped", "magicMomentEcho",
-                                                "sceneModeRemap",    "trackerHoldsOverSwitch",
-                                                "switchFlagDropped", "secondCameraAsMaster"};
+                                                "sceneModeRemap",     "trackerHoldsOverSwitch",
+                                                "switchFlagDropped",  "secondCameraAsMaster"};
     return names;
 }
 
 void PhoneFieldsToJson(const Scenario& s, json* doc)
 {
-    json& d           = *doc;
-    d["description"]  = s.description;
-    d["cameras"]      = RigName(s.cameras);
-    d["zoom"]         = json::array();
+    json& d          = *doc;
+    d["description"] = s.description;
+    d["cameras"]     = RigName(s.cameras);
+    d["zoom"]        = json::array();
     for (const ZoomPoint& p : s.zoom) {
         d["zoom"].push_back({{"frame", p.frame}, {"ratio", p.ratio}});
     }
-    d["eis"] = {{"enabled", s.eis.enabled},
-                {"lookAhead", s.eis.lookAhead},
-                {"marginX", s.eis.marginX},
-                {"marginY", s.eis.marginY}};
+    d["eis"]   = {{"enabled", s.eis.enabled},
+                  {"lookAhead", s.eis.lookAhead},
+                  {"marginX", s.eis.marginX},
+                  {"marginY", s.eis.marginY}};
     d["faces"] = json::array();
     for (const SceneFace& f : s.faces) {
         json smile = json::array();
@@ -244,17 +254,18 @@ void PhoneFieldsToJson(const Scenario& s, json* doc)
                               {"rollClass", f.rollClass},
                               {"smile", smile}});
     }
-    d["smile"]             = {{"detection", s.smile.detection}, {"scenes", s.smile.scenes}};
-    d["magicMomentFrames"] = s.magicMomentFrames;
-    d["bodyFace"]          = s.bodyFace;
-    d["sceneResults"]      = s.sceneResults;
-    json& faults           = d["faults"];
-    faults["faceTrackShift"]           = s.faults.faceTrackShift;
-    faults["yawOffset"]              = s.faults.yawOffset;
-    faults["smileScenesDropped"]     = s.faults.smileScenesDropped;
-    faults["magicMomentEcho"]        = s.faults.magicMomentEcho;
+    d["smile"]                   = {{"detection", s.smile.detection}, {"scenes", s.smile.scenes}};
+    d["magicMomentFrames"]       = s.magicMomentFrames;
+    d["bodyFace"]                = s.bodyFace;
+    d["sceneResults"]            = s.sceneResults;
+    json& faults                 = d["faults"];
+    faults["faceTrackShift"]     = s.faults.faceTrackShift;
+    faults["yawOffset"]          = s.faults.yawOffset;
+    faults["smileScenesDropped"] = s.faults.smileScenesDropped;
+    faults["magicMomentEcho"]    = s.faults.magicMomentEcho;
     if (s.faults.sceneModeRemap.from >= 0) {
-        faults["sceneModeRemap"] = {{"from", s.faults.sceneModeRemap.from}, {"to", s.faults.sceneModeRemap.to}};
+        faults["sceneModeRemap"] = {{"from", s.faults.sceneModeRemap.from},
+                                    {"to", s.faults.sceneModeRemap.to}};
     }
     faults["trackerHoldsOverSwitch"] = s.faults.trackerHoldsOverSwitch;
     faults["switchFlagDropped"]      = s.faults.switchFlagDropped;
@@ -275,8 +286,10 @@ bool PhoneFieldsFromJson(Reader& r, const json& doc, Scenario* s)
         s->cameras = rig == "dual" ? CameraRig::Dual : CameraRig::Single;
     }
     if ((has("zoom") && !ZoomPoints(r, doc["zoom"], s)) || (has("eis") && !Eis(r, doc["eis"], &s->eis)) ||
-        (has("faces") && !Faces(r, doc["faces"], s)) || (has("smile") && !Smile(r, doc["smile"], &s->smile)) ||
-        (has("magicMomentFrames") && !Frames(r, doc["magicMomentFrames"], "$.magicMomentFrames", &s->magicMomentFrames)) ||
+        (has("faces") && !Faces(r, doc["faces"], s)) ||
+        (has("smile") && !Smile(r, doc["smile"], &s->smile)) ||
+        (has("magicMomentFrames") &&
+         !Frames(r, doc["magicMomentFrames"], "$.magicMomentFrames", &s->magicMomentFrames)) ||
         (has("bodyFace") && !r.Integer(doc["bodyFace"], "$.bodyFace", &s->bodyFace, 0, 1000)) ||
         (has("sceneResults") && !r.Bool(doc["sceneResults"], "$.sceneResults", &s->sceneResults))) {
         return false;
@@ -286,9 +299,9 @@ bool PhoneFieldsFromJson(Reader& r, const json& doc, Scenario* s)
 
 bool ValidatePhoneFields(Reader& r, const Scenario& s)
 {
-    if (s.cameras == CameraRig::Dual &&
-        (s.sensor.width != KivSim::SimDualCamera::kActiveWidth ||
-         s.sensor.height != KivSim::SimDualCamera::kActiveHeight || s.cameraId != KivSim::SimDualCamera::kWideId)) {
+    if (s.cameras == CameraRig::Dual && (s.sensor.width != KivSim::SimDualCamera::kActiveWidth ||
+                                         s.sensor.height != KivSim::SimDualCamera::kActiveHeight ||
+                                         s.cameraId != KivSim::SimDualCamera::kWideId)) {
         return r.Fail("$.cameras", "\"dual\" only with the pair's sensor (4000 x 3000) and camera id 0");
     }
     for (size_t i = 0; i < s.faces.size(); ++i) {
@@ -301,7 +314,8 @@ bool ValidatePhoneFields(Reader& r, const Scenario& s)
                 return r.Fail(at + ".id", "a face id not used before in the list");
             }
             if (s.faces[j].brightness == s.faces[i].brightness) {
-                return r.Fail(at + ".brightness", "a brightness no other face has (it is the face's identity)");
+                return r.Fail(at + ".brightness",
+                              "a brightness no other face has (it is the face's identity)");
             }
         }
         if (HasObject(s) && s.faces[i].brightness == s.object.brightness) {

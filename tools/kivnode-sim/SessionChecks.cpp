@@ -436,31 +436,35 @@ std::vector<int64_t> ExpectedTouch(const Scenario& s, const TouchRequest& touch)
     // image showed, one uniform scale per axis, clamped to the image. The
     // node translates with the geometry of the request it published last,
     // the frame before the touch.
-    auto down = [](float v) { return v <= 0.0f ? 0 : static_cast<int32_t>(v); };
+    auto down  = [](float v) { return v <= 0.0f ? 0 : static_cast<int32_t>(v); };
     float left = static_cast<float>(touch.region.left), top = static_cast<float>(touch.region.top);
     float width  = static_cast<float>(touch.region.right - touch.region.left);
     float height = static_cast<float>(touch.region.bottom - touch.region.top);
     if (s.eis.enabled && touch.frame > 1) {
         // The realtime stabiliser's margin is reported in whole even pixels,
         // and its horizontal ratio serves both axes.
-        const float mx = s.eis.lookAhead ? static_cast<float>(s.eis.marginX)
-                                         : static_cast<float>(static_cast<uint32_t>(std::lround(s.eis.marginX * s.sensor.width)) & ~1u) /
-                                               static_cast<float>(s.sensor.width);
-        const float my = s.eis.lookAhead ? static_cast<float>(s.eis.marginY) : mx;
+        const float mx         = s.eis.lookAhead
+                                     ? static_cast<float>(s.eis.marginX)
+                                     : static_cast<float>(
+                                   static_cast<uint32_t>(std::lround(s.eis.marginX * s.sensor.width)) & ~1u) /
+                                   static_cast<float>(s.sensor.width);
+        const float my         = s.eis.lookAhead ? static_cast<float>(s.eis.marginY) : mx;
         const float scaledLeft = (1.0f - mx) * left;
         const float scaledTop  = (1.0f - my) * top;
         width                  = static_cast<float>(static_cast<int32_t>((1.0f - mx) * width));
         height                 = static_cast<float>(static_cast<int32_t>((1.0f - my) * height));
-        left = static_cast<float>(static_cast<int32_t>(std::fma(mx * 0.5f, static_cast<float>(s.sensor.width), scaledLeft)));
-        top  = static_cast<float>(static_cast<int32_t>(std::fma(mx * 0.5f, static_cast<float>(s.sensor.height), scaledTop)));
+        left                   = static_cast<float>(
+            static_cast<int32_t>(std::fma(mx * 0.5f, static_cast<float>(s.sensor.width), scaledLeft)));
+        top = static_cast<float>(
+            static_cast<int32_t>(std::fma(mx * 0.5f, static_cast<float>(s.sensor.height), scaledTop)));
     }
     const std::vector<KivSim::SimCameraFrame> plan = PlanCameras(s);
-    const KivSim::SimCameraFrame& before           = CameraFrameOf(plan, touch.frame > 1 ? touch.frame - 1 : 1);
-    const CHIRectangle view = before.secondRunning ? before.secondView : before.masterView;
+    const KivSim::SimCameraFrame& before = CameraFrameOf(plan, touch.frame > 1 ? touch.frame - 1 : 1);
+    const CHIRectangle view              = before.secondRunning ? before.secondView : before.masterView;
     // The view fitted to the analysis image's aspect, as the node fits it.
     const float cw = static_cast<float>(s.analysis.width), ch = static_cast<float>(s.analysis.height);
     const float rw = static_cast<float>(view.width) / cw, rh = static_cast<float>(view.height) / ch;
-    const float r  = rw > rh ? rh : rw;
+    const float r   = rw > rh ? rh : rw;
     const auto mapW = static_cast<int32_t>(r * cw), mapH = static_cast<int32_t>(r * ch);
     const int32_t mapLeft = view.left + (view.width - mapW) / 2, mapTop = view.top + (view.height - mapH) / 2;
     const float sx = static_cast<float>(mapW) / cw, sy = static_cast<float>(mapH) / ch;

@@ -9,19 +9,19 @@
 #include <set>
 
 #include "sim/framework/SimFramework.h"
+#include "sim/host/SimCameraConfigs.h"
+#include "sim/host/SimCameraFrame.h"
+#include "sim/host/SimDualCamera.h"
 #include "sim/host/SimHost.h"
 #include "sim/host/SimImageList.h"
 #include "sim/host/SimRequestDriver.h"
-#include "sim/host/SimCameraFrame.h"
-#include "sim/host/SimCameraConfigs.h"
-#include "sim/host/SimDualCamera.h"
 #include "sim/host/SimSceneView.h"
 #include "tools/kivnode-sim/CameraPlan.h"
 #include "tools/kivnode-sim/CameraSetup.h"
-#include "tools/kivnode-sim/PhoneSetup.h"
 #include "tools/kivnode-sim/CatalogueRegistration.h"
 #include "tools/kivnode-sim/FrameworkScript.h"
 #include "tools/kivnode-sim/HostThread.h"
+#include "tools/kivnode-sim/PhoneSetup.h"
 #include "tools/kivnode-sim/SessionTap.h"
 
 namespace KivNodeSim {
@@ -257,7 +257,8 @@ private:
         const int32_t scene = HostSceneMode(m_scenario, frame);
         m_host->SetTagValue(kCaptureSection, "cameraSceneMode", ChiTagInputPoolFlag, frame, &scene,
                             sizeof(scene));
-        const int32_t fpsRange[2] = {static_cast<int32_t>(m_scenario.fps), static_cast<int32_t>(m_scenario.fps)};
+        const int32_t fpsRange[2] = {static_cast<int32_t>(m_scenario.fps),
+                                     static_cast<int32_t>(m_scenario.fps)};
         m_host->Metadata().Set(kAeTargetFpsRangeTag | ChiTagInputPoolFlag, frame, fpsRange, sizeof(fpsRange));
         const int64_t timeIndex = frame;
         m_host->SetTagValue(kCaptureSection, "timeIndex", ChiTagInputPoolFlag, frame, &timeIndex,
@@ -341,7 +342,8 @@ private:
             request.streamCrop = true;
             request.sensorMode = KivSim::SimDualCamera::SensorModeOf(camera.master);
         } else {
-            request.sensorMode = KivSim::SensorModeInfoValue(0, m_scenario.sensor.width, m_scenario.sensor.height);
+            request.sensorMode =
+                KivSim::SensorModeInfoValue(0, m_scenario.sensor.width, m_scenario.sensor.height);
         }
         return request;
     }
@@ -350,7 +352,8 @@ private:
     {
         const KivSim::SimCameraFrame& camera = CameraFrameOf(m_plan, record.frame);
         KivSim::SimSceneView::Render(*node.input, SceneObjectsAt(m_scenario, record.frame),
-                                     record.secondCamera ? camera.secondView : camera.masterView, record.frame);
+                                     record.secondCamera ? camera.secondView : camera.masterView,
+                                     record.frame);
         std::memset(node.output->Plane(0, 0), kOutputSentinel, node.output->PlaneSize(0));
     }
 
@@ -358,7 +361,7 @@ private:
     {
         SessionTap& tap = SessionTap::Instance();
         Render(node, record);
-        record.inputDigest = Digest(node.input->Plane(0, 0), node.input->PlaneSize(0));
+        record.inputDigest       = Digest(node.input->Plane(0, 0), node.input->PlaneSize(0));
         const uint32_t requestId = record.secondCamera ? SecondCameraRequestId(record.frame) : record.frame;
         KivSim::SimRequest request(node.handle, record.frame, requestId, {node.input->List()},
                                    {node.output->List()});
@@ -520,8 +523,9 @@ private:
             }
         }
         for (RequestRecord& request : m_record.requests) {
-            const uint32_t number = request.secondCamera ? SecondCameraRequestId(request.frame) : request.frame;
-            request.transforms    = transforms[{request.instance, number}];
+            const uint32_t number =
+                request.secondCamera ? SecondCameraRequestId(request.frame) : request.frame;
+            request.transforms = transforms[{request.instance, number}];
             if (!request.sent) {
                 request.path = RequestPath::NotSent;
             } else if (request.state == KivSim::SimRequestState::Failed) {

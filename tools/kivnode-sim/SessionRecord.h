@@ -32,8 +32,8 @@ struct PublishedValue {
     std::string name; // "section.tag", or the host id in hex when the host does not know it
     uint8_t type            = 0;
     uint64_t count          = 0;
-    uint64_t requestId      = 0; // what the node put in the tag data
-    uint64_t catalogueCount = 0; // what the host registered for the tag (0: unknown tag)
+    uint64_t requestId      = 0;     // what the node put in the tag data
+    uint64_t catalogueCount = 0;     // what the host registered for the tag (0: unknown tag)
     bool usecaseProperty    = false; // published under a usecase property's id, not a catalogue tag
     std::vector<uint8_t> bytes;
     Clock at = 0;

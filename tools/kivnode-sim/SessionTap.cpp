@@ -148,8 +148,8 @@ void SessionTap::ResolveTag(uint32_t hostId, PublishedValue* value) const
     value->hostId = hostId;
     auto it       = m_tagInfo.find(hostId & ~ChiTagPoolMask);
     if (it != m_tagInfo.end()) {
-        value->name           = it->second.name;
-        value->type           = it->second.type;
+        value->name            = it->second.name;
+        value->type            = it->second.type;
         value->catalogueCount  = it->second.count;
         value->usecaseProperty = it->second.usecaseProperty;
         return;

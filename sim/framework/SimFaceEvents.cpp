@@ -94,7 +94,7 @@ ZqCamera::EventMeta SimFaceEvents::Portrait(const std::vector<SimFace>& faces)
         values[4 * i + 2] = faces[i].box.right;
         values[4 * i + 3] = faces[i].box.bottom;
     }
-    values[4 * kPortraitRects] = static_cast<int32_t>(n);
+    values[size_t{4} * kPortraitRects] = static_cast<int32_t>(n);
     return Int32Event(kPortraitTag, std::move(values), 4 * kPortraitRects + 1);
 }
 

@@ -41,6 +41,7 @@ void SimSceneView::Render(SimImageList& list, const std::vector<SimSceneObject>&
 {
     const SimImageShape& shape = list.Shape();
     std::vector<SimBox> pixels;
+    pixels.reserve(objects.size());
     for (const SimSceneObject& object : objects) {
         pixels.push_back(ObjectPixels(object.box, window, shape.width, shape.height));
     }

@@ -7,9 +7,11 @@
 //             values and an empty batch.
 // The events are put into the node's cache with the clock stopped; what is
 // timed is PublishMetaData alone, the stand-in host's copying of every value
-// included (a host copies during the call too). Logging is at ERROR and WARN,
-// as on a phone. The request benchmark registers these rows after its own
-// and ends its table with Typical / NoEvents.
+// included (a host copies during the call too). Each row runs with every log
+// level on (all_logs) and with errors and warnings only, as a phone ships
+// (phone_logs); the lines go to a logger that drops them. The request
+// benchmark registers these rows after its own and ends its table with
+// Typical / NoEvents for each.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -158,9 +160,10 @@ private:
     KIVNode* m_node     = nullptr;
 };
 
-void Publish(benchmark::State& state, const std::vector<ZqCamera::EventMeta>& events)
+void Publish(benchmark::State& state, const std::vector<ZqCamera::EventMeta>& events, uint32_t levels)
 {
     PublicationSession bench;
+    g_enableChxLogs = levels;
     for (auto _ : state) {
         state.PauseTiming();
         bench.ForgetPublications();
@@ -173,17 +176,15 @@ void Publish(benchmark::State& state, const std::vector<ZqCamera::EventMeta>& ev
         state.ResumeTiming();
         bench.Node().PublishMetaData(kRequestId);
     }
+    g_enableChxLogs = ChiLogAllLevels;
 }
 
-void Typical(benchmark::State& state)
-{
-    Publish(state, TypicalEvents());
-}
+constexpr uint32_t kPhoneLogs = ChiLogLevelError | ChiLogLevelWarn;
 
-void NoEvents(benchmark::State& state)
-{
-    Publish(state, {});
-}
+const struct {
+    const char* suffix;
+    uint32_t levels;
+} kLogSettings[] = {{"all_logs", ChiLogAllLevels}, {"phone_logs", kPhoneLogs}};
 
 } // namespace
 
@@ -191,8 +192,16 @@ namespace Bench {
 
 void RegisterPublicationBenchmarks()
 {
-    benchmark::RegisterBenchmark("PublishMetaData/257/Typical", Typical)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("PublishMetaData/257/NoEvents", NoEvents)->Unit(benchmark::kMicrosecond);
+    for (const auto& setting : kLogSettings) {
+        const uint32_t levels = setting.levels;
+        benchmark::RegisterBenchmark(
+            (std::string("PublishMetaData/257/Typical/") + setting.suffix).c_str(),
+            [levels](benchmark::State& state) { Publish(state, TypicalEvents(), levels); })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("PublishMetaData/257/NoEvents/") + setting.suffix).c_str(),
+                                     [levels](benchmark::State& state) { Publish(state, {}, levels); })
+            ->Unit(benchmark::kMicrosecond);
+    }
 }
 
 void PrintPublicationRatio(const std::vector<RunFigures>& runs)
@@ -203,10 +212,14 @@ void PrintPublicationRatio(const std::vector<RunFigures>& runs)
             realTime[run.name] = run.realTime;
         }
     }
-    auto typical  = realTime.find("PublishMetaData/257/Typical");
-    auto baseline = realTime.find("PublishMetaData/257/NoEvents");
-    if (typical != realTime.end() && baseline != realTime.end() && baseline->second > 0) {
-        std::printf("\nTypical / NoEvents: %.2f\n", typical->second / baseline->second);
+    for (const auto& setting : kLogSettings) {
+        auto typical  = realTime.find(std::string("PublishMetaData/257/Typical/") + setting.suffix);
+        auto baseline = realTime.find(std::string("PublishMetaData/257/NoEvents/") + setting.suffix);
+        if (typical != realTime.end() && baseline != realTime.end() && baseline->second > 0) {
+            std::printf(
+                "\nPublishMetaData/257 %s: Typical %.2f us, NoEvents %.2f us, Typical / NoEvents %.2f\n",
+                setting.suffix, typical->second, baseline->second, typical->second / baseline->second);
+        }
     }
 }
 

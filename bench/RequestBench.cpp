@@ -12,9 +12,12 @@
 //           straight to the stand-ins, in one go, without the node
 // Node and bare run in rounds in alternating order, each timed on its own;
 // the figures are medians over the rounds, and node - bare is the node's own
-// cost. The node is linked into the program so that its log switches can be
-// set: "release" logs errors and warnings only, "all" formats every line (the
-// lines are dropped, as a host that does not keep them would).
+// cost; beside each median the 99th percentile (of node and bare, and of the
+// per-round difference). The node is linked into the program so that its log
+// switches can be set: "phone_logs" logs errors and warnings only, as a
+// phone's host ships, "all_logs" formats every line (the lines are dropped,
+// as a host that does not keep them would). A run at one setting:
+// --benchmark_filter=all_logs or --benchmark_filter=phone_logs.
 //
 // Also measured:
 //   overshoot  how far past its 16 ms limit the monitored wait of StatIpp ends
@@ -22,6 +25,11 @@
 //              with a transform that takes longer than the limit), beside a bare
 //              std::future::wait_until with the same limit
 //   allocs     heap allocations per request (a counting operator new)
+//   HandOff/ProcessMutex  what releasing a mutex another thread is blocked on
+//              costs the releasing thread: on 256 the framework returns the
+//              processed frame at once and NotifyProcessDone waits for
+//              m_processMutex, so the request's last unlock is such a hand-off,
+//              which the bare replay does not make
 //   PublishMetaData/257/*  the per-request publication alone (PublicationBench.cpp)
 // At the end the program prints the medians, node - bare and node / bare.
 #include <benchmark/benchmark.h>
@@ -29,14 +37,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/FigureReporter.h"
@@ -91,12 +103,18 @@ constexpr const char* kMultiCamera  = "com.qti.chi.multicamerainfo";
 constexpr uint32_t kBareBridge      = 299;
 constexpr uint32_t kStatIppInstance = 257;
 constexpr int kRecordsKeptFor       = 512; // rounds between clearing what the stand-ins recorded
-constexpr uint32_t kReleaseLogs     = ChiLogLevelError | ChiLogLevelWarn;
+constexpr uint32_t kPhoneLogs       = ChiLogLevelError | ChiLogLevelWarn;
+
+double Percentile(std::vector<double> samples, double fraction)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples.empty() ? 0.0
+                           : samples[static_cast<size_t>(fraction * static_cast<double>(samples.size() - 1))];
+}
 
 double Median(std::vector<double> samples)
 {
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? 0.0 : samples[samples.size() / 2];
+    return Percentile(std::move(samples), 0.5);
 }
 
 void DropLine(const struct __android_logger_data*, const char*) {}
@@ -413,6 +431,7 @@ void RequestRound(benchmark::State& state, const Workload* workload)
                            ShapeOf(workload->instanceId));
     std::vector<double> node;
     std::vector<double> bare;
+    std::vector<double> own; // node - bare of the same round
     uint64_t round = 0;
     for (auto _ : state) {
         double seconds = 0;
@@ -429,6 +448,7 @@ void RequestRound(benchmark::State& state, const Workload* workload)
             seconds += elapsed;
         }
         state.SetIterationTime(seconds);
+        own.push_back(node.back() - bare.back());
         if (++round % kRecordsKeptFor == 0) {
             session.Forget();
         }
@@ -453,6 +473,9 @@ void RequestRound(benchmark::State& state, const Workload* workload)
     state.counters["node_us"]     = nodeUs;
     state.counters["bare_us"]     = bareUs;
     state.counters["own_us"]      = nodeUs - bareUs;
+    state.counters["node_p99"]    = Percentile(node, 0.99);
+    state.counters["bare_p99"]    = Percentile(bare, 0.99);
+    state.counters["own_p99"]     = Percentile(own, 0.99);
     state.counters["allocs"]      = allocations;
     state.counters["bare_allocs"] = bareAllocations;
     state.counters["host_reads"]  = static_cast<double>(session.Calls().reads.size());
@@ -521,16 +544,76 @@ void BareWaitUntilOvershoot(benchmark::State& state)
     state.counters["overshoot_us"] = Median(overshoot);
 }
 
+// The releasing thread's side of a hand-off: a second thread is blocked on
+// the mutex (given time to get there, clock stopped), then the unlock is
+// timed; the clock stays stopped until the waiter has taken and left the
+// mutex. On one core the waiter may run inside the timed unlock, as the
+// framework's thread may inside the request's last unlock.
+void ProcessMutexHandOff(benchmark::State& state)
+{
+    std::mutex mutex;
+    std::mutex turnMutex;
+    std::condition_variable turnCv;
+    int turn  = 0; // 1: the waiter should lock; 2: it left the mutex; 3: stop
+    bool stop = false;
+    std::thread waiter([&] {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(turnMutex);
+                turnCv.wait(lock, [&] { return turn == 1 || stop; });
+                if (stop) {
+                    return;
+                }
+            }
+            mutex.lock();
+            mutex.unlock();
+            {
+                std::lock_guard<std::mutex> lock(turnMutex);
+                turn = 2;
+            }
+            turnCv.notify_all();
+        }
+    });
+    std::vector<double> unlock;
+    for (auto _ : state) {
+        mutex.lock();
+        {
+            std::lock_guard<std::mutex> lock(turnMutex);
+            turn = 1;
+        }
+        turnCv.notify_all();
+        // Long enough for the waiter to block in lock(); not timed.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const auto start = Clock::now();
+        mutex.unlock();
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        unlock.push_back(elapsed * 1e6);
+        std::unique_lock<std::mutex> lock(turnMutex);
+        turnCv.wait(lock, [&] { return turn == 2; });
+        turn = 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(turnMutex);
+        stop = true;
+    }
+    turnCv.notify_all();
+    waiter.join();
+    state.counters["handoff_us"]  = Median(unlock);
+    state.counters["handoff_p99"] = Percentile(unlock, 0.99);
+}
+
 const Workload kWorkloads[] = {
-    {"Request/PostIpp256/release_logs", 256, kReleaseLogs},
-    {"Request/StatIpp257/release_logs", 257, kReleaseLogs},
+    {"Request/PostIpp256/phone_logs", 256, kPhoneLogs},
+    {"Request/StatIpp257/phone_logs", 257, kPhoneLogs},
     {"Request/PostIpp256/all_logs", 256, ChiLogAllLevels},
     {"Request/StatIpp257/all_logs", 257, ChiLogAllLevels},
 };
 
 void PrintRatios(const std::vector<Bench::RunFigures>& runs)
 {
-    std::printf("\nMedians per request (microseconds), node - bare = the node's own cost\n");
+    std::printf("\nPer request (microseconds): medians, and the 99th percentile below each; node - bare = "
+                "the node's own cost (its p99: of node - bare per round)\n");
     std::printf("%-34s %9s %9s %9s %10s %8s %8s %8s\n", "workload", "node", "bare", "own", "node/bare",
                 "allocs", "bare", "own");
     double bareWait = -1; // below zero: not run under the filter given
@@ -543,6 +626,11 @@ void PrintRatios(const std::vector<Bench::RunFigures>& runs)
             std::printf("%-34s %9.2f %9.2f %9.2f %10.3f %8.1f %8.1f %8.1f\n", run.function.c_str(), node,
                         bare, node - bare, bare > 0 ? node / bare : 0.0, v.at("allocs"), v.at("bare_allocs"),
                         v.at("allocs") - v.at("bare_allocs"));
+            std::printf("%-34s %9.2f %9.2f %9.2f\n", "  p99", v.at("node_p99"), v.at("bare_p99"),
+                        v.at("own_p99"));
+        } else if (v.count("handoff_us") != 0) {
+            std::printf("%-34s %9.2f (p99 %.2f): the releasing thread's cost of a contended unlock\n",
+                        run.function.c_str(), v.at("handoff_us"), v.at("handoff_p99"));
         } else if (run.function.find("Bare") != std::string::npos && v.count("overshoot_us") != 0) {
             bareWait = v.at("overshoot_us");
         } else if (v.count("overshoot_us") != 0) {
@@ -569,6 +657,10 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMicrosecond)
             ->MinTime(2.0);
     }
+    benchmark::RegisterBenchmark("HandOff/ProcessMutex", ProcessMutexHandOff)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(2000);
     benchmark::RegisterBenchmark("MonitoredWait/StatIpp257", MonitoredWaitOvershoot)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

@@ -1,5 +1,6 @@
 #include "platform/chi/ChiLog.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
@@ -39,20 +40,19 @@ class LineText {
 public:
     LineText() { m_text[0] = '\0'; }
 
-    void Append(const char* text)
+    void Append(const char* text, size_t length)
     {
-        const size_t count = strnlen(text, kLineBytes - 1 - m_length);
+        const size_t count = std::min(length, kLineBytes - 1 - m_length);
         std::memcpy(m_text + m_length, text, count);
         m_length += count;
         m_text[m_length] = '\0';
     }
-
+    void Append(const char* text) { Append(text, std::strlen(text)); }
     void Append(int value)
     {
         char digits[16];
-        const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits) - 1, value);
-        *end.ptr                       = '\0';
-        Append(digits);
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits), value);
+        Append(digits, static_cast<size_t>(end.ptr - digits));
     }
 
     __attribute__((format(printf, 2, 0))) void AppendFormatted(const char* format, va_list args)
@@ -81,22 +81,25 @@ void ChiLog::LogSystem(ChiLogLevel level, const char* letter, const char* tag, c
     }
     LineText text;
     text.Append(letter);
-    text.Append(" ");
+    text.Append(" ", 1);
     text.Append(tag);
-    text.Append(" ");
+    text.Append(" ", 1);
     text.Append(file);
-    text.Append(":");
+    text.Append(":", 1);
     text.Append(line);
-    text.Append(" ");
+    text.Append(" ", 1);
     text.Append(function);
-    text.Append("() ");
+    text.Append("() ", 3);
     va_list args;
     va_start(args, format);
-    if (std::strcmp(format, "%s") == 0) {
-        text.Append(va_arg(args, const char*));
+    if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+        const char* message = va_arg(args, const char*);
+        text.Append(message, strnlen(message, kLineBytes));
     } else {
         text.AppendFormatted(format, args);
     }
     va_end(args);
-    (void)__android_log_write(priority, kHostLogTag, text.Text());
+    // Loggability is checked above; liblog need not check it again.
+    __android_logger_data data{sizeof(__android_logger_data), LOG_ID_MAIN, priority, kHostLogTag, nullptr, 0};
+    __android_log_write_logger_data(&data, text.Text());
 }

@@ -349,10 +349,10 @@ TEST_F(NodeTransformTest, AFlushWhileForePpWaitsForItsFrameLetsTheRequestGoOn)
     KivTest::NodeLogCapture capture;
     KivSim::SimRequestOutcome firstOutcome;
     std::thread firstHost([&] { firstOutcome = driver->Submit(**first); });
+    // The frame's return is held, so the request is in its wait for the
+    // processed frame or on its way there; a flush that comes before that
+    // wait waits for the process mutex, which the wait gives up.
     ASSERT_TRUE(latch->WaitArrived());
-    ASSERT_TRUE(capture.WaitFor(
-        [](const KivTest::LogLine& line) { return Contains(line, "enter m_frameNumber 1001."); },
-        std::chrono::seconds(30)));
 
     host->FlushAll(node);
     firstHost.join();

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "tests/tools/ToolRun.h"
+#include "tests/tools/TraceChecker.h"
 #include "tools/kivnode-sim/PhoneChecks.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 
@@ -308,42 +309,66 @@ TEST_F(SessionRun, ShrunkTagCountTheCatalogueCannotHaveStopsTheSession)
     }
 }
 
-TEST_F(SessionRun, TraceIsChromeTraceJsonWithATrackPerThread)
+// The default session and the short one (a flush, a capture, a touch and a
+// time-out): each trace keeps the rules a viewer's importer relies on, has a
+// track per thread, the request steps, a flow per framework request, the
+// marks, the node's own time of every request and the tracking error of
+// every tracked frame.
+TEST_F(SessionRun, TraceKeepsTheTraceEventRules)
 {
-    const ToolResult result = Run("run --scenario " + kData + "/short-session.json --trace trace.json");
-    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    const json trace = json::parse(Read(folder / "trace.json"), nullptr, false);
-    ASSERT_FALSE(trace.is_discarded());
-    ASSERT_TRUE(trace["traceEvents"].is_array());
-    std::map<int, std::string> threads;
-    std::set<std::string> spans, marks;
-    for (const json& event : trace["traceEvents"]) {
-        const std::string phase = event["ph"];
-        if (phase == "M" && event["name"] == "thread_name") {
-            threads[event["tid"].get<int>()] = event["args"]["name"];
-        } else if (phase == "X") {
-            EXPECT_GE(event["dur"].get<double>(), 0.0) << event.dump();
-            EXPECT_TRUE(event.contains("ts") && event.contains("tid")) << event.dump();
-            spans.insert(event["name"].get<std::string>());
-        } else if (phase == "i") {
-            marks.insert(event["name"].get<std::string>());
+    for (const std::string& scenario : {std::string(), "--scenario " + kData + "/short-session.json"}) {
+        SCOPED_TRACE(scenario.empty() ? "default session" : scenario);
+        ToolResult result;
+        const json summary = Summary(scenario + " --trace trace.json", &result);
+        ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+        const json trace = json::parse(Read(folder / "trace.json"), nullptr, false);
+        ASSERT_FALSE(trace.is_discarded());
+        const std::vector<std::string> breaches = KivTest::TraceBreaches(trace);
+        EXPECT_TRUE(breaches.empty()) << breaches.size() << " breaches, first: " << breaches.front();
+
+        std::map<int, std::string> threads;
+        std::set<std::string> spans, marks;
+        std::set<uint64_t> flows;
+        std::map<std::string, uint32_t> counters;
+        for (const json& event : trace["traceEvents"]) {
+            const std::string phase = event["ph"];
+            if (phase == "M" && event["name"] == "thread_name") {
+                threads[event["tid"].get<int>()] = event["args"]["name"];
+            } else if (phase == "X") {
+                spans.insert(event["name"].get<std::string>());
+            } else if (phase == "i") {
+                marks.insert(event["name"].get<std::string>());
+            } else if (phase == "s") {
+                flows.insert(event["id"].get<uint64_t>());
+            } else if (phase == "C") {
+                ++counters[event["name"].get<std::string>()];
+            }
         }
+        std::set<std::string> names;
+        for (const auto& thread : threads) {
+            names.insert(thread.second.substr(0, thread.second.find(" #")));
+        }
+        for (const char* track : {"host control", "host 256", "host 257", "host 259", "host 260",
+                                  "framework 257", "framework 256", "framework 260", "pool worker 257"}) {
+            EXPECT_EQ(names.count(track), 1u) << track;
+        }
+        for (const char* span :
+             {"dependency call", "process request", "request set-up", "input conversion and frame",
+              "framework transform", "publication", "outputs and copy", "wait for processed frame",
+              "transform", "TransformFrame", "detect", "flush all"}) {
+            EXPECT_EQ(spans.count(span), 1u) << span;
+        }
+        EXPECT_EQ(marks.count("transform time-out"), 1u);
+        EXPECT_EQ(marks.count("flush"), 1u);
+        uint32_t framework = 0;
+        for (const json& instance : summary["instances"]) {
+            framework += instance["paths"]["framework"].get<uint32_t>();
+            EXPECT_EQ(counters["node own time " + std::to_string(instance["instance"].get<uint32_t>())],
+                      instance["requests"].get<uint32_t>());
+        }
+        EXPECT_EQ(flows.size(), framework);
+        EXPECT_EQ(counters["tracking error"], summary["roundTripError"]["frames"].get<uint32_t>());
     }
-    std::set<std::string> names;
-    for (const auto& thread : threads) {
-        names.insert(thread.second.substr(0, thread.second.find(" #")));
-    }
-    for (const char* track : {"host control", "host 256", "host 257", "host 259", "host 260", "framework 257",
-                              "framework 256", "framework 260", "pool worker 257"}) {
-        EXPECT_EQ(names.count(track), 1u) << track;
-    }
-    for (const char* span :
-         {"dependency call", "process request", "input conversion and frame", "transform", "publication",
-          "outputs and copy", "wait for processed frame", "detect", "flush all"}) {
-        EXPECT_EQ(spans.count(span), 1u) << span;
-    }
-    EXPECT_EQ(marks.count("transform time-out"), 1u);
-    EXPECT_EQ(marks.count("flush"), 1u);
 }
 
 TEST_F(SessionRun, MetadataHasOneJsonLinePerPublishedTag)

@@ -120,8 +120,8 @@ std::optional<std::vector<int64_t>> FrameworkScript::PublishedTouch(uint32_t ins
     return seen;
 }
 
-void FrameworkScript::Account(uint32_t instance, Clock start, Clock end, const std::string& what,
-                              const KivSim::TransformContext& context)
+void FrameworkScript::Account(uint32_t instance, uint32_t frame, Clock start, Clock end,
+                              const std::string& what, const KivSim::TransformContext& context)
 {
     SessionTap& tap = SessionTap::Instance();
     const std::string worker =
@@ -135,15 +135,15 @@ void FrameworkScript::Account(uint32_t instance, Clock start, Clock end, const s
             request->frameworkTime += end - start;
             request->transformThread = caller;
             request->monitored       = caller != request->hostThread;
-            request->steps.push_back(StepSpan{"transform start", start, start});
-            request->steps.push_back(StepSpan{"transform end", end, end});
-            hostTrack = request->hostThread;
+            hostTrack                = request->hostThread;
         }
     }
-    tap.Span(worker, what, start, end, {{"instance", std::to_string(instance)}});
+    tap.Span(worker, what, "framework", start, end, {{"frame", frame}, {"instance", instance}});
     if (caller != hostTrack) {
-        tap.Span(caller, "TransformFrame", start, end, {{"instance", std::to_string(instance)}});
+        tap.Span(caller, "TransformFrame", "node pool", start, end,
+                 {{"frame", frame}, {"instance", instance}});
     }
+    tap.TransformEnded(instance, frame, worker, caller, start, end);
 }
 
 std::vector<KivSim::SimFace> FrameworkScript::FindFaces(const ZqCamera::ICameraBuffer& buffer,
@@ -180,14 +180,14 @@ bool FrameworkScript::MagicMomentOn(uint32_t frame) const
 
 void FrameworkScript::Analyse(KivSim::TransformContext& context)
 {
-    SessionTap& tap        = SessionTap::Instance();
-    const Clock start      = tap.Now();
-    RequestRecord* request = tap.ServingRequest(context.instanceId);
-    const uint32_t frame   = request != nullptr
-                                 ? request->frame
-                                 : static_cast<uint32_t>(context.input ? context.input->getFrameNum(0) : 0);
+    SessionTap& tap       = SessionTap::Instance();
+    const Clock start     = tap.Now();
+    const uint32_t served = tap.TransformBegan(context.instanceId, start);
+    const uint32_t frame =
+        served != 0 ? served : static_cast<uint32_t>(context.input ? context.input->getFrameNum(0) : 0);
     // Only the master camera's images are tracked and kept as the frame's analysis.
-    const bool master = request == nullptr || !request->secondCamera;
+    RequestRecord* request = tap.ServingRequest(context.instanceId);
+    const bool master      = request == nullptr || !request->secondCamera;
 
     AnalysisRecord record;
     record.frame     = frame;
@@ -291,19 +291,21 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_analysis[frame] = record;
     }
+    // The transform first: a reader meets the enclosing span before its parts.
+    Account(context.instanceId, served, start, end, "transform", context);
     const std::string worker = tap.TrackOf(std::this_thread::get_id(), "framework 257");
-    tap.Span(worker, "detect", start, detected);
-    tap.Span(worker, "deliver events", detected, delivered, {{"events", std::to_string(events.size())}});
+    tap.Span(worker, "detect", "framework", start, detected);
+    tap.Span(worker, "deliver events", "framework", detected, delivered, {{"events", events.size()}});
     if (record.slow) {
-        tap.Span(worker, "slow analysis (scripted)", delivered, end);
+        tap.Span(worker, "slow analysis (scripted)", "framework", delivered, end);
     }
-    Account(context.instanceId, start, end, "transform", context);
 }
 
 void FrameworkScript::Process(KivSim::TransformContext& context)
 {
-    SessionTap& tap   = SessionTap::Instance();
-    const Clock start = tap.Now();
+    SessionTap& tap       = SessionTap::Instance();
+    const Clock start     = tap.Now();
+    const uint32_t served = tap.TransformBegan(context.instanceId, start);
     std::shared_ptr<ZqCamera::ICameraBuffer> in =
         FirstBuffer(std::static_pointer_cast<ZqCamera::Frame>(context.input));
     std::shared_ptr<ZqCamera::ICameraBuffer> out = FirstBuffer(context.output);
@@ -331,8 +333,8 @@ void FrameworkScript::Process(KivSim::TransformContext& context)
             request->outputByFramework = true;
         }
     }
-    Account(context.instanceId, start, end, wrote ? "process into output" : "process (no output buffer)",
-            context);
+    Account(context.instanceId, served, start, end,
+            wrote ? "process into output" : "process (no output buffer)", context);
 }
 
 } // namespace KivNodeSim

@@ -48,8 +48,9 @@ public:
 private:
     void Analyse(KivSim::TransformContext& context);
     void Process(KivSim::TransformContext& context);
-    // Note framework time and the calling thread on the request being served.
-    void Account(uint32_t instance, Clock start, Clock end, const std::string& what,
+    // Note framework time and the calling thread on the request being
+    // served, and the transform of `frame` (what TransformBegan answered) in the trace.
+    void Account(uint32_t instance, uint32_t frame, Clock start, Clock end, const std::string& what,
                  const KivSim::TransformContext& context);
     std::optional<std::vector<int64_t>> PublishedTouch(uint32_t instance) const;
     std::vector<KivSim::SimFace> FindFaces(const ZqCamera::ICameraBuffer& buffer, uint32_t frame) const;

@@ -19,6 +19,7 @@
 #include "tools/kivnode-sim/SessionRecording.h"
 #include "tools/kivnode-sim/SessionReport.h"
 #include "tools/kivnode-sim/SessionSnapshots.h"
+#include "tools/kivnode-sim/SessionTrace.h"
 #include "tools/kivnode-sim/SnapshotPicker.h"
 #include "tools/kivnode-sim/TraceWriter.h"
 
@@ -84,11 +85,12 @@ bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record,
 }
 
 bool WriteOutputs(const RunOptions& options, const SessionRecord& record,
-                  const std::vector<CheckResult>& checks, std::ostream& err)
+                  const std::vector<CheckResult>& checks, TraceWriter& trace, std::ostream& err)
 {
     std::string error;
     bool ok = WriteReportOutputs(options, record, checks, err);
-    if (!options.traceFile.empty() && !WriteTrace(options.traceFile, record, &error)) {
+    WriteTrackingErrors(trace, record);
+    if (!trace.Finish(&error)) {
         err << "kivnode-sim run: " << error << "\n";
         ok = false;
     }
@@ -163,13 +165,23 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
         }
     }
 
+    // The trace is written while the session runs: its file is opened first.
+    TraceWriter trace;
+    if (!options.traceFile.empty()) {
+        std::string error;
+        if (!trace.Open(options.traceFile, &error)) {
+            err << "kivnode-sim run: " << error << "\n";
+            return kRunFails;
+        }
+    }
     SessionOptions session;
+    session.trace                         = &trace;
     session.nodePath                      = options.nodePath;
     session.progress                      = ProgressLine();
     SessionRecord record                  = RunSession(scenario, session);
     const std::vector<CheckResult> checks = JudgeSession(record);
 
-    const bool written = WriteOutputs(options, record, checks, err);
+    const bool written = WriteOutputs(options, record, checks, trace, err);
     std::vector<std::string> differences;
     if (!options.replayFile.empty()) {
         differences = CompareWithRecording(recording, record);

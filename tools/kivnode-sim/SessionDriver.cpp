@@ -85,6 +85,9 @@ public:
     Session(const Scenario& scenario, const SessionOptions& options)
         : m_scenario(scenario), m_options(options), m_plan(PlanCameras(scenario))
     {
+        if (options.trace != nullptr && options.trace->IsOpen()) {
+            m_trace = std::make_unique<SessionTrace>(*options.trace);
+        }
         m_record.scenario = scenario;
     }
 
@@ -92,6 +95,8 @@ public:
     bool Run()
     {
         if (!Setup()) {
+            // Nothing was served; the tap lets go of the host and the trace.
+            SessionTap::Instance().End(&m_record);
             return true;
         }
         bool streaming = true;
@@ -140,7 +145,7 @@ private:
             m_record.setupError = m_host->LastError();
             return false;
         }
-        tap.Begin(m_host.get(), m_host->BuildInterface());
+        tap.Begin(m_host.get(), m_host->BuildInterface(), m_trace.get());
         tap.NameThisThread("host control");
         if (!m_host->HandOverInterface(tap.Wrapped())) {
             m_record.setupError = "the node did not take the host's function table";
@@ -150,7 +155,7 @@ private:
             return false;
         }
         // The tap reads the node's catalogue as the host registered it.
-        tap.Begin(m_host.get(), m_host->BuildInterface());
+        tap.Begin(m_host.get(), m_host->BuildInterface(), m_trace.get());
         tap.NameThisThread("host control");
         m_record.loaded       = true;
         KivSim::SimHost* host = m_host.get();
@@ -203,7 +208,7 @@ private:
             SetBufferProperties(*node, size);
             m_nodes.push_back(std::move(node));
         }
-        tap.Span("host control", "create nodes and negotiate buffers", start, tap.Now());
+        tap.Span("host control", "create nodes and negotiate buffers", "host", start, tap.Now());
         SwitchStreams(true);
         return true;
     }
@@ -233,7 +238,7 @@ private:
                 m_host->StreamOff(node->handle);
             }
         }
-        tap.Span("host control", on ? "stream on" : "stream off", start, tap.Now());
+        tap.Span("host control", on ? "stream on" : "stream off", "host", start, tap.Now());
     }
 
     void Flush(uint32_t frame)
@@ -248,7 +253,7 @@ private:
                 m_host->FlushAll(node->handle);
             }
         }
-        tap.Span("host control", "flush all", start, tap.Now(), {{"before frame", std::to_string(frame)}});
+        tap.Span("host control", "flush all", "host", start, tap.Now(), {{"before frame", frame}});
         tap.Mark("host control", "flush", start);
     }
 
@@ -383,8 +388,8 @@ private:
             }
             const bool last = outcome.state != KivSim::SimRequestState::WaitingForProperty;
             tap.Span(
-                record.hostThread, last ? "process request" : "dependency call", start, end,
-                {{"frame", std::to_string(record.frame)}, {"calls", std::to_string(outcome.calls.size())}});
+                record.hostThread, last ? "process request" : "dependency call", "request", start, end,
+                {{"frame", record.frame}, {"instance", record.instance}, {"calls", outcome.calls.size()}});
             if (last) {
                 break;
             }
@@ -392,12 +397,15 @@ private:
         }
         record.end = tap.Now();
         tap.SetCurrentRequest(nullptr);
-        std::lock_guard<std::mutex> lock(tap.Mutex());
-        record.state       = outcome.state;
-        record.servedCount = request.Served() ? 1 : 0;
-        record.bypassSet   = request.Bypass().isBypassNeeded != 0;
-        record.outputMatchesInput =
-            std::memcmp(node.output->Plane(0, 0), node.input->Plane(0, 0), node.input->PlaneSize(0)) == 0;
+        {
+            std::lock_guard<std::mutex> lock(tap.Mutex());
+            record.state       = outcome.state;
+            record.servedCount = request.Served() ? 1 : 0;
+            record.bypassSet   = request.Bypass().isBypassNeeded != 0;
+            record.outputMatchesInput =
+                std::memcmp(node.output->Plane(0, 0), node.input->Plane(0, 0), node.input->PlaneSize(0)) == 0;
+        }
+        tap.Served(record);
     }
 
     bool Wait(std::vector<std::pair<std::future<void>, RequestRecord*>>& jobs)
@@ -503,7 +511,7 @@ private:
             node->thread.reset();
             m_record.destroyResults[node->instance.id] = m_host->DestroyNode(node->handle);
         }
-        tap.Span("host control", "destroy nodes", start, tap.Now());
+        tap.Span("host control", "destroy nodes", "host", start, tap.Now());
         CountTransforms();
         m_framework->Uninstall();
         m_record.analysis = m_framework->TakeAnalysis();
@@ -548,6 +556,7 @@ private:
     const SessionOptions& m_options;
     const std::vector<KivSim::SimCameraFrame> m_plan;
     SessionRecord m_record;
+    std::unique_ptr<SessionTrace> m_trace; // the tap writes to it between Begin and End
     std::unique_ptr<KivSim::SimHost> m_host;
     CHIHANDLE m_session = nullptr;
     std::unique_ptr<FrameworkScript> m_framework;

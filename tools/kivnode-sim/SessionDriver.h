@@ -10,6 +10,7 @@
 
 #include "tools/kivnode-sim/Scenario.h"
 #include "tools/kivnode-sim/SessionRecord.h"
+#include "tools/kivnode-sim/TraceWriter.h"
 
 namespace KivNodeSim {
 
@@ -17,6 +18,7 @@ struct SessionOptions {
     std::string nodePath; // empty: the host's default
     // Called after each frame with (frame, frames); for the progress line.
     std::function<void(uint32_t, uint32_t)> progress;
+    TraceWriter* trace = nullptr; // open: the session is written to it as it runs
 };
 
 SessionRecord RunSession(const Scenario& scenario, const SessionOptions& options);

@@ -42,7 +42,8 @@ struct PublishedValue {
 enum class RequestPath { Framework, Copy, Bypass, Skipped, Refused, Unserved, NotSent };
 const char* PathName(RequestPath path);
 
-// A span of a request's steps as the host and framework saw its boundaries.
+// A host call the node made while serving a request, or the framework's start
+// or end of its transform: the bounds of the request's steps in the trace.
 struct StepSpan {
     std::string name;
     Clock start = 0, end = 0;
@@ -84,19 +85,6 @@ struct AnalysisRecord {
     bool slow = false;
 };
 
-struct TrackSpan {
-    std::string track;
-    std::string name;
-    Clock start = 0, end = 0;
-    std::map<std::string, std::string> args;
-};
-
-struct TrackMark {
-    std::string track;
-    std::string name;
-    Clock at = 0;
-};
-
 struct LogLine {
     int priority = 0;
     std::string tag;
@@ -120,12 +108,9 @@ struct SessionRecord {
     std::map<uint32_t, int32_t> destroyResults;
     std::deque<RequestRecord> requests;          // a deque: the driver keeps pointers to its elements
     std::map<uint32_t, AnalysisRecord> analysis; // by frame
-    std::vector<TrackSpan> spans;
-    std::vector<TrackMark> marks;
-    std::vector<std::string> tracks; // in order of first use
-    std::vector<LogLine> nodeLog;    // the node's lines the checks need (warnings and up, monitor lines)
-    uint32_t nodeErrors    = 0;      // the larger of the two sinks' counts
-    uint32_t hostLogErrors = 0;      // the node's ERROR lines in the host log
+    std::vector<LogLine> nodeLog; // the node's lines the checks need (warnings and up, monitor lines)
+    uint32_t nodeErrors    = 0;   // the larger of the two sinks' counts
+    uint32_t hostLogErrors = 0;   // the node's ERROR lines in the host log
     std::vector<PublishedValue> unattributed; // set-metadata calls from threads that serve no request
     std::vector<SwitchWrite> switchWrites;
     Clock duration = 0;

@@ -44,10 +44,12 @@ std::vector<Snapshot> DrawSessionSnapshots(const Scenario& scenario,
             choice.frame, picture.caption,
             EncodePng(DrawSnapshot(AnalysisImage(scenario, choice.frame), picture, scale), error)};
         if (snapshot.png.empty()) {
-            return {};
+            snapshots.clear();
+            break;
         }
         snapshots.push_back(std::move(snapshot));
     }
+    ReleaseDrawingCaches();
     return snapshots;
 }
 

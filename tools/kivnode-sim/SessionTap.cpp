@@ -30,10 +30,11 @@ SessionTap& SessionTap::Instance()
     return *tap;
 }
 
-void SessionTap::Begin(KivSim::SimHost* host, const ChiNodeInterface& real)
+void SessionTap::Begin(KivSim::SimHost* host, const ChiNodeInterface& real, SessionTrace* trace)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_trace  = trace;
         m_host   = host;
         m_real   = real;
         m_start  = std::chrono::steady_clock::now();
@@ -72,14 +73,12 @@ void SessionTap::End(SessionRecord* record)
 {
     __android_log_set_logger(&NodeLogEcho::Logger);
     std::lock_guard<std::mutex> lock(m_mutex);
-    record->spans        = std::move(m_record.spans);
-    record->marks        = std::move(m_record.marks);
-    record->tracks       = std::move(m_record.tracks);
     record->nodeLog      = std::move(m_record.nodeLog);
     record->nodeErrors   = std::max(m_record.nodeErrors, m_record.hostLogErrors);
     record->unattributed = std::move(m_record.unattributed);
     m_record             = TapRecord{};
     m_host               = nullptr;
+    m_trace              = nullptr;
 }
 
 Clock SessionTap::Now() const
@@ -92,10 +91,11 @@ void SessionTap::NameThisThread(const std::string& name)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto inserted = m_tracks.emplace(std::this_thread::get_id(), name);
-    if (inserted.second) {
-        m_record.tracks.push_back(name);
-    } else {
+    if (!inserted.second) {
         inserted.first->second = name;
+    }
+    if (m_trace != nullptr) {
+        (void)m_trace->Writer().Track(name); // tracks sort in the order they were named
     }
 }
 
@@ -108,21 +108,59 @@ std::string SessionTap::TrackOf(std::thread::id thread, const std::string& fallb
     }
     std::string name = fallback + " #" + std::to_string(++m_fallbackCounts[fallback]);
     m_tracks.emplace(thread, name);
-    m_record.tracks.push_back(name);
+    if (m_trace != nullptr) {
+        (void)m_trace->Writer().Track(name);
+    }
     return name;
 }
 
-void SessionTap::Span(const std::string& track, const std::string& name, Clock start, Clock end,
-                      std::map<std::string, std::string> args)
+void SessionTap::Span(const std::string& track, const std::string& name, const char* category, Clock start,
+                      Clock end, nlohmann::json args)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_record.spans.push_back(TrackSpan{track, name, start, end, std::move(args)});
+    if (m_trace != nullptr) {
+        m_trace->Writer().Complete(track, name, category, start, end, std::move(args));
+    }
 }
 
 void SessionTap::Mark(const std::string& track, const std::string& name, Clock at)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_record.marks.push_back(TrackMark{track, name, at});
+    if (m_trace != nullptr) {
+        m_trace->Writer().Instant(track, name, "mark", at);
+    }
+}
+
+uint32_t SessionTap::TransformBegan(uint32_t instance, Clock at)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_serving.find(instance);
+    if (it == m_serving.end()) {
+        return 0;
+    }
+    it->second->steps.push_back(StepSpan{"transform start", at, at});
+    return it->second->frame;
+}
+
+void SessionTap::TransformEnded(uint32_t instance, uint32_t frame, const std::string& frameworkTrack,
+                                const std::string& callerTrack, Clock start, Clock end)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_serving.find(instance);
+    if (it != m_serving.end() && it->second->frame == frame) {
+        it->second->steps.push_back(StepSpan{"transform end", end, end});
+    }
+    if (m_trace != nullptr && frame != 0) {
+        m_trace->Transformed(instance, frame, frameworkTrack, callerTrack, start, end);
+    }
+}
+
+void SessionTap::Served(const RequestRecord& request)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_trace != nullptr) {
+        m_trace->Served(request);
+    }
 }
 
 void SessionTap::SetCurrentRequest(RequestRecord* request)
@@ -161,7 +199,8 @@ void SessionTap::ResolveTag(uint32_t hostId, PublishedValue* value) const
 
 CDKResult SessionTap::TapSetMetadata(ChiMetadataInfo* info)
 {
-    SessionTap& tap = Instance();
+    SessionTap& tap   = Instance();
+    const Clock start = tap.Now();
     if (info != nullptr) {
         tap.OnSetMetadata(*info);
     }
@@ -170,7 +209,9 @@ CDKResult SessionTap::TapSetMetadata(ChiMetadataInfo* info)
         std::lock_guard<std::mutex> lock(tap.m_mutex);
         real = tap.m_real.pSetMetadata;
     }
-    return real != nullptr ? real(info) : CDKResultEFailed;
+    const CDKResult result = real != nullptr ? real(info) : CDKResultEFailed;
+    tap.OnHostCall("set metadata", start, tap.Now());
+    return result;
 }
 
 CDKResult SessionTap::TapCacheOps(CHINODEBUFFERHANDLE buffer, uint32_t invalidate, uint32_t clean)
@@ -307,12 +348,15 @@ void SessionTap::OnHostRead(uint64_t what)
 void SessionTap::OnCacheOps(uint32_t invalidate, uint32_t clean)
 {
     const Clock now = Now();
+    OnHostCall(invalidate != 0 ? "cache invalidate" : (clean != 0 ? "cache clean" : "cache"), now, now);
+}
+
+void SessionTap::OnHostCall(const char* name, Clock start, Clock end)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (t_request == nullptr) {
-        return;
+    if (t_request != nullptr) {
+        t_request->steps.push_back(StepSpan{name, start, end});
     }
-    t_request->steps.push_back(
-        StepSpan{invalidate != 0 ? "cache invalidate" : (clean != 0 ? "cache clean" : "cache"), now, now});
 }
 
 void SessionTap::TapLog(const ::__android_logger_data* data, const char* message)
@@ -345,10 +389,10 @@ void SessionTap::OnLog(int priority, const char* tag, const char* message)
                 ++m_record.nodeErrors;
             }
         }
-        if (nodeLine && std::strstr(message, "timeout occured") != nullptr) {
+        if (nodeLine && m_trace != nullptr && std::strstr(message, "timeout occured") != nullptr) {
             auto it = m_tracks.find(std::this_thread::get_id());
-            m_record.marks.push_back(TrackMark{it != m_tracks.end() ? it->second : std::string("node"),
-                                               "transform time-out", Now()});
+            m_trace->Writer().Instant(it != m_tracks.end() ? it->second : std::string("node"),
+                                      "transform time-out", "mark", Now());
         }
     }
     NodeLogEcho::Offer(priority, tag, message);

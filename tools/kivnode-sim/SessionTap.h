@@ -4,7 +4,9 @@
 // passed through a tap that notes when and on which thread the node called
 // them; the Android log is captured; threads get named tracks. The session
 // driver marks which request a host thread is serving, so every call the
-// node makes on that thread is put down to that request.
+// node makes on that thread is put down to that request. Spans, marks and
+// the requests' steps go to the session's trace as they happen, when there
+// is one; the tap keeps none of them.
 //
 // One per process, because the host's function table holds plain C
 // functions. Thread-safe: m_mutex guards m_record and m_tracks, and every
@@ -16,10 +18,13 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/android/Android.h"
 #include "platform/chi/Chi.h"
 #include "sim/host/SimHost.h"
 #include "tools/kivnode-sim/SessionRecord.h"
+#include "tools/kivnode-sim/SessionTrace.h"
 
 namespace KivNodeSim {
 
@@ -27,8 +32,9 @@ class SessionTap {
 public:
     static SessionTap& Instance();
 
-    // Starts a session's records; `real` is the table the host built.
-    void Begin(KivSim::SimHost* host, const ChiNodeInterface& real);
+    // Starts a session's records; `real` is the table the host built; `trace`
+    // (may be null) takes the spans until End.
+    void Begin(KivSim::SimHost* host, const ChiNodeInterface& real, SessionTrace* trace);
     // The table to hand to the node.
     ChiNodeInterface Wrapped() const;
     // Stops capturing and moves what was gathered into `record`.
@@ -40,9 +46,19 @@ public:
     // `fallback` with a number the first time they are seen.
     void NameThisThread(const std::string& name);
     std::string TrackOf(std::thread::id thread, const std::string& fallback);
-    void Span(const std::string& track, const std::string& name, Clock start, Clock end,
-              std::map<std::string, std::string> args = {});
+    void Span(const std::string& track, const std::string& name, const char* category, Clock start, Clock end,
+              nlohmann::json args = nlohmann::json::object());
     void Mark(const std::string& track, const std::string& name, Clock at);
+
+    // The framework began transforming the instance's frame: answers the
+    // frame of the request being served (0: none) and notes the start on it.
+    uint32_t TransformBegan(uint32_t instance, Clock at);
+    // ... and ended it: noted on the request if it is still being served,
+    // and handed to the trace to tie to its request.
+    void TransformEnded(uint32_t instance, uint32_t frame, const std::string& frameworkTrack,
+                        const std::string& callerTrack, Clock start, Clock end);
+    // The host thread has served the request; its steps go to the trace.
+    void Served(const RequestRecord& request);
 
     // The request the calling host thread serves from now on (null: none).
     void SetCurrentRequest(RequestRecord* request);
@@ -74,16 +90,16 @@ private:
     void OnHostRead(uint64_t what);
     void OnReads(uint32_t op, uint32_t count, const uint32_t* tags, const ChiTagData* data);
     void OnLog(int priority, const char* tag, const char* message);
+    // A host call of the calling thread's request, for its steps in the trace.
+    void OnHostCall(const char* name, Clock start, Clock end);
 
     mutable std::mutex m_mutex;
     KivSim::SimHost* m_host = nullptr;
     ChiNodeInterface m_real{};
     std::chrono::steady_clock::time_point m_start;
+    SessionTrace* m_trace = nullptr; // guarded by m_mutex; not owned
     // The part of a session's record the tap collects; handed over at End.
     struct TapRecord {
-        std::vector<TrackSpan> spans;
-        std::vector<TrackMark> marks;
-        std::vector<std::string> tracks;
         std::vector<LogLine> nodeLog;
         uint32_t nodeErrors    = 0;
         uint32_t hostLogErrors = 0;

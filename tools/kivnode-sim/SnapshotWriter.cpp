@@ -1,6 +1,7 @@
 #include "tools/kivnode-sim/SnapshotWriter.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <png.h>
 
 #include <algorithm>
@@ -183,6 +184,12 @@ RgbImage DrawSnapshot(const RgbImage& analysis, const SnapshotPicture& picture, 
         x += TextWidth(cr, box.label) + 22;
     }
     return ImageOf(surface.get());
+}
+
+void ReleaseDrawingCaches()
+{
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 std::vector<uint8_t> EncodePng(const RgbImage& image, std::string* error)

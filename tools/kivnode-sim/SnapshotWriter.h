@@ -51,6 +51,10 @@ LabelledBox AnalysisBox(const Scenario& scenario, uint32_t frame, const Rect& ac
                         Rgb colour, bool outside);
 RgbImage DrawSnapshot(const RgbImage& analysis, const SnapshotPicture& picture,
                       uint32_t scale = kDefaultSnapshotScale);
+// Cairo and fontconfig keep the fonts they loaded for the life of the
+// process; once the pictures are drawn they are let go, so that a leak
+// checker at exit sees only real leaks. Drawing again loads them again.
+void ReleaseDrawingCaches();
 
 // Answers the PNG file's bytes, or nothing with `error` set.
 std::vector<uint8_t> EncodePng(const RgbImage& image, std::string* error);

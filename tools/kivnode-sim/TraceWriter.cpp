@@ -1,7 +1,7 @@
 #include "tools/kivnode-sim/TraceWriter.h"
 
-#include <fstream>
-#include <map>
+#include <cerrno>
+#include <system_error>
 
 namespace KivNodeSim {
 namespace {
@@ -9,142 +9,153 @@ namespace {
 using nlohmann::json;
 
 constexpr int kProcessId = 1;
+// The head ends where the first event goes; Finish closes what it opened.
+constexpr const char* kHead = "{\"displayTimeUnit\":\"ms\",\"traceEvents\":[\n";
+constexpr const char* kTail = "\n]}\n";
 
-double Micros(Clock at)
+// Whole microseconds, rounded down; the session clock never runs backwards.
+int64_t Micros(Clock at)
 {
-    return static_cast<double>(at) / 1000.0;
-}
-
-// The request steps between the boundaries the host and framework saw.
-void AddRequestSteps(const RequestRecord& r, const std::map<std::string, int>& tids, json& events)
-{
-    auto tid = tids.find(r.hostThread);
-    if (tid == tids.end() || r.calls.empty()) {
-        return;
-    }
-    Clock invalidate = -1, transformStart = -1, transformEnd = -1, clean = -1;
-    for (const StepSpan& step : r.steps) {
-        if (step.name == "cache invalidate" && invalidate < 0) {
-            invalidate = step.start;
-        } else if (step.name == "transform start" && transformStart < 0) {
-            transformStart = step.start;
-        } else if (step.name == "transform end") {
-            transformEnd = step.start;
-        } else if (step.name == "cache clean") {
-            clean = step.start;
-        }
-    }
-    Clock firstPublish = -1, lastPublish = -1;
-    for (const PublishedValue& v : r.published) {
-        firstPublish = firstPublish < 0 ? v.at : firstPublish;
-        lastPublish  = v.at;
-    }
-    const Clock serveStart = r.calls.back().start;
-    const Clock serveEnd   = r.end;
-    std::vector<std::pair<std::string, std::pair<Clock, Clock>>> steps;
-    if (invalidate >= 0) {
-        steps.push_back({"request set-up", {serveStart, invalidate}});
-        steps.push_back(
-            {"input conversion and frame", {invalidate, transformStart >= 0 ? transformStart : clean}});
-    }
-    if (transformStart >= 0) {
-        steps.push_back({"transform", {transformStart, transformEnd}});
-        steps.push_back({"transform wait", {transformEnd, clean >= 0 ? clean : transformEnd}});
-    }
-    if (clean >= 0 && firstPublish >= 0) {
-        steps.push_back({"wait for processed frame", {clean, firstPublish}});
-    }
-    if (firstPublish >= 0) {
-        steps.push_back({"publication", {firstPublish, lastPublish}});
-        steps.push_back({"outputs and copy", {lastPublish, serveEnd}});
-    }
-    for (const auto& step : steps) {
-        if (step.second.first < 0 || step.second.second < step.second.first) {
-            continue;
-        }
-        events.push_back({{"name", step.first},
-                          {"cat", "request step"},
-                          {"ph", "X"},
-                          {"pid", kProcessId},
-                          {"tid", tid->second},
-                          {"ts", Micros(step.second.first)},
-                          {"dur", Micros(step.second.second - step.second.first)},
-                          {"args", {{"frame", r.frame}, {"instance", r.instance}}}});
-    }
+    return at < 0 ? 0 : at / 1000;
 }
 
 } // namespace
 
-json TraceJson(const SessionRecord& record)
+TraceWriter::~TraceWriter()
 {
-    json events = json::array();
-    std::map<std::string, int> tids;
-    int next = 1;
-    for (const std::string& track : record.tracks) {
-        if (tids.emplace(track, next).second) {
-            events.push_back({{"name", "thread_name"},
-                              {"ph", "M"},
-                              {"pid", kProcessId},
-                              {"tid", next},
-                              {"args", {{"name", track}}}});
-            events.push_back({{"name", "thread_sort_index"},
-                              {"ph", "M"},
-                              {"pid", kProcessId},
-                              {"tid", next},
-                              {"args", {{"sort_index", next}}}});
-            ++next;
-        }
-    }
-    events.push_back(
-        {{"name", "process_name"}, {"ph", "M"}, {"pid", kProcessId}, {"args", {{"name", "kivnode-sim"}}}});
-    auto tidOf = [&](const std::string& track) {
-        auto inserted = tids.emplace(track, next);
-        if (inserted.second) {
-            events.push_back({{"name", "thread_name"},
-                              {"ph", "M"},
-                              {"pid", kProcessId},
-                              {"tid", next},
-                              {"args", {{"name", track}}}});
-            ++next;
-        }
-        return inserted.first->second;
-    };
-    for (const TrackSpan& span : record.spans) {
-        json args = json::object();
-        for (const auto& arg : span.args) {
-            args[arg.first] = arg.second;
-        }
-        events.push_back({{"name", span.name},
-                          {"ph", "X"},
-                          {"pid", kProcessId},
-                          {"tid", tidOf(span.track)},
-                          {"ts", Micros(span.start)},
-                          {"dur", Micros(span.end - span.start)},
-                          {"args", args}});
-    }
-    for (const RequestRecord& r : record.requests) {
-        AddRequestSteps(r, tids, events);
-    }
-    for (const TrackMark& mark : record.marks) {
-        events.push_back({{"name", mark.name},
-                          {"ph", "i"},
-                          {"s", "t"},
-                          {"pid", kProcessId},
-                          {"tid", tidOf(mark.track)},
-                          {"ts", Micros(mark.at)}});
-    }
-    return json{{"traceEvents", events}, {"displayTimeUnit", "ms"}};
+    std::string ignored;
+    (void)Finish(&ignored);
 }
 
-bool WriteTrace(const std::string& file, const SessionRecord& record, std::string* error)
+bool TraceWriter::Open(const std::string& file, std::string* error)
 {
-    std::ofstream out(file);
-    if (!out) {
-        *error = file + ": cannot be written";
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_out = std::fopen(file.c_str(), "w");
+    if (m_out == nullptr) {
+        *error = file + ": cannot be written (" + std::generic_category().message(errno) + ")";
         return false;
     }
-    out << TraceJson(record).dump() << "\n";
-    return static_cast<bool>(out) || (*error = file + ": writing failed", false);
+    m_file   = file;
+    m_first  = true;
+    m_failed = std::fputs(kHead, m_out) < 0;
+    Write({{"name", "process_name"},
+           {"cat", "__metadata"},
+           {"ph", "M"},
+           {"ts", 0},
+           {"pid", kProcessId},
+           {"tid", 0},
+           {"args", {{"name", "kivnode-sim"}}}});
+    return true;
+}
+
+bool TraceWriter::IsOpen() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_out != nullptr;
+}
+
+int TraceWriter::Track(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return TrackLocked(name);
+}
+
+int TraceWriter::TrackLocked(const std::string& name)
+{
+    auto inserted = m_tids.emplace(name, static_cast<int>(m_tids.size()) + 1);
+    const int tid = inserted.first->second;
+    if (inserted.second) {
+        json named    = Event("thread_name", "__metadata", 'M', tid, 0);
+        named["args"] = {{"name", name}};
+        Write(named);
+        json sorted    = Event("thread_sort_index", "__metadata", 'M', tid, 0);
+        sorted["args"] = {{"sort_index", tid}};
+        Write(sorted);
+    }
+    return tid;
+}
+
+json TraceWriter::Event(const std::string& name, const char* category, char phase, int tid, Clock at) const
+{
+    return {{"name", name},     {"cat", category},   {"ph", std::string(1, phase)},
+            {"ts", Micros(at)}, {"pid", kProcessId}, {"tid", tid}};
+}
+
+void TraceWriter::Complete(const std::string& track, const std::string& name, const char* category,
+                           Clock start, Clock end, json args)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_out == nullptr) {
+        return;
+    }
+    json event    = Event(name, category, 'X', TrackLocked(track), start);
+    event["dur"]  = Micros(std::max(end, start)) - Micros(start);
+    event["args"] = std::move(args);
+    Write(event);
+}
+
+void TraceWriter::Instant(const std::string& track, const std::string& name, const char* category, Clock at)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_out == nullptr) {
+        return;
+    }
+    json event = Event(name, category, 'i', TrackLocked(track), at);
+    event["s"] = "t";
+    Write(event);
+}
+
+void TraceWriter::Counter(const std::string& track, const std::string& name, const char* series, Clock at,
+                          json value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_out == nullptr) {
+        return;
+    }
+    json event    = Event(name, "counter", 'C', TrackLocked(track), at);
+    event["args"] = {{series, std::move(value)}};
+    Write(event);
+}
+
+void TraceWriter::Flow(char phase, uint64_t id, const std::string& track, Clock at)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_out == nullptr) {
+        return;
+    }
+    // One name and category for every point of a flow: readers match the
+    // points of a flow by the three together.
+    json event  = Event("request", "flow", phase, TrackLocked(track), at);
+    event["id"] = id;
+    if (phase == 'f') {
+        event["bp"] = "e"; // the slice that encloses it, not the next one to begin
+    }
+    Write(event);
+}
+
+void TraceWriter::Write(const json& event)
+{
+    if (m_out == nullptr || m_failed) {
+        return;
+    }
+    const std::string text = (m_first ? "" : ",\n") + event.dump();
+    m_first                = false;
+    m_failed               = std::fputs(text.c_str(), m_out) < 0;
+}
+
+bool TraceWriter::Finish(std::string* error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_out == nullptr) {
+        return true;
+    }
+    bool ok = !m_failed && std::fputs(kTail, m_out) >= 0;
+    ok      = std::fclose(m_out) == 0 && ok;
+    m_out   = nullptr;
+    if (!ok) {
+        *error = m_file + ": writing failed";
+    }
+    return ok;
 }
 
 } // namespace KivNodeSim

@@ -8,6 +8,12 @@ namespace Node {
 namespace {
 
 constexpr uint64_t kResolved = uint64_t{1} << 63;
+// A tag's id without the pool it was read from.
+constexpr uint32_t kPoolFlags =
+    ChiTagInputPoolFlag | ChiTagUsecasePoolFlag | ChiTagSessionPoolFlag | ChiTagStaticPoolFlag;
+
+// The reads of the request this thread serves, if it serves one.
+thread_local RequestReads* t_requestReads = nullptr;
 
 } // namespace
 
@@ -72,7 +78,64 @@ CDKResult HostSession::Lookup(HostTag tag, uint32_t* tagId) const
     return static_cast<CDKResult>((known & ~kResolved) >> 32);
 }
 
+RequestReads::RequestReads(const HostSession& session) : m_session(session), m_outer(t_requestReads)
+{
+    t_requestReads = this;
+}
+
+RequestReads::~RequestReads()
+{
+    t_requestReads = m_outer;
+}
+
+const ChiTagValue* RequestReads::Find(HostRead how, uint64_t number, uint32_t flaggedTag) const
+{
+    for (size_t i = 0; i < m_count; ++i) {
+        const Entry& entry = m_entries[i];
+        if (entry.flaggedTag == flaggedTag && entry.number == number && entry.how == how) {
+            return &entry.value;
+        }
+    }
+    return nullptr;
+}
+
+void RequestReads::Keep(HostRead how, uint64_t number, uint32_t flaggedTag, const ChiTagValue& value)
+{
+    if (m_count < kCapacity) {
+        m_entries[m_count++] = Entry{how, flaggedTag, number, value};
+    }
+}
+
+void RequestReads::Forget(uint32_t tagCount, const uint32_t* tagIds)
+{
+    for (uint32_t t = 0; t < tagCount && tagIds != nullptr; ++t) {
+        size_t kept = 0;
+        for (size_t i = 0; i < m_count; ++i) {
+            if ((m_entries[i].flaggedTag & ~kPoolFlags) != (tagIds[t] & ~kPoolFlags)) {
+                m_entries[kept++] = m_entries[i];
+            }
+        }
+        m_count = kept;
+    }
+}
+
 ChiTagValue HostSession::Fetch(HostRead how, uint64_t number, uint32_t flaggedTag) const
+{
+    RequestReads* reads =
+        t_requestReads != nullptr && &t_requestReads->m_session == this ? t_requestReads : nullptr;
+    if (reads != nullptr) {
+        if (const ChiTagValue* known = reads->Find(how, number, flaggedTag)) {
+            return *known;
+        }
+    }
+    const ChiTagValue value = FetchFromHost(how, number, flaggedTag);
+    if (reads != nullptr) {
+        reads->Keep(how, number, flaggedTag, value);
+    }
+    return value;
+}
+
+ChiTagValue HostSession::FetchFromHost(HostRead how, uint64_t number, uint32_t flaggedTag) const
 {
     switch (how) {
     case HostRead::kDataList:
@@ -91,6 +154,9 @@ CDKResult HostSession::SetMetadata(uint32_t tagCount, uint32_t* tagIds, ChiTagDa
 {
     if (Table()->pSetMetadata == nullptr) {
         return CDKResultEInvalidPointer;
+    }
+    if (t_requestReads != nullptr && &t_requestReads->m_session == this) {
+        t_requestReads->Forget(tagCount, tagIds);
     }
     ChiMetadataInfo info{};
     info.size        = sizeof(info);

@@ -14,6 +14,7 @@
 // tag, so a host that publishes a truncated value is seen in the log rather
 // than over-read.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -63,7 +64,8 @@ public:
     CDKResult Lookup(HostTag tag, uint32_t* tagId) const;
 
     // Value of `flaggedTag` (a host id with its pool flag) for `number`, with
-    // the element count the host reported.
+    // the element count the host reported; asked of the host once per request
+    // on the thread that serves it (RequestReads).
     ChiTagValue Fetch(HostRead how, uint64_t number, uint32_t flaggedTag) const;
 
     // Fetch followed by RequireCount.
@@ -89,10 +91,48 @@ public:
     CDKResult PublishTag(uint64_t requestId, uint32_t tagId, const void* values, uint64_t count) const;
 
 private:
+    ChiTagValue FetchFromHost(HostRead how, uint64_t number, uint32_t flaggedTag) const;
+
     const ChiNodeInterface* m_table = nullptr;
     CHIHANDLE m_session             = nullptr;
     // Per tag: 0 until the host answered, then kResolved | result << 32 | id.
     mutable std::atomic<uint64_t> m_ids[static_cast<size_t>(HostTag::kCount)] = {};
+};
+
+// The host values one request has read, kept while its host call lasts on
+// the thread that serves it: within a request the host's values do not
+// change, so a second read of the same value is answered from here, and
+// every step still applies its own size rule and logs as it always did.
+// What the node itself writes in the meantime is read again.
+//
+// Thread-bound: made on the request thread, which alone reads through it;
+// reads of other threads (the framework's) go to the host.
+class RequestReads {
+public:
+    explicit RequestReads(const HostSession& session);
+    ~RequestReads();
+    RequestReads(const RequestReads&)            = delete;
+    RequestReads& operator=(const RequestReads&) = delete;
+
+private:
+    friend class HostSession;
+    struct Entry {
+        HostRead how;
+        uint32_t flaggedTag;
+        uint64_t number;
+        ChiTagValue value;
+    };
+    // More distinct values than any request reads; beyond it reads go to the host.
+    static constexpr size_t kCapacity = 64;
+
+    const ChiTagValue* Find(HostRead how, uint64_t number, uint32_t flaggedTag) const;
+    void Keep(HostRead how, uint64_t number, uint32_t flaggedTag, const ChiTagValue& value);
+    void Forget(uint32_t tagCount, const uint32_t* tagIds);
+
+    const HostSession& m_session;
+    RequestReads* m_outer;
+    size_t m_count = 0;
+    Entry m_entries[kCapacity];
 };
 
 // A tag data record of `count` values for `requestId`, pointing at `values`.

@@ -1,9 +1,12 @@
 #include "feature/node/KIVNode/KIVNodeLog.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "feature/node/KIVNode/LogFormat.h"
 
 namespace KivNodeLog {
 
@@ -12,38 +15,57 @@ namespace {
 constexpr const char* kAndroidTag = "ChiX";
 
 // What the Android log keeps of a printed line, its terminator included. The
-// message is formatted into a buffer of this size and the "ChiX" line built
-// here is cut at the same length, so both lines read as they did when each
-// sink formatted the message itself.
+// message is cut at this length and so is the "ChiX" line, so both sinks read
+// as they did when each formatted the message itself.
 constexpr size_t kLineBytes = 1024;
 
-// One "ChiX" line, put together from finished pieces without a second pass
-// through the formatter. Only what is written is cleared.
+// The "ChiX" line is built in place: the pieces before the message, then the
+// message formatted right behind them, then the line feed. Nothing is copied
+// twice and only what is written is touched.
 class Line {
 public:
     Line() { m_text[0] = '\0'; }
 
-    void Append(const char* text)
+    void Append(const char* text, size_t length)
     {
-        const size_t count = strnlen(text, kLineBytes - 1 - m_length);
+        const size_t count = std::min(length, kLineBytes - 1 - m_length);
         std::memcpy(m_text + m_length, text, count);
         m_length += count;
         m_text[m_length] = '\0';
     }
-
+    void Append(const char* text) { Append(text, std::strlen(text)); }
     void Append(int value)
     {
         char digits[16];
-        const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits) - 1, value);
-        *end.ptr                       = '\0';
-        Append(digits);
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits), value);
+        Append(digits, static_cast<size_t>(end.ptr - digits));
     }
 
-    const char* Text() const { return m_text; }
+    // Formats the message behind what is there, cut at kLineBytes - 1
+    // characters of its own; answers where it starts.
+    __attribute__((format(printf, 2, 0))) const char* AppendMessage(const char* format, va_list args)
+    {
+        char* message   = m_text + m_length;
+        m_messageLength = FormatMessage(message, kLineBytes, format, args);
+        return message;
+    }
+
+    // The line feed after the message, then the whole line cut where the
+    // Android log cuts it.
+    const char* Finish()
+    {
+        size_t length                            = m_length + m_messageLength;
+        m_text[length++]                         = '\n';
+        m_text[std::min(length, kLineBytes - 1)] = '\0';
+        return m_text;
+    }
 
 private:
-    char m_text[kLineBytes];
-    size_t m_length = 0;
+    // The pieces before the message take less than kLineBytes, the message at
+    // most kLineBytes - 1 and the line feed one more.
+    char m_text[2 * kLineBytes + 1];
+    size_t m_length        = 0;
+    size_t m_messageLength = 0;
 };
 
 } // namespace
@@ -57,29 +79,28 @@ void Write(ChiLogLevel level, const char* letter, const char* prefix, int priori
     const bool android =
         g_enableSystemLog == 1 && __android_log_is_loggable(priority, kAndroidTag, ANDROID_LOG_VERBOSE) != 0;
 
-    char message[kLineBytes];
+    // "<prefix>[ChiNode] <file>:<line> <operation>() <message>\n"
+    Line text;
+    text.Append(prefix);
+    text.Append("[ChiNode] ", 10);
+    text.Append(file);
+    text.Append(":", 1);
+    text.Append(line);
+    text.Append(" ", 1);
+    text.Append(operation);
+    text.Append("() ", 3);
     va_list args;
     va_start(args, format);
-    (void)vsnprintf(message, sizeof(message), format, args);
+    const char* message = text.AppendMessage(format, args);
     va_end(args);
 
     ChiLog::LogSystem(level, letter, "[ChiNode]", file, operation, line, "%s", message);
     if (!android) {
         return;
     }
-    // "<prefix>[ChiNode] <file>:<line> <operation>() <message>\n"
-    Line text;
-    text.Append(prefix);
-    text.Append("[ChiNode] ");
-    text.Append(file);
-    text.Append(":");
-    text.Append(line);
-    text.Append(" ");
-    text.Append(operation);
-    text.Append("() ");
-    text.Append(message);
-    text.Append("\n");
-    (void)__android_log_write(priority, kAndroidTag, text.Text());
+    // Loggability is checked above; liblog need not check it again.
+    __android_logger_data data{sizeof(__android_logger_data), LOG_ID_MAIN, priority, kAndroidTag, nullptr, 0};
+    __android_log_write_logger_data(&data, text.Finish());
 }
 
 } // namespace KivNodeLog

@@ -71,6 +71,9 @@ CDKResult KIVNode::ProcessRequest(ChiNodeProcessRequestInfo* request)
     if (!ready) {
         return CDKResultSuccess;
     }
+    // From here on the request is served in this call: each host value it
+    // needs is asked of the host once.
+    RequestReads reads(m_host);
     // Only a ready request is read beyond its dependency fields.
     if (request->size != ChiNodeProcessRequestInfoSize) {
         KIV_LOG_ERROR("Invalid argument");

@@ -1,0 +1,70 @@
+// The node's message formatter writes what vsnprintf writes, for the plain
+// conversions it formats itself and for the formats it hands on.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "feature/node/KIVNode/LogFormat.h"
+
+namespace {
+
+__attribute__((format(printf, 3, 4))) size_t Format(char* out, size_t capacity, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const size_t length = KivNodeLog::FormatMessage(out, capacity, format, args);
+    va_end(args);
+    return length;
+}
+
+// A null string the compiler cannot see to be null, so that it lets the call
+// be made: a node message may be handed one.
+const char* HiddenNull()
+{
+    const char* none = nullptr;
+    asm volatile("" : "+r"(none));
+    return none;
+}
+
+// Every case at a capacity that holds it and at two that cut it.
+#define EXPECT_AS_SNPRINTF(format, ...)                                                                      \
+    do {                                                                                                     \
+        for (size_t capacity : {size_t{256}, size_t{9}, size_t{1}}) {                                        \
+            char want[256];                                                                                  \
+            char got[256];                                                                                   \
+            std::memset(got, '#', sizeof(got));                                                              \
+            const int full      = std::snprintf(want, capacity, format, __VA_ARGS__);                        \
+            const size_t length = Format(got, capacity, format, __VA_ARGS__);                                \
+            EXPECT_STREQ(got, want) << format << " at " << capacity;                                         \
+            EXPECT_EQ(length, std::min(static_cast<size_t>(full), capacity - 1)) << format;                  \
+        }                                                                                                    \
+    } while (0)
+
+TEST(LogFormatTest, PlainConversionsReadAsVsnprintfWritesThem)
+{
+    int anInt = 0;
+    EXPECT_AS_SNPRINTF("frame %d of %u, tag %x/%X, %c%%", -1234567, 4000000000u, 0xc00201b5u, 0xABCDEFu, 'k');
+    EXPECT_AS_SNPRINTF("%d %d %i", INT32_MIN, INT32_MAX, 0);
+    EXPECT_AS_SNPRINTF("%llu %lld %lu %ld", 18446744073709551615ull, -9223372036854775807ll - 1, 42ul, -42l);
+    EXPECT_AS_SNPRINTF("%zu %zd %hhd %hu %hd %jd %td", size_t{77}, ptrdiff_t{-5}, 300, 70000, -2,
+                       intmax_t{-9}, ptrdiff_t{3});
+    EXPECT_AS_SNPRINTF("%s|%s|%s", "name", "", HiddenNull());
+    EXPECT_AS_SNPRINTF("%p %p", static_cast<void*>(&anInt), static_cast<void*>(nullptr));
+    EXPECT_AS_SNPRINTF("ratio %f, %lf, %f, %f", 0.1, -2.5, 1e300, 123456.7890125);
+    EXPECT_AS_SNPRINTF("no conversion at all%s", "");
+    EXPECT_AS_SNPRINTF("%s", "a message longer than the smaller capacities hold");
+}
+
+TEST(LogFormatTest, FormatsWithFlagsWidthOrPrecisionGoToVsnprintfWhole)
+{
+    EXPECT_AS_SNPRINTF("%5d|%-4u|%04x|%#x|%+d|% d", 42, 7u, 0xau, 0xffu, 3, 4);
+    EXPECT_AS_SNPRINTF("%.2f and %d", 3.14159, 9);
+    EXPECT_AS_SNPRINTF("%10s|%.3s|%e|%g", "right", "cut here", 12345.678, 0.0001);
+    EXPECT_AS_SNPRINTF("%Lf", 1.5L);
+}
+
+} // namespace

@@ -40,10 +40,10 @@ TEST(SimDualCameraTest, TheTeleShowsNoMoreThanItsViewAndMovesTheCropInsideIt)
         CHIRectangle teleShows;
     };
     for (const Case& c : {
-             Case{{0, 0, 4000, 3000}, tele},                    // larger than its view: all of it
-             Case{{1000, 750, 2000, 1500}, tele},               // as large, a little off: moved onto it
+             Case{{0, 0, 4000, 3000}, tele},      // larger than its view: all of it
+             Case{{1000, 750, 2000, 1500}, tele}, // as large, a little off: moved onto it
              Case{{1333, 1000, 1334, 1000}, {1333, 1000, 1334, 1000}}, // inside: unchanged
-             Case{{1000, 760, 1000, 750}, {1020, 765, 1000, 750}}, // past its top-left corner: moved in
+             Case{{1000, 760, 1000, 750}, {1020, 765, 1000, 750}},     // past its top-left corner: moved in
          }) {
         EXPECT_TRUE(Same(SimDualCamera::ViewOf(SimDualCamera::kTeleId, c.crop), c.teleShows));
         EXPECT_TRUE(Same(SimDualCamera::ViewOf(SimDualCamera::kWideId, c.crop), c.crop));
@@ -80,7 +80,8 @@ TEST(SimDualCameraTest, TheMasterChangesAtTheThresholdWithBothRunningAroundTheSw
 
 TEST(SimDualCameraTest, ZoomingBackBelowTheThresholdGivesTheWideBack)
 {
-    const std::vector<SimCameraFrame> plan = SimDualCamera::Plan({3.0f, 3.0f, 3.0f, 3.0f, 1.9f, 1.5f, 1.5f, 1.5f});
+    const std::vector<SimCameraFrame> plan =
+        SimDualCamera::Plan({3.0f, 3.0f, 3.0f, 3.0f, 1.9f, 1.5f, 1.5f, 1.5f});
     EXPECT_EQ(plan[0].master, SimDualCamera::kTeleId); // a session that starts zoomed in starts on the tele
     EXPECT_FALSE(plan[0].secondRunning);
     EXPECT_EQ(plan[4].master, SimDualCamera::kWideId);
@@ -127,10 +128,12 @@ TEST(SimDualCameraTest, ARequestCarriesItsCamerasValuesUnderItsOwnNumber)
         }
         return values;
     };
-    EXPECT_EQ(int32s("com.qti.chi.multicamerainfo", "MasterCamera", ChiTagInputPoolFlag), std::vector<int32_t>{0});
+    EXPECT_EQ(int32s("com.qti.chi.multicamerainfo", "MasterCamera", ChiTagInputPoolFlag),
+              std::vector<int32_t>{0});
     EXPECT_EQ(int32s("com.qti.chi.multicamerainfo", "MultiCameraIds", ChiTagInputPoolFlag),
               (std::vector<int32_t>{1, 0}));
-    EXPECT_EQ(int32s("com.qti.chi.metadataOwnerInfo", "MetadataOwner", ChiTagInputPoolFlag), std::vector<int32_t>{0});
+    EXPECT_EQ(int32s("com.qti.chi.metadataOwnerInfo", "MetadataOwner", ChiTagInputPoolFlag),
+              std::vector<int32_t>{0});
     // (The switch flag is a tag of the node's catalogue, known to the host once a node registered it.)
     EXPECT_EQ(int32s("com.qti.chi.multicameraoutputmetadata", "OutputMetadataOpticalZoom", 0).at(0), 0);
     const std::vector<int32_t> crop = int32s("com.qti.cropregions", "crop_regions", ChiTagInputPoolFlag);
@@ -146,7 +149,8 @@ TEST(SimDualCameraTest, ARequestCarriesItsCamerasValuesUnderItsOwnNumber)
     std::memcpy(map, found.data, sizeof(map));
     EXPECT_EQ(map[4], SimDualCamera::kTeleView.left);
     EXPECT_EQ(map[6], SimDualCamera::kTeleView.width);
-    EXPECT_FALSE(host.Metadata().Get(host.TagId("org.quic.camera.ifecropinfo", "AppliedCrop"), 77).has_value());
+    EXPECT_FALSE(
+        host.Metadata().Get(host.TagId("org.quic.camera.ifecropinfo", "AppliedCrop"), 77).has_value());
 }
 
 TEST(SimSceneViewTest, ObjectPixelsFollowTheWindow)
@@ -157,10 +161,10 @@ TEST(SimSceneViewTest, ObjectPixelsFollowTheWindow)
         KivSim::SimBox pixels; // in a 320 x 240 image
     };
     for (const Case& c : {
-             Case{{400, 300, 800, 600}, {0, 0, 4000, 3000}, {32, 24, 64, 48}},     // the whole area
+             Case{{400, 300, 800, 600}, {0, 0, 4000, 3000}, {32, 24, 64, 48}},          // the whole area
              Case{{1400, 1050, 1600, 1200}, {1000, 750, 2000, 1500}, {64, 48, 96, 72}}, // at 2x
-             Case{{900, 700, 1100, 800}, {1000, 750, 2000, 1500}, {0, 0, 16, 8}},  // cut by the window's edge
-             Case{{0, 0, 500, 500}, {1000, 750, 2000, 1500}, {0, 0, 0, 0}},        // outside it
+             Case{{900, 700, 1100, 800}, {1000, 750, 2000, 1500}, {0, 0, 16, 8}}, // cut by the window's edge
+             Case{{0, 0, 500, 500}, {1000, 750, 2000, 1500}, {0, 0, 0, 0}},       // outside it
          }) {
         const KivSim::SimBox p = KivSim::SimSceneView::ObjectPixels(c.object, c.window, 320, 240);
         EXPECT_EQ(p.left, c.pixels.left);
@@ -176,8 +180,7 @@ TEST(SimSceneViewTest, EachObjectKeepsItsBrightnessLaterOnesOnTop)
     shape.width = 320, shape.height = 240, shape.stride = 384, shape.sliceHeight = 256;
     shape.format = ChiFormatYUV420NV12, shape.planes = 2, shape.images = 1;
     KivSim::SimImageList list(shape);
-    KivSim::SimSceneView::Render(list,
-                                 {{1, {400, 300, 1200, 900}, 210}, {2, {800, 600, 1600, 1200}, 240}},
+    KivSim::SimSceneView::Render(list, {{1, {400, 300, 1200, 900}, 210}, {2, {800, 600, 1600, 1200}, 240}},
                                  {0, 0, 4000, 3000}, 1);
     auto at = [&list](uint32_t x, uint32_t y) { return list.Plane(0, 0)[y * 384 + x]; };
     EXPECT_EQ(at(40, 30), 210);  // the first only

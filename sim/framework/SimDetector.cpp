@@ -14,6 +14,9 @@ constexpr uint32_t kAutoTrackFields   = 16;
 constexpr uint32_t kEventTypeInt32    = 1;
 constexpr uint32_t kEventTypeInt64    = 3;
 constexpr size_t kMaxFacesInFaceRects = (kFaceRectsCount - 3) / 4;
+static_assert(kMaxFacesInFaceRects == SimDetector::kMaxFaces, "the face record's room");
+constexpr uint32_t kHumanBodyTag   = 0xc00201b8;
+constexpr uint32_t kHumanBodyCount = 76;
 
 template <typename Marks>
 std::optional<SimDetection> DetectMarked(const uint8_t* luma, uint32_t width, uint32_t height,
@@ -159,6 +162,27 @@ ZqCamera::EventMeta SimDetector::AutoTrackEvent(const SimDetection& object, int6
         fields[slot + 3] = object.bottom;
     }
     static_assert(1 + 90 * kAutoTrackFields + 2 == kAutoTrackCount, "one object record layout");
+    return meta;
+}
+
+ZqCamera::EventMeta SimDetector::HumanBodyEvent(const std::vector<SimDetection>& bodies)
+{
+    ZqCamera::EventMeta meta;
+    meta.tagId = kHumanBodyTag;
+    meta.type  = kEventTypeInt32;
+    meta.count = kHumanBodyCount;
+    meta.int32Values.assign(kHumanBodyCount, 0);
+    const size_t n      = std::min(bodies.size(), kMaxBodies);
+    meta.int32Values[0] = static_cast<int32_t>(n);
+    for (size_t i = 0; i < n; ++i) {
+        int32_t* body = &meta.int32Values[1 + 5 * i];
+        body[0]       = static_cast<int32_t>(i + 1);
+        body[1]       = bodies[i].left;
+        body[2]       = bodies[i].top;
+        body[3]       = bodies[i].right - bodies[i].left;
+        body[4]       = bodies[i].bottom - bodies[i].top;
+    }
+    static_assert(1 + 5 * kMaxBodies == kHumanBodyCount, "one body record layout");
     return meta;
 }
 

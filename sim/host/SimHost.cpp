@@ -340,16 +340,6 @@ bool SimHost::SetUsecaseProperty(const std::string& name, const void* data, size
     return true;
 }
 
-std::vector<SimUsecaseProperty> SimHost::UsecaseProperties() const
-{
-    KivLock lock(m_mutex);
-    std::vector<SimUsecaseProperty> properties;
-    for (const auto& property : m_properties) {
-        properties.push_back({property.first, property.second.id, property.second.type});
-    }
-    return properties;
-}
-
 // ---- records --------------------------------------------------------------
 
 std::vector<SimHost::CacheOp> SimHost::CacheOps() const

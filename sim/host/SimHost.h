@@ -52,8 +52,7 @@
 //                                  read back what the node published, every read and every
 //                                  set-metadata call recorded
 //     DefineUsecaseProperty(name, type), SetUsecaseProperty(name, data, bytes),
-//     UsecasePropertyId(name), UsecaseProperties()   usecase properties by name; the known ones are
-//                                  predefined
+//     UsecasePropertyId(name)      usecase properties by name; the known ones are predefined
 //
 //   Buffers
 //     SimImageList (SimImageList.h)   heap-backed CHI image lists for request inputs and outputs
@@ -107,12 +106,6 @@ struct SimNodeCreateParams {
     std::vector<SimNodeProperty> properties;
     uint64_t requestIdOffset = 0;
     uint32_t createInfoSize  = sizeof(ChiNodeCreateInfo); // the size field as sent
-};
-
-struct SimUsecaseProperty {
-    std::string name;
-    uint32_t id  = 0;
-    uint8_t type = 0;
 };
 
 struct SimNodeCreateResult {
@@ -188,7 +181,6 @@ public:
     std::optional<uint32_t> DefineUsecaseProperty(const std::string& name, uint8_t type);
     std::optional<uint32_t> UsecasePropertyId(const std::string& name) const;
     bool SetUsecaseProperty(const std::string& name, const void* data, size_t bytes);
-    std::vector<SimUsecaseProperty> UsecaseProperties() const; // every property defined, by name
 
     // Records.
     std::vector<CacheOp> CacheOps() const;

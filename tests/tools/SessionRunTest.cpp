@@ -79,7 +79,7 @@ TEST_F(SessionRun, DefaultScenarioHoldsEveryCheck)
     const std::map<std::string, std::string> statuses = Statuses(summary);
     for (const char* check :
          {CheckName::kServedOnce, CheckName::kNoNodeError, CheckName::kTrackedBox, CheckName::kTouch,
-          CheckName::kTimeout, CheckName::kFlushUnmonitored, CheckName::kCounts}) {
+          CheckName::kTimeout, CheckName::kFlushUnmonitored, CheckName::kCounts, CheckName::kRoundTrip}) {
         EXPECT_EQ(statuses.count(check) ? statuses.at(check) : "missing", "PASS") << check;
     }
     uint32_t framework = 0, requests = 0;
@@ -98,7 +98,7 @@ TEST_F(SessionRun, TextSummaryEndsWithTheVerdict)
 {
     const ToolResult result = Run("run");
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    const std::string last = "verdict: PASS (8 held, 0 failed, 7 not applicable)\n";
+    const std::string last = "verdict: PASS (9 held, 0 failed, 7 not applicable)\n";
     ASSERT_GE(result.out.size(), last.size());
     EXPECT_EQ(result.out.substr(result.out.size() - last.size()), last);
     EXPECT_NE(result.out.find("  257      StatIpp"), std::string::npos) << result.out;

@@ -208,36 +208,46 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
     std::shared_ptr<ZqCamera::Frame> input = std::static_pointer_cast<ZqCamera::Frame>(context.input);
     std::shared_ptr<ZqCamera::ICameraBuffer> buffer = FirstBuffer(input);
     std::vector<KivSim::SimFace> faces;
-    if (buffer && !m_scenario.faces.empty()) {
+    if (buffer && m_footage == nullptr && !m_scenario.faces.empty()) {
         faces = FindFaces(*buffer, frame);
-    } else if (buffer) {
+    } else if (buffer && m_footage == nullptr) {
         record.detection = KivSim::SimDetector::Detect(*buffer);
     }
     std::vector<std::shared_ptr<Kiv::IEvent>> events;
     auto deliver = [&events](ZqCamera::EventMeta meta) {
         events.push_back(KivSim::SimFramework::MakeMetaEvent(Kiv::KIV_EVENT_METADATA, std::move(meta)));
     };
-    if (record.detection) {
-        record.reportedBox = Scaled(*record.detection, m_scenario.faults.detectorBoxScale);
+    if (m_footage != nullptr) {
+        if (buffer) {
+            events = AnalyseFootage(*buffer, record);
+        }
+    } else if (record.detection) {
+        record.reportedBox   = Scaled(*record.detection, m_scenario.faults.detectorBoxScale);
+        record.reportedFaces = {record.reportedBox};
         deliver(KivSim::SimDetector::FaceRectsEvent({record.reportedBox}));
     }
-    if (!faces.empty() || !m_scenario.faces.empty()) {
+    if (!m_scenario.faces.empty()) {
         deliver(KivSim::SimFaceEvents::FaceRects(faces));
         deliver(KivSim::SimFaceEvents::EulerAngles(faces));
         deliver(KivSim::SimFaceEvents::Rolls(faces));
         deliver(KivSim::SimFaceEvents::Portrait(faces));
         for (const KivSim::SimFace& face : faces) {
+            record.reportedFaces.push_back(face.box);
             if (face.id == m_scenario.bodyFace) {
-                deliver(KivSim::SimFaceEvents::HumanBody(face.id, BodyBelow(face.box, m_scenario.analysis)));
+                const KivSim::SimDetection body = BodyBelow(face.box, m_scenario.analysis);
+                record.reportedBodies.push_back(body);
+                deliver(KivSim::SimFaceEvents::HumanBody(face.id, body));
             }
         }
     }
     std::vector<KivSim::SimTrackedObject> tracked;
-    if (window && buffer && master) {
+    if (m_footage == nullptr && window && buffer && master) {
         std::optional<KivSim::SimDetection> found = KivSim::SimDetector::Detect(*buffer, window);
         std::lock_guard<std::mutex> lock(m_mutex);
         if (found) {
-            record.detection         = found;
+            if (!record.detection) {
+                record.detection = found; // the faces' scene: the tracked face is the frame's detection
+            }
             record.reportedBox       = Scaled(*found, m_scenario.faults.detectorBoxScale);
             record.reportedAutoTrack = true;
             m_tracking =
@@ -266,7 +276,7 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
     } else if (!tracked.empty()) {
         deliver(
             KivSim::SimDetector::AutoTrackEvent(tracked.front().box, kTrackedObjectId, kTrackedObjectClass));
-    } else {
+    } else if (!record.reportedAutoTrack) {
         // The tracker reports every frame, also when it follows nothing.
         deliver(KivSim::SimDetector::EmptyAutoTrackEvent());
     }
@@ -299,6 +309,35 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
     if (record.slow) {
         tap.Span(worker, "slow analysis (scripted)", "framework", delivered, end);
     }
+}
+
+std::vector<std::shared_ptr<Kiv::IEvent>>
+FrameworkScript::AnalyseFootage(const ZqCamera::ICameraBuffer& buffer, AnalysisRecord& record)
+{
+    FootageFindings found;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        found = m_footage->Analyse(buffer, record.touchSeen);
+    }
+    const size_t faces    = std::min(found.faces.size(), KivSim::SimDetector::kMaxFaces);
+    const size_t bodies   = std::min(found.bodies.size(), KivSim::SimDetector::kMaxBodies);
+    record.reportedFaces  = {found.faces.begin(), found.faces.begin() + static_cast<std::ptrdiff_t>(faces)};
+    record.reportedBodies = {found.bodies.begin(),
+                             found.bodies.begin() + static_cast<std::ptrdiff_t>(bodies)};
+    // The framework reports faces and bodies every frame, also when it finds none.
+    std::vector<std::shared_ptr<Kiv::IEvent>> events{
+        KivSim::SimFramework::MakeMetaEvent(Kiv::KIV_EVENT_METADATA,
+                                            KivSim::SimDetector::FaceRectsEvent(record.reportedFaces)),
+        KivSim::SimFramework::MakeMetaEvent(Kiv::KIV_EVENT_METADATA,
+                                            KivSim::SimDetector::HumanBodyEvent(record.reportedBodies))};
+    if (found.tracked) {
+        record.reportedBox       = *found.tracked;
+        record.reportedAutoTrack = true;
+        events.push_back(KivSim::SimFramework::MakeMetaEvent(
+            Kiv::KIV_EVENT_METADATA,
+            KivSim::SimDetector::AutoTrackEvent(record.reportedBox, kTrackedObjectId, kTrackedObjectClass)));
+    }
+    return events;
 }
 
 void FrameworkScript::Process(KivSim::TransformContext& context)

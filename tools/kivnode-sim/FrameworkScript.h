@@ -23,6 +23,7 @@
 #include "sim/framework/SimFaceEvents.h"
 #include "sim/framework/SimFramework.h"
 #include "sim/host/SimHost.h"
+#include "tools/kivnode-sim/FootageScene.h"
 #include "tools/kivnode-sim/Scenario.h"
 #include "tools/kivnode-sim/SessionRecord.h"
 
@@ -44,6 +45,9 @@ public:
     void Uninstall();
 
     std::map<uint32_t, AnalysisRecord> TakeAnalysis();
+    // Footage: the analysis frames go to this analyser instead of the
+    // bright-object finder. Borrowed; it must outlive the installed scripts.
+    void SetFootageAnalyser(FootageAnalyser* analyser) { m_footage = analyser; }
 
 private:
     void Analyse(KivSim::TransformContext& context);
@@ -55,6 +59,8 @@ private:
     std::optional<std::vector<int64_t>> PublishedTouch(uint32_t instance) const;
     std::vector<KivSim::SimFace> FindFaces(const ZqCamera::ICameraBuffer& buffer, uint32_t frame) const;
     bool MagicMomentOn(uint32_t frame) const;
+    std::vector<std::shared_ptr<Kiv::IEvent>> AnalyseFootage(const ZqCamera::ICameraBuffer& buffer,
+                                                             AnalysisRecord& record);
 
     const Scenario& m_scenario;
     uint32_t m_tryUserTrackTag = 0;
@@ -63,6 +69,7 @@ private:
     std::optional<KivSim::SimSearchWindow> m_tracking; // where the tracked object was last seen
     std::optional<KivSim::SimDetection> m_lastTracked; // the box last reported for it
     uint32_t m_lastTrackedCamera = 0;                  // the camera whose image that was
+    FootageAnalyser* m_footage   = nullptr;            // guarded by m_mutex while in use
 };
 
 } // namespace KivNodeSim

@@ -3,6 +3,12 @@
 #include <algorithm>
 
 namespace KivNodeSim {
+namespace {
+
+// Scene modes 0, 19, 23 and 28 are time-monitored; 1 is an ordinary photo scene.
+constexpr int32_t kUnmonitoredSceneMode = 1;
+
+} // namespace
 
 Scenario DefaultScenario()
 {
@@ -22,6 +28,74 @@ Scenario DefaultScenario()
     s.touches       = {{30, {at30.left - 100, at30.top - 100, at30.right + 100, at30.bottom + 100}}};
     s.captures      = {{120, "IMG_20261224_120000.jpg"}};
     return s;
+}
+
+Scenario FootageScenario(const SceneSource& scene, uint32_t frames)
+{
+    Scenario s = DefaultScenario();
+    s.name     = scene.kind == SceneKind::Video ? "video" : "raw dump";
+    s.scene    = scene;
+    s.detector = DetectorKind::Footage;
+    s.frames   = std::max(frames, 1u);
+    auto at    = [&s](uint32_t numerator, uint32_t denominator) {
+        return std::max(1u, s.frames * numerator / denominator);
+    };
+    const int32_t w = static_cast<int32_t>(s.sensor.width), h = static_cast<int32_t>(s.sensor.height);
+    s.touches           = {{at(1, 10), {w * 2 / 5, h * 3 / 10, w * 3 / 5, h * 7 / 10}}};
+    s.captures          = {{at(2, 5), "IMG_20261224_120000.jpg"}};
+    s.flushBeforeFrames = {at(1, 2)};
+    // Detection on real pictures takes longer than the node's monitored
+    // limit on most frames, and a timed-out frame's results are published a
+    // request late: the session runs in a scene mode whose transforms the
+    // node waits for, so that each request publishes its own frame.
+    s.sceneModes         = {{1, kUnmonitoredSceneMode}};
+    s.slowAnalysisFrames = {};
+    return s;
+}
+
+bool HasGroundTruth(const Scenario& scenario)
+{
+    return scenario.scene.kind == SceneKind::Synthetic;
+}
+
+const char* SceneKindName(SceneKind kind)
+{
+    switch (kind) {
+    case SceneKind::Synthetic:
+        return "synthetic";
+    case SceneKind::Video:
+        return "video";
+    case SceneKind::RawDump:
+        return "dump";
+    }
+    return "synthetic";
+}
+
+bool SceneKindFromName(const std::string& name, SceneKind* kind)
+{
+    for (SceneKind candidate : {SceneKind::Synthetic, SceneKind::Video, SceneKind::RawDump}) {
+        if (name == SceneKindName(candidate)) {
+            *kind = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* DetectorName(DetectorKind kind)
+{
+    return kind == DetectorKind::Footage ? "footage" : "synthetic";
+}
+
+bool DetectorFromName(const std::string& name, DetectorKind* kind)
+{
+    for (DetectorKind candidate : {DetectorKind::Synthetic, DetectorKind::Footage}) {
+        if (name == DetectorName(candidate)) {
+            *kind = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 const char* RoleName(InstanceRole role)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/host/SimFootageFrame.h"
+
 namespace KivNodeSim {
 
 struct Size {
@@ -168,6 +170,22 @@ struct Faults {
     bool secondCameraAsMaster = false;
 };
 
+// Where the frames come from. The synthetic scene is drawn by the host from
+// the object path and is its own ground truth; footage (a video file or a
+// raw camera dump) has none, and its `object` goes unused.
+enum class SceneKind { Synthetic, Video, RawDump };
+
+struct SceneSource {
+    SceneKind kind = SceneKind::Synthetic;
+    std::string path;          // the video file, or the dump's file or folder
+    KivSim::SimRawLayout dump; // a raw dump's layout
+    bool loop = false;         // footage starts again at its end until the frames are played
+};
+
+// Who analyses the frames: the bright-object finder of the synthetic scene,
+// or OpenCV (faces, people, the tracker) for footage.
+enum class DetectorKind { Synthetic, Footage };
+
 struct Scenario {
     std::string name = "default";
     std::string description;
@@ -197,9 +215,23 @@ struct Scenario {
     // detection and the preview's stabilisation offset.
     bool sceneResults = false;
     Faults faults;
+    SceneSource scene;
+    DetectorKind detector = DetectorKind::Synthetic;
+    std::string faceCascade; // empty: the one of Debian's opencv-data the build found
 };
 
 Scenario DefaultScenario();
+// The default session on footage of `frames` frames, with the OpenCV
+// framework and the scripted events at about the same share of the session
+// as in the default (a touch at a tenth, a capture at two fifths, the flush
+// half way; no scripted slow frame); the touch asks for what lies in the
+// middle of the picture.
+Scenario FootageScenario(const SceneSource& scene, uint32_t frames);
+bool HasGroundTruth(const Scenario& scenario);
+const char* SceneKindName(SceneKind kind);
+bool SceneKindFromName(const std::string& name, SceneKind* kind);
+const char* DetectorName(DetectorKind kind);
+bool DetectorFromName(const std::string& name, DetectorKind* kind);
 
 const char* RoleName(InstanceRole role);
 bool RoleFromName(const std::string& name, InstanceRole* role);

@@ -1,5 +1,6 @@
 #include "tools/kivnode-sim/ScenarioJson.h"
 
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -91,9 +92,76 @@ json ScenarioToJson(const Scenario& s)
                      {"flushSkips", s.faults.flushSkips},
                      {"touchOffset", {{"x", s.faults.touchOffsetX}, {"y", s.faults.touchOffsetY}}},
                      {"shrunkTagCounts", shrunk}};
+    if (s.scene.kind != SceneKind::Synthetic) {
+        json scene = {{"kind", SceneKindName(s.scene.kind)}, {"path", s.scene.path}, {"loop", s.scene.loop}};
+        if (s.scene.kind == SceneKind::RawDump) {
+            scene["format"]      = KivSim::RawFormatName(s.scene.dump.format);
+            scene["width"]       = s.scene.dump.width;
+            scene["height"]      = s.scene.dump.height;
+            scene["stride"]      = s.scene.dump.stride;
+            scene["sliceHeight"] = s.scene.dump.sliceHeight;
+        }
+        doc["scene"] = scene;
+    }
+    doc["detector"] = DetectorName(s.detector);
+    if (!s.faceCascade.empty()) {
+        doc["faceCascade"] = s.faceCascade;
+    }
     PhoneFieldsToJson(s, &doc);
     return doc;
 }
+
+namespace {
+
+bool ReadScene(Reader& r, const json& doc, SceneSource* scene)
+{
+    const std::string path = "$.scene";
+    if (!r.Object(doc, path,
+                  {"kind", "path", "loop", "format", "width", "height", "stride", "sliceHeight"})) {
+        return false;
+    }
+    std::string kind;
+    if (!doc.contains("kind") || !r.String(doc["kind"], path + ".kind", &kind) ||
+        !SceneKindFromName(kind, &scene->kind)) {
+        return r.Fail(path + ".kind", "one of \"synthetic\", \"video\", \"dump\"");
+    }
+    if (doc.contains("path") && !r.String(doc["path"], path + ".path", &scene->path)) {
+        return false;
+    }
+    if (doc.contains("loop")) {
+        if (!doc["loop"].is_boolean()) {
+            return r.Fail(path + ".loop", "true or false");
+        }
+        scene->loop = doc["loop"].get<bool>();
+    }
+    if (scene->kind != SceneKind::RawDump) {
+        return true;
+    }
+    std::string format = "nv12";
+    if (doc.contains("format") && (!r.String(doc["format"], path + ".format", &format) ||
+                                   !KivSim::RawFormatFromName(format, &scene->dump.format))) {
+        return r.Fail(path + ".format", "one of \"nv12\", \"nv21\", \"i420\"");
+    }
+    KivSim::SimRawLayout& dump = scene->dump;
+    if (!doc.contains("width") || !doc.contains("height")) {
+        return r.Fail(path, "the dump's width and height");
+    }
+    if (!r.Integer(doc["width"], path + ".width", &dump.width, 2, 16384) ||
+        !r.Integer(doc["height"], path + ".height", &dump.height, 2, 16384)) {
+        return false;
+    }
+    dump.stride      = dump.width;
+    dump.sliceHeight = dump.height;
+    if ((doc.contains("stride") && !r.Integer(doc["stride"], path + ".stride", &dump.stride, 2, 65536)) ||
+        (doc.contains("sliceHeight") &&
+         !r.Integer(doc["sliceHeight"], path + ".sliceHeight", &dump.sliceHeight, 2, 65536))) {
+        return false;
+    }
+    const std::string problem = dump.Problem();
+    return problem.empty() || r.Fail(path, "a usable layout (" + problem + ")");
+}
+
+} // namespace
 
 bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
 {
@@ -115,7 +183,10 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
                                     "slowAnalysisMs",
                                     "touches",
                                     "captures",
-                                    "faults"};
+                                    "faults",
+                                    "scene",
+                                    "detector",
+                                    "faceCascade"};
     fields.insert(PhoneFieldNames().begin(), PhoneFieldNames().end());
     if (!r.Object(doc, "$", fields)) {
         return false;
@@ -391,6 +462,17 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
             return false;
         }
     }
+    if (has("scene") && !ReadScene(r, doc["scene"], &s.scene)) {
+        return false;
+    }
+    std::string detector;
+    if (has("detector") &&
+        (!r.String(doc["detector"], "$.detector", &detector) || !DetectorFromName(detector, &s.detector))) {
+        return r.Fail("$.detector", "one of \"synthetic\", \"footage\"");
+    }
+    if (has("faceCascade") && !r.String(doc["faceCascade"], "$.faceCascade", &s.faceCascade)) {
+        return false;
+    }
     if (!PhoneFieldsFromJson(r, doc, &s) || !ValidateScenario(s, error)) {
         return false;
     }
@@ -429,7 +511,14 @@ bool ValidateScenario(const Scenario& s, ScenarioError* error)
     if (analysis == 0 && !s.slowAnalysisFrames.empty()) {
         return r.Fail("$.slowAnalysisFrames", "no slow frames, or an analysis instance (257) to have them");
     }
-    if (s.object.waypoints.empty() && s.faces.empty()) {
+    if (s.scene.kind != SceneKind::Synthetic && s.scene.path.empty()) {
+        return r.Fail("$.scene.path", "the footage's file or folder");
+    }
+    if (s.scene.kind == SceneKind::Synthetic && s.detector == DetectorKind::Footage) {
+        return r.Fail("$.detector",
+                      "\"synthetic\" on the synthetic scene (the footage detector is for footage)");
+    }
+    if (HasGroundTruth(s) && s.object.waypoints.empty() && s.faces.empty()) {
         return r.Fail("$.object.waypoints", "at least one waypoint, or faces in the scene");
     }
     if (s.analysis.width > s.sensor.width || s.analysis.height > s.sensor.height) {
@@ -482,7 +571,16 @@ bool ReadScenarioFile(const std::string& file, Scenario* scenario, ScenarioError
         error->expected = "a JSON document (the file does not parse)";
         return false;
     }
-    return ScenarioFromJson(doc, scenario, error);
+    if (!ScenarioFromJson(doc, scenario, error)) {
+        return false;
+    }
+    // Footage named in a scenario file lies beside the file unless the path is absolute.
+    const std::filesystem::path footage(scenario->scene.path);
+    if (!footage.empty() && footage.is_relative()) {
+        scenario->scene.path =
+            (std::filesystem::path(file).parent_path() / footage).lexically_normal().string();
+    }
+    return true;
 }
 
 bool WriteScenarioFile(const std::string& file, const Scenario& scenario, std::string* error)

@@ -9,6 +9,7 @@
 #include "sim/host/SimHostLog.h"
 #include "tools/kivnode-sim/CameraPlan.h"
 #include "tools/kivnode-sim/PhoneChecks.h"
+#include "tools/kivnode-sim/RoundTrip.h"
 
 namespace KivNodeSim {
 namespace {
@@ -196,17 +197,6 @@ CheckResult CheckTouch(const SessionRecord& record)
                       " touch request(s) arrived in analysis-image pixels as expected");
 }
 
-bool LoggedTimeout(const SessionRecord& record, uint32_t frame)
-{
-    const std::string needle = "current frameNumber: " + std::to_string(frame) + ", timeout occured";
-    for (const LogLine& line : record.nodeLog) {
-        if (line.message.find(needle) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 CheckResult CheckTimeout(const SessionRecord& record)
 {
     const Scenario& s = record.scenario;
@@ -300,9 +290,6 @@ CheckResult CheckCounts(const SessionRecord& record)
     uint64_t values = 0;
     std::string first;
     auto look = [&](const PublishedValue& v) {
-        if (v.usecaseProperty) {
-            return; // the host named it and holds no count for it in the catalogue
-        }
         ++values;
         if (first.empty() && (v.catalogueCount == 0 || v.count > v.catalogueCount)) {
             first = v.catalogueCount == 0
@@ -359,6 +346,17 @@ const char* PathName(RequestPath path)
     return "unknown";
 }
 
+bool LoggedTimeout(const SessionRecord& record, uint32_t frame)
+{
+    const std::string needle = "current frameNumber: " + std::to_string(frame) + ", timeout occured";
+    for (const LogLine& line : record.nodeLog) {
+        if (line.message.find(needle) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const RequestRecord* FindRequest(const SessionRecord& record, uint32_t instance, uint32_t frame)
 {
     for (const RequestRecord& r : record.requests) {
@@ -392,6 +390,9 @@ std::vector<int64_t> Int64Values(const PublishedValue& value)
 std::vector<BoxError> TrackedBoxErrors(const SessionRecord& record)
 {
     std::vector<BoxError> errors;
+    if (!HasGroundTruth(record.scenario)) {
+        return errors; // footage: there is no truth to be off from
+    }
     for (const auto& entry : record.analysis) {
         if (!entry.second.reportedAutoTrack) {
             continue;
@@ -488,9 +489,13 @@ std::vector<CheckResult> JudgeSession(const SessionRecord& record)
     if (!record.setupError.empty()) {
         return {Result(CheckName::kServedOnce, false, "the session could not start: " + record.setupError)};
     }
-    std::vector<CheckResult> checks = {CheckServedOnce(record), CheckNoError(record), CheckTrackedBox(record),
-                                       CheckTouch(record),      CheckTimeout(record), CheckFlush(record),
-                                       CheckCounts(record)};
+    // Footage has no ground truth: what it can be judged on is the round trip.
+    const CheckResult tracked       = HasGroundTruth(record.scenario)
+                                          ? CheckTrackedBox(record)
+                                          : NotApplicable(CheckName::kTrackedBox, "footage has no ground truth");
+    std::vector<CheckResult> checks = {CheckServedOnce(record), CheckNoError(record),  tracked,
+                                       CheckTouch(record),      CheckTimeout(record),  CheckFlush(record),
+                                       CheckCounts(record),     CheckRoundTrip(record)};
     for (CheckResult& check : JudgePhoneSession(record)) {
         checks.push_back(std::move(check));
     }

@@ -19,6 +19,7 @@
 #include "tools/kivnode-sim/CameraPlan.h"
 #include "tools/kivnode-sim/CameraSetup.h"
 #include "tools/kivnode-sim/CatalogueRegistration.h"
+#include "tools/kivnode-sim/FootageScene.h"
 #include "tools/kivnode-sim/FrameworkScript.h"
 #include "tools/kivnode-sim/HostThread.h"
 #include "tools/kivnode-sim/PhoneSetup.h"
@@ -111,6 +112,10 @@ public:
                 0) {
                 Flush(frame);
             }
+            if (m_footage && !m_footage->Next()) {
+                EndOfFootage(frame);
+                break;
+            }
             if (!RunFrame(frame)) {
                 return false;
             }
@@ -180,7 +185,21 @@ private:
                                    sizeof(previewEisCorrection));
         PublishPhoneSetup(*m_host, m_scenario);
 
+        if (!HasGroundTruth(m_scenario)) {
+            m_footage = OpenFootage(m_scenario.scene, &m_record.setupError);
+            if (!m_footage) {
+                return false;
+            }
+            m_record.footage = m_footage->Describe();
+        }
         m_framework = std::make_unique<FrameworkScript>(m_scenario, *m_host);
+        if (m_scenario.detector == DetectorKind::Footage) {
+            m_analyser = FootageAnalyser::Create(m_scenario, &m_record.setupError);
+            if (!m_analyser) {
+                return false;
+            }
+            m_framework->SetFootageAnalyser(m_analyser.get());
+        }
         m_framework->Install();
         for (uint32_t instance : m_scenario.faults.bridgeInitFails) {
             KivSim::SimFramework::SetInitBridgeResult(instance, false);
@@ -353,8 +372,38 @@ private:
         return request;
     }
 
+    // Footage that ends before the scenario does, or cannot be read on: the
+    // session ends with the last frame played, and the record's scenario
+    // keeps only what happened up to there.
+    void EndOfFootage(uint32_t frame)
+    {
+        if (!m_footage->Error().empty()) {
+            m_record.footageError = m_footage->Error();
+        }
+        Scenario& played = m_record.scenario;
+        played.frames    = frame - 1;
+        auto after       = [&played](uint32_t f) { return f > played.frames; };
+        played.touches.erase(std::remove_if(played.touches.begin(), played.touches.end(),
+                                            [&](const TouchRequest& t) { return after(t.frame); }),
+                             played.touches.end());
+        played.captures.erase(std::remove_if(played.captures.begin(), played.captures.end(),
+                                             [&](const CaptureRequest& c) { return after(c.frame); }),
+                              played.captures.end());
+        played.flushBeforeFrames.erase(
+            std::remove_if(played.flushBeforeFrames.begin(), played.flushBeforeFrames.end(), after),
+            played.flushBeforeFrames.end());
+        played.slowAnalysisFrames.erase(
+            std::remove_if(played.slowAnalysisFrames.begin(), played.slowAnalysisFrames.end(), after),
+            played.slowAnalysisFrames.end());
+    }
+
     void Render(NodeState& node, const RequestRecord& record)
     {
+        if (m_footage) {
+            m_footage->Render(*node.input);
+            std::memset(node.output->Plane(0, 0), kOutputSentinel, node.output->PlaneSize(0));
+            return;
+        }
         const KivSim::SimCameraFrame& camera = CameraFrameOf(m_plan, record.frame);
         KivSim::SimSceneView::Render(*node.input, SceneObjectsAt(m_scenario, record.frame),
                                      record.secondCamera ? camera.secondView : camera.masterView,
@@ -559,6 +608,8 @@ private:
     std::unique_ptr<SessionTrace> m_trace; // the tap writes to it between Begin and End
     std::unique_ptr<KivSim::SimHost> m_host;
     CHIHANDLE m_session = nullptr;
+    std::unique_ptr<KivSim::SimSceneSource> m_footage; // footage sessions only
+    std::unique_ptr<FootageAnalyser> m_analyser;       // the footage detector, lent to m_framework
     std::unique_ptr<FrameworkScript> m_framework;
     std::vector<std::unique_ptr<NodeState>> m_nodes;
     std::mutex m_timestampMutex;

@@ -26,15 +26,18 @@ struct ProcessCall {
     Clock start = 0, end = 0;
 };
 
+// How a published value under one of the host's usecase properties is named:
+// this prefix and the property's name.
+inline constexpr const char* kUsecaseTagPrefix = "usecase.";
+
 // One tag of one set-metadata call the node made on a request's host thread.
 struct PublishedValue {
     uint32_t hostId = 0;
-    std::string name; // "section.tag", or the host id in hex when the host does not know it
+    std::string name; // "section.tag", "usecase.Name", or the host id in hex when the host does not know it
     uint8_t type            = 0;
     uint64_t count          = 0;
-    uint64_t requestId      = 0;     // what the node put in the tag data
-    uint64_t catalogueCount = 0;     // what the host registered for the tag (0: unknown tag)
-    bool usecaseProperty    = false; // published under a usecase property's id, not a catalogue tag
+    uint64_t requestId      = 0; // what the node put in the tag data
+    uint64_t catalogueCount = 0; // what the host registered for the tag (0: unknown tag)
     std::vector<uint8_t> bytes;
     Clock at = 0;
 };
@@ -83,6 +86,10 @@ struct AnalysisRecord {
     KivSim::SimDetection reportedBox;              // what was reported, after any injected fault
     std::optional<std::vector<int64_t>> touchSeen; // "tryUserTrackObj" as the framework read it
     bool slow = false;
+    // Footage: every face and body reported for the frame (the tracked
+    // object is reportedBox when reportedAutoTrack is set).
+    std::vector<KivSim::SimDetection> reportedFaces;
+    std::vector<KivSim::SimDetection> reportedBodies;
 };
 
 struct LogLine {
@@ -103,7 +110,9 @@ struct SessionRecord {
     Scenario scenario;
     std::string nodePath;
     bool loaded = false;
-    std::string setupError; // non-empty: the session could not start
+    std::string setupError;   // non-empty: the session could not start
+    std::string footage;      // what the footage was (empty: the synthetic scene)
+    std::string footageError; // non-empty: a footage frame could not be read; the session ended there
     std::map<uint32_t, int32_t> createResults;
     std::map<uint32_t, int32_t> destroyResults;
     std::deque<RequestRecord> requests;          // a deque: the driver keeps pointers to its elements

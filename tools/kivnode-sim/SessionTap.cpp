@@ -45,12 +45,18 @@ void SessionTap::Begin(KivSim::SimHost* host, const ChiNodeInterface& real, Sess
         m_tagInfo.clear();
         for (const auto& section : host->VendorTags().SectionsOf(KivSim::SimHost::kNodeComponent)) {
             for (const auto& tag : section.tags) {
-                m_tagInfo[tag.id] = TagInfo{section.name + "." + tag.name, tag.type, tag.count, false};
+                m_tagInfo[tag.id] = TagInfo{section.name + "." + tag.name, tag.type, tag.count};
             }
         }
-        // Results the node publishes under an id the host gave for a usecase property.
-        for (const KivSim::SimUsecaseProperty& property : host->UsecaseProperties()) {
-            m_tagInfo[property.id] = TagInfo{property.name, property.type, 0, true};
+        // The usecase properties the node publishes its region records under,
+        // with the size of the record each holds.
+        const TagInfo records[] = {{"UsecaseHumanBodyInfo", ChiTagTypeInt32, 76},
+                                   {"UsecaseQVCFAutoFocusInfo", ChiTagTypeByte, 6920},
+                                   {"UsecaseQVCFV2AutoFocusInfo", ChiTagTypeByte, 7012}};
+        for (const TagInfo& property : records) {
+            if (const std::optional<uint32_t> id = host->UsecasePropertyId(property.name)) {
+                m_tagInfo[*id] = TagInfo{kUsecaseTagPrefix + property.name, property.type, property.count};
+            }
         }
     }
     __android_log_set_logger(&SessionTap::TapLog);
@@ -186,10 +192,9 @@ void SessionTap::ResolveTag(uint32_t hostId, PublishedValue* value) const
     value->hostId = hostId;
     auto it       = m_tagInfo.find(hostId & ~ChiTagPoolMask);
     if (it != m_tagInfo.end()) {
-        value->name            = it->second.name;
-        value->type            = it->second.type;
-        value->catalogueCount  = it->second.count;
-        value->usecaseProperty = it->second.usecaseProperty;
+        value->name           = it->second.name;
+        value->type           = it->second.type;
+        value->catalogueCount = it->second.count;
         return;
     }
     char hex[16];

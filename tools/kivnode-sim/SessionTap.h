@@ -113,7 +113,6 @@ private:
         std::string name;
         uint8_t type;
         uint64_t count;
-        bool usecaseProperty;
     };
     std::map<uint32_t, TagInfo> m_tagInfo; // the node's catalogue as the host registered it
 };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "sim/host/SimImageList.h"
 #include "sim/host/SimSceneView.h"
@@ -173,7 +174,11 @@ RgbImage DrawSnapshot(const RgbImage& analysis, const SnapshotPicture& picture, 
     }
     double x            = kMargin;
     const double second = first + kLineSpacing;
+    std::set<std::string> named; // a legend names each kind of box once, however many there are
     for (const LabelledBox& box : picture.boxes) {
+        if (!named.insert(box.label).second) {
+            continue;
+        }
         SetColour(cr, box.colour);
         cairo_rectangle(cr, x, second - kFontSize + 3, 12, 12);
         cairo_fill(cr);

@@ -31,8 +31,9 @@ FrameRow MakeFrameRow(const Scenario& scenario, const RequestRecord& request, bo
     row.transformMs = static_cast<double>(request.frameworkTime) / 1e6;
     row.wallUs      = static_cast<double>(request.insideNode) / 1e3;
     row.nodeOwnUs   = static_cast<double>(NodeOwnTime(request)) / 1e3;
-    if (request.instance == kAnalysisInstance && request.sent && HasGroundTruth(scenario)) {
-        row.truth     = ObjectBoxAt(scenario, request.frame);
+    if (request.instance == kAnalysisInstance && !request.secondCamera && request.sent &&
+        HasGroundTruth(scenario)) {
+        row.truth     = SceneObjectBoxAt(scenario, TouchedObject(scenario), request.frame);
         row.published = PublishedTrackBox(request);
         if (row.published) {
             row.error = EdgeDistance(*row.published, *row.truth);

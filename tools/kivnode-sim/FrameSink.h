@@ -19,6 +19,7 @@ struct CompletedFrame {
     std::vector<RequestRecord> requests;    // the frame's requests, instance order of the scenario
     std::vector<FrameRow> rows;             // one per request, in the same order
     std::optional<AnalysisRecord> analysis; // what the framework found in the frame's analysis image
+    std::vector<SwitchWrite> switchWrites;  // camera-switch values the preview nodes wrote for the frame
     // Set-metadata calls of threads that served no request, since the
     // previous frame was handed out.
     std::vector<PublishedValue> unattributed;

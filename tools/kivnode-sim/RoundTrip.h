@@ -55,15 +55,22 @@ struct AnalysisRect {
 struct PublishedBoxes {
     std::vector<AnalysisRect> faces, bodies, tracked;
 };
-PublishedBoxes PublishedBoxesOf(const Scenario& scenario, const RequestRecord& request);
+// `view`: the part of the sensor output the frame's analysis image showed
+// (the crop of a zoom, a camera pair's master view).
+PublishedBoxes PublishedBoxesOf(const Scenario& scenario, const CHIRectangle& view,
+                                const RequestRecord& request);
 // The same for a record that kept its whole session.
 PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame);
+// The same for a frame whose analysis image showed `view` of the sensor
+// output (the crop of a zoom, a camera pair's master view).
+PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame, const CHIRectangle& view);
 
-// One analysis frame into the trip, as the session goes: what the framework
-// reported, the analysis instance's request of the frame and whether the
-// node reported its transform timed out.
-void AddToRoundTrip(RoundTrip* trip, const Scenario& scenario, const AnalysisRecord& analysis,
-                    const RequestRecord& request, bool timedOut);
+// One analysis frame into the trip, as the session goes: the view its
+// analysis image showed, what the framework reported, the analysis
+// instance's request of the frame and whether the node reported its
+// transform timed out.
+void AddToRoundTrip(RoundTrip* trip, const Scenario& scenario, const CHIRectangle& view,
+                    const AnalysisRecord& analysis, const RequestRecord& request, bool timedOut);
 // The check's status and detail.
 CheckResult RoundTripVerdict(const RoundTrip& trip);
 
@@ -71,9 +78,9 @@ CheckResult RoundTripVerdict(const RoundTrip& trip);
 RoundTrip JudgeRoundTrip(const SessionRecord& record);
 CheckResult CheckRoundTrip(const SessionRecord& record);
 
-AnalysisRect FromSensorOutput(const Scenario& scenario, int64_t left, int64_t top, int64_t right,
-                              int64_t bottom);
-AnalysisRect FromActiveArray(const Scenario& scenario, int64_t left, int64_t top, int64_t right,
-                             int64_t bottom);
+AnalysisRect FromSensorOutput(const Scenario& scenario, const CHIRectangle& view, int64_t left, int64_t top,
+                              int64_t right, int64_t bottom);
+AnalysisRect FromActiveArray(const Scenario& scenario, const CHIRectangle& view, int64_t left, int64_t top,
+                             int64_t right, int64_t bottom);
 
 } // namespace KivNodeSim

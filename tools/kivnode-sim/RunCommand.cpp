@@ -2,15 +2,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
+#include "tools/kivnode-sim/BuiltinScenarios.h"
 #include "tools/kivnode-sim/FootageScene.h"
 #include "tools/kivnode-sim/FootageSnapshot.h"
 #include "tools/kivnode-sim/FrameRowWriter.h"
 #include "tools/kivnode-sim/JunitReport.h"
 #include "tools/kivnode-sim/MetadataWriter.h"
 #include "tools/kivnode-sim/OutputFiles.h"
+#include "tools/kivnode-sim/PhoneChecks.h"
 #include "tools/kivnode-sim/ReportPage.h"
 #include "tools/kivnode-sim/ReportSeries.h"
 #include "tools/kivnode-sim/ScenarioJson.h"
@@ -166,27 +171,43 @@ bool Footage(const RunOptions& options)
     return !options.videoFile.empty() || !options.dumpPath.empty();
 }
 
-// What to play: the default, footage, a scenario file or a recording's scenario.
-int ReadInput(const RunOptions& options, Scenario* scenario, nlohmann::json* recording, std::ostream& err)
+// `--scenario`: a file of that name first, then the built-in scenarios.
+bool LoadScenario(const std::string& name, Scenario* scenario, std::ostream& err)
 {
-    if (!options.replayFile.empty()) {
-        std::string error;
-        if (!ReadRecording(options.replayFile, recording, scenario, &error)) {
-            err << kPrefix << error << "\n";
-            return kExitBadInput;
+    std::error_code ignored;
+    if (std::filesystem::exists(name, ignored)) {
+        ScenarioError error;
+        if (!ReadScenarioFile(name, scenario, &error)) {
+            err << kPrefix << error.Message() << "\n";
+            return false;
         }
-    } else if (Footage(options)) {
+        return true;
+    }
+    if (FindBuiltinScenario(name, scenario)) {
+        return true;
+    }
+    std::string names;
+    for (const BuiltinScenario& builtin : BuiltinScenarios()) {
+        names += std::string(names.empty() ? "" : ", ") + builtin.name;
+    }
+    err << kPrefix << "--scenario " << name << ": no such file, and no built-in scenario of that name ("
+        << names << ")\n";
+    return false;
+}
+
+// What to play, before a recording is looked at: the default, footage, or a
+// scenario by file or name.
+int ReadScenario(const RunOptions& options, Scenario* scenario, std::ostream& err)
+{
+    if (Footage(options) && options.replayFile.empty()) {
         std::string error;
         if (!FootageScenarioFromOptions(options, scenario, &error)) {
             err << kPrefix << error << "\n";
             return kExitBadInput;
         }
-    } else if (!options.scenarioFile.empty()) {
-        ScenarioError error;
-        if (!ReadScenarioFile(options.scenarioFile, scenario, &error)) {
-            err << kPrefix << error.Message() << "\n";
-            return kExitBadInput;
-        }
+    } else if (!options.scenarioFile.empty() && options.replayFile.empty() &&
+               !LoadScenario(options.scenarioFile, scenario, err)) {
+        return kExitBadInput;
     }
     return kExitHolds;
 }
@@ -254,29 +275,40 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
         err << kPrefix << error << "\n";
         return kExitBadInput;
     }
+    if (options.listScenarios) {
+        for (const BuiltinScenario& builtin : BuiltinScenarios()) {
+            out << builtin.name
+                << std::string(18 - std::min<size_t>(17, std::string(builtin.name).size()), ' ')
+                << builtin.summary << "\n";
+        }
+        return kExitHolds;
+    }
     Scenario scenario  = DefaultScenario();
     const bool footage = Footage(options);
     if (!footage && (options.footageFrames != 0 || options.loop)) {
         err << kPrefix << "--footage-frames and --loop are for footage (--video or --dump)\n";
         return kExitBadInput;
     }
+    if (const int refused = ReadScenario(options, &scenario, err); refused != kExitHolds) {
+        return refused;
+    }
     if (!options.writeScenarioFile.empty()) {
         std::string error;
-        if (footage && !FootageScenarioFromOptions(options, &scenario, &error)) {
-            err << kPrefix << error << "\n";
-            return kExitBadInput;
-        }
         if (!WriteScenarioFile(options.writeScenarioFile, scenario, &error)) {
             err << kPrefix << error << "\n";
             return kExitEnvironment;
         }
-        out << kPrefix << "wrote the " << (footage ? "footage" : "default") << " scenario to "
+        out << kPrefix << "wrote the " << (footage ? "footage" : scenario.name) << " scenario to "
             << options.writeScenarioFile << "\n";
         return kExitHolds;
     }
     nlohmann::json recording;
-    if (const int refused = ReadInput(options, &scenario, &recording, err); refused != kExitHolds) {
-        return refused;
+    if (!options.replayFile.empty()) {
+        std::string error;
+        if (!ReadRecording(options.replayFile, &recording, &scenario, &error)) {
+            err << kPrefix << error << "\n";
+            return kExitBadInput;
+        }
     }
     // Every output is known writable before minutes of session go by.
     for (const OutputPath& output : OutputsOf(options)) {
@@ -305,8 +337,10 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
     session.sinks.insert(session.sinks.end(), streaming.sinks.begin(), streaming.sinks.end());
     // A replay compares the whole session with the recording at its end;
     // footage snapshots choose their frames from the whole session.
+    // So do the phone checks that read the whole session, when the scenario
+    // gives them something to look at (faces, a camera switch, ...).
     session.keepRequests =
-        !options.replayFile.empty() ||
+        !options.replayFile.empty() || PhoneSessionChecksApply(scenario) ||
         (!HasGroundTruth(scenario) && (!options.snapshotFolder.empty() || !options.reportFolder.empty()));
     StopSignal::Install();
     const SessionRecord record = RunSession(scenario, session);

@@ -11,6 +11,8 @@
 
 #include "platform/chi/ChiLog.h"
 #include "sim/host/SimHostLog.h"
+#include "tools/kivnode-sim/CameraPlan.h"
+#include "tools/kivnode-sim/PhoneChecks.h"
 #include "tools/kivnode-sim/RoundTrip.h"
 
 namespace KivNodeSim {
@@ -18,12 +20,6 @@ namespace {
 
 constexpr uint32_t kAnalysisInstance = 257;
 constexpr const char* kAutoTrackTag  = "com.zentavo.capture.metadata.autoTrackInfos";
-
-// Scene modes in which the analysis transform is time-monitored.
-bool MonitoredScene(int32_t mode)
-{
-    return mode == 0 || mode == 19 || mode == 23 || mode == 28;
-}
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {
@@ -54,7 +50,7 @@ std::string Where(const RequestRecord& r)
 const RequestRecord* AnalysisRequest(const CompletedFrame& frame, const FrameRow** row = nullptr)
 {
     for (size_t i = 0; i < frame.requests.size(); ++i) {
-        if (frame.requests[i].instance == kAnalysisInstance) {
+        if (frame.requests[i].instance == kAnalysisInstance && !frame.requests[i].secondCamera) {
             if (row != nullptr) {
                 *row = &frame.rows[i];
             }
@@ -163,7 +159,7 @@ public:
             }
             return;
         }
-        const Rect truth = ObjectBoxAt(m_scenario, frame.frame);
+        const Rect truth = SceneObjectBoxAt(m_scenario, TouchedObject(m_scenario), frame.frame);
         if (BoxOnTruth(m_scenario, *box, truth)) {
             ++m_within;
         } else if (m_first.empty()) {
@@ -281,7 +277,7 @@ public:
             return;
         }
         // The next request the node monitors must run on the pool again.
-        if (!m_awaitingNext || !MonitoredScene(SceneModeAt(m_scenario, frame.frame))) {
+        if (!m_awaitingNext || !MonitoredSceneMode(SceneModeAt(m_scenario, frame.frame))) {
             return;
         }
         if (r->path != RequestPath::Framework) {
@@ -343,7 +339,8 @@ public:
                 m_failure = at + "not served through the framework";
                 return;
             }
-            const bool shouldMonitor = after == 5 && MonitoredScene(SceneModeAt(m_scenario, frame.frame)) &&
+            const bool shouldMonitor = after == 5 &&
+                                       MonitoredSceneMode(SceneModeAt(m_scenario, frame.frame)) &&
                                        !Has(m_scenario.flushBeforeFrames, frame.frame);
             if (after < 5 && r->monitored) {
                 m_failure = at + "request " + std::to_string(after) + " after the flush was time-monitored";
@@ -422,14 +419,15 @@ private:
 // Needs no ground truth, so it judges footage too (RoundTrip.h).
 class RoundTripCheck : public SessionCheck {
 public:
-    explicit RoundTripCheck(const Scenario& s) : m_scenario(s) {}
+    explicit RoundTripCheck(const Scenario& s) : m_scenario(s), m_plan(PlanCameras(s)) {}
 
     void OnFrame(const CompletedFrame& frame) override
     {
         const FrameRow* row    = nullptr;
         const RequestRecord* r = AnalysisRequest(frame, &row);
         if (frame.analysis && r != nullptr) {
-            AddToRoundTrip(&m_trip, m_scenario, *frame.analysis, *r, row->timedOut);
+            AddToRoundTrip(&m_trip, m_scenario, CameraFrameOf(m_plan, frame.frame).masterView,
+                           *frame.analysis, *r, row->timedOut);
         }
     }
 
@@ -437,6 +435,7 @@ public:
 
 private:
     const Scenario& m_scenario;
+    const std::vector<KivSim::SimCameraFrame> m_plan;
     RoundTrip m_trip;
 };
 
@@ -448,6 +447,11 @@ template <typename Check> std::unique_ptr<SessionCheck> Make(const Scenario& sce
         (void)scenario;
         return std::make_unique<Check>();
     }
+}
+
+template <size_t Index> std::unique_ptr<SessionCheck> MakeWholeSession(const Scenario& /*scenario*/)
+{
+    return MakeWholeSessionPhoneCheck(Index);
 }
 
 } // namespace
@@ -464,6 +468,14 @@ const std::vector<CheckKind>& RegisteredChecks()
         {"flush-unmonitored", CheckName::kFlushUnmonitored, &Make<FlushUnmonitored>},
         {"counts-within-catalogue", CheckName::kCounts, &Make<Counts>},
         {"boxes-round-trip", CheckName::kRoundTrip, &Make<RoundTripCheck>},
+        {"face-boxes", CheckName::kFaceBoxes, &MakeWholeSession<0>},
+        {"face-values", CheckName::kFaceValues, &MakeWholeSession<1>},
+        {"smile", CheckName::kSmile, &MakeWholeSession<2>},
+        {"magic-moments", CheckName::kMagicMoments, &MakeWholeSession<3>},
+        {"scene-results", CheckName::kSceneResults, &MakeWholeSession<4>},
+        {"tracked-across-switch", CheckName::kTrackedAcrossSwitch, &MakeWholeSession<5>},
+        {"camera-switch", CheckName::kCameraSwitch, &MakeCameraSwitchCheck},
+        {"second-camera-bypass", CheckName::kSecondCameraBypass, &MakeSecondCameraBypassCheck},
     };
     return checks;
 }
@@ -602,26 +614,53 @@ bool BoxOnTruth(const Scenario& s, const Rect& published, const Rect& truth)
 
 std::vector<int64_t> ExpectedTouch(const Scenario& s, const TouchRequest& touch)
 {
-    // No stabilisation, a sensor output equal to the active array and the
-    // whole of it shown in the analysis image: one uniform scale per axis,
-    // truncated, then clamped to the image, as a host integrator computes it.
-    // Widths and sums are taken in 64 bits: a region may span the whole
-    // 32-bit range, and its width is then no 32-bit value.
-    auto toSmall = [](int64_t value, float scale) -> int64_t {
-        const float v = static_cast<float>(value) / scale;
-        return v <= 0.0f ? 0 : static_cast<int64_t>(v);
-    };
-    const float sx       = static_cast<float>(s.sensor.width) / static_cast<float>(s.analysis.width);
-    const float sy       = static_cast<float>(s.sensor.height) / static_cast<float>(s.analysis.height);
-    const int64_t left   = toSmall(touch.region.left, sx);
-    const int64_t top    = toSmall(touch.region.top, sy);
-    const int64_t right  = left + toSmall(int64_t{touch.region.right} - touch.region.left, sx);
-    const int64_t bottom = top + toSmall(int64_t{touch.region.bottom} - touch.region.top, sy);
+    // A host integrator's arithmetic, in single precision with the node's
+    // truncations: the stabilisation margin taken off (centred), the sensor
+    // output equal to the active array, then the part of it the analysis
+    // image showed, one uniform scale per axis, clamped to the image. The
+    // node translates with the geometry of the request it published last,
+    // the frame before the touch.
+    auto down  = [](float v) { return v <= 0.0f ? int64_t{0} : static_cast<int64_t>(v); };
+    float left = static_cast<float>(touch.region.left), top = static_cast<float>(touch.region.top);
+    float width  = static_cast<float>(int64_t{touch.region.right} - touch.region.left);
+    float height = static_cast<float>(int64_t{touch.region.bottom} - touch.region.top);
+    if (s.eis.enabled && touch.frame > 1) {
+        // The realtime stabiliser's margin is reported in whole even pixels,
+        // and its horizontal ratio serves both axes.
+        const float mx         = s.eis.lookAhead
+                                     ? static_cast<float>(s.eis.marginX)
+                                     : static_cast<float>(
+                                   static_cast<uint32_t>(std::lround(s.eis.marginX * s.sensor.width)) & ~1u) /
+                                   static_cast<float>(s.sensor.width);
+        const float my         = s.eis.lookAhead ? static_cast<float>(s.eis.marginY) : mx;
+        const float scaledLeft = (1.0f - mx) * left;
+        const float scaledTop  = (1.0f - my) * top;
+        width                  = static_cast<float>(static_cast<int64_t>((1.0f - mx) * width));
+        height                 = static_cast<float>(static_cast<int64_t>((1.0f - my) * height));
+        left                   = static_cast<float>(
+            static_cast<int64_t>(std::fma(mx * 0.5f, static_cast<float>(s.sensor.width), scaledLeft)));
+        top = static_cast<float>(
+            static_cast<int64_t>(std::fma(mx * 0.5f, static_cast<float>(s.sensor.height), scaledTop)));
+    }
+    const std::vector<KivSim::SimCameraFrame> plan = PlanCameras(s);
+    const KivSim::SimCameraFrame& before = CameraFrameOf(plan, touch.frame > 1 ? touch.frame - 1 : 1);
+    const CHIRectangle view              = before.secondRunning ? before.secondView : before.masterView;
+    // The view fitted to the analysis image's aspect, as the node fits it.
+    const float cw = static_cast<float>(s.analysis.width), ch = static_cast<float>(s.analysis.height);
+    const float rw = static_cast<float>(view.width) / cw, rh = static_cast<float>(view.height) / ch;
+    const float r   = rw > rh ? rh : rw;
+    const auto mapW = static_cast<int32_t>(r * cw), mapH = static_cast<int32_t>(r * ch);
+    const int32_t mapLeft = view.left + (view.width - mapW) / 2, mapTop = view.top + (view.height - mapH) / 2;
+    const float sx = static_cast<float>(mapW) / cw, sy = static_cast<float>(mapH) / ch;
+    const int64_t x      = down(static_cast<float>(static_cast<int64_t>(left) - mapLeft) / sx);
+    const int64_t y      = down(static_cast<float>(static_cast<int64_t>(top) - mapTop) / sy);
+    const int64_t right  = x + down(width / sx);
+    const int64_t bottom = y + down(height / sy);
     auto clamp           = [](int64_t v, uint32_t high) { return std::clamp<int64_t>(v, 0, high); };
     return {1,
             0,
-            clamp(left, s.analysis.width),
-            clamp(top, s.analysis.height),
+            clamp(x, s.analysis.width),
+            clamp(y, s.analysis.height),
             clamp(right, s.analysis.width),
             clamp(bottom, s.analysis.height),
             0,

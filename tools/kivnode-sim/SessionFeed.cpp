@@ -32,7 +32,8 @@ void SessionFeed::OnFrame(const CompletedFrame& frame)
         if (row.timedOut) {
             m_series->AddTimeout(r.frame);
         }
-        if (r.instance != kAnalysisInstance || !frame.analysis || !frame.analysis->reportedAutoTrack) {
+        if (r.instance != kAnalysisInstance || r.secondCamera || !frame.analysis ||
+            !frame.analysis->reportedAutoTrack) {
             continue;
         }
         if (!row.published) {

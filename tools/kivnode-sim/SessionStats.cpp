@@ -1,5 +1,7 @@
 #include "tools/kivnode-sim/SessionStats.h"
 
+#include "tools/kivnode-sim/CameraPlan.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +16,8 @@ uint64_t Nanos(double micros)
 }
 
 } // namespace
+
+SessionStats::SessionStats(const Scenario& scenario) : m_scenario(scenario), m_plan(PlanCameras(scenario)) {}
 
 void SessionStats::OnFrame(const CompletedFrame& frame)
 {
@@ -34,8 +38,9 @@ void SessionStats::OnFrame(const CompletedFrame& frame)
         if (frame.analysis && frame.analysis->reportedAutoTrack && row.error) {
             m_boxErrors.Add(static_cast<uint64_t>(std::max(*row.error, 0)));
         }
-        if (frame.analysis && r.instance == kAnalysisInstance) {
-            AddToRoundTrip(&m_boxes, m_scenario, *frame.analysis, r, row.timedOut);
+        if (frame.analysis && r.instance == kAnalysisInstance && !r.secondCamera) {
+            AddToRoundTrip(&m_boxes, m_scenario, CameraFrameOf(m_plan, frame.frame).masterView,
+                           *frame.analysis, r, row.timedOut);
         }
     }
     for (const PublishedValue& v : frame.unattributed) {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "sim/host/SimCameraFrame.h"
 #include "tools/kivnode-sim/FrameSink.h"
 #include "tools/kivnode-sim/LogHistogram.h"
 #include "tools/kivnode-sim/RoundTrip.h"
@@ -25,7 +27,7 @@ struct InstanceStats {
 
 class SessionStats : public FrameSink {
 public:
-    explicit SessionStats(const Scenario& scenario) : m_scenario(scenario) {}
+    explicit SessionStats(const Scenario& scenario);
     void OnFrame(const CompletedFrame& frame) override;
 
     const std::map<uint32_t, InstanceStats>& Instances() const { return m_instances; }
@@ -37,6 +39,7 @@ public:
 
 private:
     const Scenario& m_scenario;
+    const std::vector<KivSim::SimCameraFrame> m_plan; // the views of the analysis images
     std::map<uint32_t, InstanceStats> m_instances;
     std::map<std::string, uint64_t> m_published;
     LogHistogram m_boxErrors;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/chi/ChiTypes.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 #include "tools/kivnode-sim/SessionRecord.h"
 
@@ -48,7 +49,9 @@ struct AnalysisRect {
 struct PublishedBoxes {
     std::vector<AnalysisRect> faces, bodies, tracked;
 };
-PublishedBoxes PublishedBy(const Scenario& scenario, const RequestRecord& request);
+// `view` is the part of the sensor output the analysis image showed (the
+// crop of a zoom, a camera pair's master view).
+PublishedBoxes PublishedBy(const Scenario& scenario, const RequestRecord& request, const CHIRectangle& view);
 
 // The round trip taken frame by frame, as the session completes them; it
 // keeps counts and a histogram of the errors, never the frames.
@@ -58,7 +61,8 @@ public:
     // One analysis frame: what the framework reported and the analysis
     // request that served it; `timedOut`: the node reported that the frame's
     // transform timed out (the frame is then left out).
-    void AddFrame(const AnalysisRecord& analysis, const RequestRecord& request, bool timedOut);
+    void AddFrame(const AnalysisRecord& analysis, const RequestRecord& request, const CHIRectangle& view,
+                  bool timedOut);
     RoundTrip Result() const;
     CheckResult Verdict() const;
 
@@ -77,9 +81,9 @@ private:
 RoundTrip JudgeRoundTrip(const SessionRecord& record);
 CheckResult CheckRoundTrip(const SessionRecord& record);
 
-AnalysisRect FromSensorOutput(const Scenario& scenario, int64_t left, int64_t top, int64_t right,
-                              int64_t bottom);
-AnalysisRect FromActiveArray(const Scenario& scenario, int64_t left, int64_t top, int64_t right,
-                             int64_t bottom);
+AnalysisRect FromSensorOutput(const Scenario& scenario, const CHIRectangle& view, int64_t left, int64_t top,
+                              int64_t right, int64_t bottom);
+AnalysisRect FromActiveArray(const Scenario& scenario, const CHIRectangle& view, int64_t left, int64_t top,
+                             int64_t right, int64_t bottom);
 
 } // namespace KivNodeSim

@@ -48,6 +48,10 @@ public:
     static std::optional<SimDetection> Detect(const ZqCamera::ICameraBuffer& buffer,
                                               std::optional<SimSearchWindow> window = std::nullopt);
 
+    // The pixels of exactly `level` in the whole buffer, measured the same
+    // way: an object told apart from others by its brightness.
+    static std::optional<SimDetection> DetectLevel(const ZqCamera::ICameraBuffer& buffer, uint8_t level);
+
     // "orlixFaceRects" (inner id 0xc0000010): face count, smile score, second
     // smile value, then left, top, right, bottom of each face; at most
     // kMaxFaces, the rest left out.

@@ -79,11 +79,15 @@ int Main(int argc, char** argv)
         "play a whole camera session through the node and judge it (exit 0 only when every check holds)");
     CLI::Option* scenario =
         runCommand
-            ->add_option("--scenario", run.scenarioFile, "play this scenario (JSON) instead of the default")
-            ->check(CLI::ExistingFile);
+            ->add_option("--scenario", run.scenarioFile,
+                         "play this scenario: a JSON file or a built-in scenario's name (--list-scenarios)")
+            ->type_name("FILE|NAME");
+    CLI::Option* listScenarios =
+        runCommand->add_flag("--list-scenarios", run.listScenarios, "list the built-in scenarios and stop");
     CLI::Option* writeScenario =
         runCommand
-            ->add_option("--write-scenario", run.writeScenarioFile, "write the default scenario and stop")
+            ->add_option("--write-scenario", run.writeScenarioFile,
+                         "write the scenario (the default, or the one --scenario names) and stop")
             ->type_name("FILE");
     runCommand
         ->add_option("--trace", run.traceFile, "write a Chrome trace-event file (opens in the Perfetto UI)")
@@ -160,7 +164,7 @@ int Main(int argc, char** argv)
     }
     video->excludes(dump)->excludes(scenario)->excludes(replay);
     dump->excludes(scenario)->excludes(replay);
-    scenario->excludes(writeScenario);
+    listScenarios->excludes(scenario)->excludes(writeScenario);
     replay->excludes(scenario)->excludes(writeScenario)->excludes(record);
 
     try {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "tools/kivnode-sim/CameraPlan.h"
+
 namespace KivNodeSim {
 namespace {
 
@@ -21,15 +23,16 @@ std::vector<int32_t> Int32Values(const PublishedValue& value)
     return values;
 }
 
-// The input frame map the node fits to the analysis image: the whole sensor
-// output, cropped centrally to the image's aspect (its origin and scale).
+// The input frame map the node fits to the analysis image: the part of the
+// sensor output the image showed, cropped centrally to the image's aspect
+// (its origin and scale).
 struct Fit {
     double left = 0, top = 0, scaleX = 1, scaleY = 1;
 };
 
-Fit AnalysisFit(const Scenario& s)
+Fit AnalysisFit(const Scenario& s, const CHIRectangle& view)
 {
-    const float sW = static_cast<float>(s.sensor.width), sH = static_cast<float>(s.sensor.height);
+    const float sW = static_cast<float>(view.width), sH = static_cast<float>(view.height);
     const float cW = static_cast<float>(s.analysis.width), cH = static_cast<float>(s.analysis.height);
     Fit fit;
     if (cW == 0 || cH == 0) {
@@ -41,10 +44,10 @@ Fit AnalysisFit(const Scenario& s)
     const auto newW = static_cast<int32_t>(r * cW);
     const auto newH = static_cast<int32_t>(r * cH);
     // The node halves the margins in integers, truncating.
-    const int32_t marginX = (static_cast<int32_t>(s.sensor.width) - newW) / 2;
-    const int32_t marginY = (static_cast<int32_t>(s.sensor.height) - newH) / 2;
-    fit.left              = marginX;
-    fit.top               = marginY;
+    const int32_t marginX = (view.width - newW) / 2;
+    const int32_t marginY = (view.height - newH) / 2;
+    fit.left              = view.left + marginX;
+    fit.top               = view.top + marginY;
     fit.scaleX            = static_cast<double>(newW) / cW;
     fit.scaleY            = static_cast<double>(newH) / cH;
     return fit;
@@ -99,25 +102,32 @@ private:
 
 } // namespace
 
-AnalysisRect FromSensorOutput(const Scenario& scenario, int64_t left, int64_t top, int64_t right,
-                              int64_t bottom)
+AnalysisRect FromSensorOutput(const Scenario& scenario, const CHIRectangle& view, int64_t left, int64_t top,
+                              int64_t right, int64_t bottom)
 {
-    const Fit fit = AnalysisFit(scenario);
+    const Fit fit = AnalysisFit(scenario, view);
     return AnalysisRect{(static_cast<double>(left) - fit.left) / fit.scaleX,
                         (static_cast<double>(top) - fit.top) / fit.scaleY,
                         (static_cast<double>(right) - fit.left) / fit.scaleX,
                         (static_cast<double>(bottom) - fit.top) / fit.scaleY};
 }
 
-AnalysisRect FromActiveArray(const Scenario& scenario, int64_t left, int64_t top, int64_t right,
-                             int64_t bottom)
+AnalysisRect FromActiveArray(const Scenario& scenario, const CHIRectangle& view, int64_t left, int64_t top,
+                             int64_t right, int64_t bottom)
 {
     // The session's active array and sensor output have the same size: the
     // sensor output covers the whole array, one to one.
-    return FromSensorOutput(scenario, left, top, right, bottom);
+    return FromSensorOutput(scenario, view, left, top, right, bottom);
 }
 
 PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame)
+{
+    const Size& sensor = record.scenario.sensor;
+    return PublishedForFrame(record, frame,
+                             {0, 0, static_cast<int32_t>(sensor.width), static_cast<int32_t>(sensor.height)});
+}
+
+PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame, const CHIRectangle& view)
 {
     PublishedBoxes boxes;
     const RequestRecord* request = FindRequest(record, kAnalysisInstance, frame);
@@ -139,7 +149,7 @@ PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame)
         const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max(pub[0], 0));
         for (size_t i = 0; i < n && 5 + 5 * i < pub.size(); ++i) {
             const int64_t l = pub[2 + 5 * i], t = pub[3 + 5 * i];
-            boxes.bodies.push_back(FromSensorOutput(s, l, t, l + pub[4 + 5 * i], t + pub[5 + 5 * i]));
+            boxes.bodies.push_back(FromSensorOutput(s, view, l, t, l + pub[4 + 5 * i], t + pub[5 + 5 * i]));
         }
     }
     if (const PublishedValue* v = FindPublished(*request, kAutoTrackTag)) {
@@ -147,7 +157,7 @@ PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame)
         const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max<int64_t>(pub[0], 0));
         for (size_t k = 0; k < n && 1 + 16 * k + 15 < pub.size(); ++k) {
             const int64_t* box = &pub[1 + 16 * k + 4];
-            boxes.tracked.push_back(FromActiveArray(s, box[0], box[1], box[2], box[3]));
+            boxes.tracked.push_back(FromActiveArray(s, view, box[0], box[1], box[2], box[3]));
         }
     }
     return boxes;
@@ -157,6 +167,7 @@ RoundTrip JudgeRoundTrip(const SessionRecord& record)
 {
     RoundTrip trip;
     Judge judge(&trip);
+    const std::vector<KivSim::SimCameraFrame> plan = PlanCameras(record.scenario);
     for (const auto& entry : record.analysis) {
         const uint32_t frame     = entry.first;
         const AnalysisRecord& a  = entry.second;
@@ -169,8 +180,9 @@ RoundTrip JudgeRoundTrip(const SessionRecord& record)
             continue;
         }
         ++trip.frames;
-        const PublishedBoxes published = PublishedForFrame(record, frame);
-        auto compare                   = [&](const char* kind, RoundTripKind& counts,
+        const PublishedBoxes published =
+            PublishedForFrame(record, frame, CameraFrameOf(plan, frame).masterView);
+        auto compare = [&](const char* kind, RoundTripKind& counts,
                            const std::vector<KivSim::SimDetection>& reported,
                            const std::vector<AnalysisRect>& back) {
             for (size_t i = 0; i < reported.size(); ++i) {

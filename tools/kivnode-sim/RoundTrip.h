@@ -46,13 +46,16 @@ struct PublishedBoxes {
     std::vector<AnalysisRect> faces, bodies, tracked;
 };
 PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame);
+// The same for a frame whose analysis image showed `view` of the sensor
+// output (the crop of a zoom, a camera pair's master view).
+PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame, const CHIRectangle& view);
 
 RoundTrip JudgeRoundTrip(const SessionRecord& record);
 CheckResult CheckRoundTrip(const SessionRecord& record);
 
-AnalysisRect FromSensorOutput(const Scenario& scenario, int64_t left, int64_t top, int64_t right,
-                              int64_t bottom);
-AnalysisRect FromActiveArray(const Scenario& scenario, int64_t left, int64_t top, int64_t right,
-                             int64_t bottom);
+AnalysisRect FromSensorOutput(const Scenario& scenario, const CHIRectangle& view, int64_t left, int64_t top,
+                              int64_t right, int64_t bottom);
+AnalysisRect FromActiveArray(const Scenario& scenario, const CHIRectangle& view, int64_t left, int64_t top,
+                             int64_t right, int64_t bottom);
 
 } // namespace KivNodeSim

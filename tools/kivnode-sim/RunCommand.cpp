@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <filesystem>
+
+#include "tools/kivnode-sim/BuiltinScenarios.h"
 #include "tools/kivnode-sim/FootageScene.h"
 #include "tools/kivnode-sim/FootageSnapshot.h"
 #include "tools/kivnode-sim/JunitReport.h"
@@ -108,6 +111,30 @@ bool WriteOutputs(const RunOptions& options, const SessionRecord& record,
     return ok;
 }
 
+// `--scenario`: a file of that name first, then the built-in scenarios.
+bool LoadScenario(const std::string& name, Scenario* scenario, std::ostream& err)
+{
+    std::error_code ignored;
+    if (std::filesystem::exists(name, ignored)) {
+        ScenarioError error;
+        if (!ReadScenarioFile(name, scenario, &error)) {
+            err << "kivnode-sim run: " << error.Message() << "\n";
+            return false;
+        }
+        return true;
+    }
+    if (FindBuiltinScenario(name, scenario)) {
+        return true;
+    }
+    std::string names;
+    for (const BuiltinScenario& builtin : BuiltinScenarios()) {
+        names += std::string(names.empty() ? "" : ", ") + builtin.name;
+    }
+    err << "kivnode-sim run: --scenario " << name << ": no such file, and no built-in scenario of that name ("
+        << names << ")\n";
+    return false;
+}
+
 } // namespace
 
 bool FootageScenarioFromOptions(const RunOptions& options, Scenario* scenario, std::string* error)
@@ -153,23 +180,37 @@ bool FootageScenarioFromOptions(const RunOptions& options, Scenario* scenario, s
 
 int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& err)
 {
+    if (options.listScenarios) {
+        for (const BuiltinScenario& builtin : BuiltinScenarios()) {
+            out << builtin.name
+                << std::string(18 - std::min<size_t>(17, std::string(builtin.name).size()), ' ')
+                << builtin.summary << "\n";
+        }
+        return kRunHolds;
+    }
     Scenario scenario  = DefaultScenario();
     const bool footage = !options.videoFile.empty() || !options.dumpPath.empty();
     if (!footage && (options.frames != 0 || options.loop)) {
         err << "kivnode-sim run: --frames and --loop are for footage (--video or --dump)\n";
         return kRunBadRequest;
     }
-    if (!options.writeScenarioFile.empty()) {
+    if (footage && options.replayFile.empty()) {
         std::string error;
-        if (footage && !FootageScenarioFromOptions(options, &scenario, &error)) {
+        if (!FootageScenarioFromOptions(options, &scenario, &error)) {
             err << "kivnode-sim run: " << error << "\n";
             return kRunBadRequest;
         }
+    } else if (!options.scenarioFile.empty() && options.replayFile.empty() &&
+               !LoadScenario(options.scenarioFile, &scenario, err)) {
+        return kRunBadRequest;
+    }
+    if (!options.writeScenarioFile.empty()) {
+        std::string error;
         if (!WriteScenarioFile(options.writeScenarioFile, scenario, &error)) {
             err << "kivnode-sim run: " << error << "\n";
             return kRunFails;
         }
-        out << "kivnode-sim run: wrote the " << (footage ? "footage" : "default") << " scenario to "
+        out << "kivnode-sim run: wrote the " << (footage ? "footage" : scenario.name) << " scenario to "
             << options.writeScenarioFile << "\n";
         return kRunHolds;
     }
@@ -178,18 +219,6 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
         std::string error;
         if (!ReadRecording(options.replayFile, &recording, &scenario, &error)) {
             err << "kivnode-sim run: " << error << "\n";
-            return kRunBadRequest;
-        }
-    } else if (footage) {
-        std::string error;
-        if (!FootageScenarioFromOptions(options, &scenario, &error)) {
-            err << "kivnode-sim run: " << error << "\n";
-            return kRunBadRequest;
-        }
-    } else if (!options.scenarioFile.empty()) {
-        ScenarioError error;
-        if (!ReadScenarioFile(options.scenarioFile, &scenario, &error)) {
-            err << "kivnode-sim run: " << error.Message() << "\n";
             return kRunBadRequest;
         }
     }

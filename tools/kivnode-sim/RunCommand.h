@@ -1,8 +1,9 @@
 #pragma once
-// `kivnode-sim run`: one camera session through the node on a scenario (the
-// built-in default or a file), judged by the checks; with the optional
-// trace, metadata lines, snapshots, report page, JUnit file, recording or
-// replay; footage (a video or a raw dump) through the short forms.
+// `kivnode-sim run`: one camera session through the node on a scenario (a
+// built-in one by name, the default one, or a file), judged by the checks;
+// with the optional trace, metadata lines, snapshots, report page, JUnit
+// file, recording or replay; footage (a video or a raw dump) through the
+// short forms.
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -15,7 +16,8 @@ namespace KivNodeSim {
 struct RunOptions {
     bool json = false;
     std::string nodePath;
-    std::string scenarioFile;
+    std::string scenarioFile; // a scenario file, or the name of a built-in scenario
+    bool listScenarios = false;
     std::string writeScenarioFile;
     std::string traceFile;
     std::string metadataFile;

@@ -7,128 +7,19 @@
 #include <sstream>
 
 #include "sim/framework/SimDetector.h"
+#include "tools/kivnode-sim/ScenarioFieldReader.h"
+#include "tools/kivnode-sim/ScenarioPhoneJson.h"
 
 namespace KivNodeSim {
 namespace {
 
 using nlohmann::json;
+using Reader = ScenarioFieldReader;
 
 json RectJson(const Rect& r)
 {
     return json::array({r.left, r.top, r.right, r.bottom});
 }
-
-// Walks a document and stops at the first field that is not what it should
-// be, remembering its path.
-class Reader {
-public:
-    explicit Reader(ScenarioError* error) : m_error(error) {}
-
-    bool Fail(const std::string& path, const std::string& expected)
-    {
-        m_error->path     = path;
-        m_error->expected = expected;
-        return false;
-    }
-
-    bool Object(const json& value, const std::string& path, const std::set<std::string>& known)
-    {
-        if (!value.is_object()) {
-            return Fail(path, "an object");
-        }
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            if (known.count(it.key()) == 0) {
-                std::string names;
-                for (const std::string& name : known) {
-                    names += (names.empty() ? "" : ", ") + name;
-                }
-                return Fail(path + "." + it.key(), "no such field; known fields: " + names);
-            }
-        }
-        return true;
-    }
-
-    bool Array(const json& value, const std::string& path)
-    {
-        return value.is_array() || Fail(path, "an array");
-    }
-
-    template <typename T>
-    bool Integer(const json& value, const std::string& path, T* out, int64_t low, int64_t high)
-    {
-        if (!value.is_number_integer()) {
-            return Fail(path, "an integer from " + std::to_string(low) + " to " + std::to_string(high));
-        }
-        const int64_t v = value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(high)
-                              ? high + 1
-                              : value.get<int64_t>();
-        if (v < low || v > high) {
-            return Fail(path, "an integer from " + std::to_string(low) + " to " + std::to_string(high));
-        }
-        *out = static_cast<T>(v);
-        return true;
-    }
-
-    bool Number(const json& value, const std::string& path, double* out, double low, double high)
-    {
-        if (!value.is_number() || value.get<double>() < low || value.get<double>() > high) {
-            std::ostringstream range;
-            range << "a number from " << low << " to " << high;
-            return Fail(path, range.str());
-        }
-        *out = value.get<double>();
-        return true;
-    }
-
-    bool String(const json& value, const std::string& path, std::string* out)
-    {
-        if (!value.is_string()) {
-            return Fail(path, "a string");
-        }
-        *out = value.get<std::string>();
-        return true;
-    }
-
-    bool RectValue(const json& value, const std::string& path, Rect* out)
-    {
-        const int64_t limit = std::numeric_limits<int32_t>::max();
-        if (!value.is_array() || value.size() != 4) {
-            return Fail(path, "an array of four integers [left, top, right, bottom]");
-        }
-        return Integer(value[0], path + "[0]", &out->left, -limit, limit) &&
-               Integer(value[1], path + "[1]", &out->top, -limit, limit) &&
-               Integer(value[2], path + "[2]", &out->right, -limit, limit) &&
-               Integer(value[3], path + "[3]", &out->bottom, -limit, limit);
-    }
-
-    bool SizeValue(const json& value, const std::string& path, Size* out)
-    {
-        if (!Object(value, path, {"width", "height"})) {
-            return false;
-        }
-        return (!value.contains("width") ||
-                Integer(value["width"], path + ".width", &out->width, 16, 8192)) &&
-               (!value.contains("height") ||
-                Integer(value["height"], path + ".height", &out->height, 16, 8192));
-    }
-
-    // Calls `each` for every element of an array field, with its path.
-    template <typename F> bool Each(const json& value, const std::string& path, F each)
-    {
-        if (!Array(value, path)) {
-            return false;
-        }
-        for (size_t i = 0; i < value.size(); ++i) {
-            if (!each(value[i], path + "[" + std::to_string(i) + "]")) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    ScenarioError* m_error;
-};
 
 constexpr int64_t kMaxFrames   = 100000;
 constexpr int64_t kMaxOffset   = 8192;  // active-array pixels, the largest sensor side
@@ -216,6 +107,7 @@ json ScenarioToJson(const Scenario& s)
     if (!s.faceCascade.empty()) {
         doc["faceCascade"] = s.faceCascade;
     }
+    PhoneFieldsToJson(s, &doc);
     return doc;
 }
 
@@ -274,28 +166,29 @@ bool ReadScene(Reader& r, const json& doc, SceneSource* scene)
 bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
 {
     Reader r(error);
-    Scenario s = DefaultScenario();
-    if (!r.Object(doc, "$",
-                  {"name",
-                   "cameraId",
-                   "sensor",
-                   "analysis",
-                   "preview",
-                   "instances",
-                   "frames",
-                   "fps",
-                   "sceneModes",
-                   "object",
-                   "flushBeforeFrames",
-                   "streamCycles",
-                   "slowAnalysisFrames",
-                   "slowAnalysisMs",
-                   "touches",
-                   "captures",
-                   "faults",
-                   "scene",
-                   "detector",
-                   "faceCascade"})) {
+    Scenario s                   = DefaultScenario();
+    std::set<std::string> fields = {"name",
+                                    "cameraId",
+                                    "sensor",
+                                    "analysis",
+                                    "preview",
+                                    "instances",
+                                    "frames",
+                                    "fps",
+                                    "sceneModes",
+                                    "object",
+                                    "flushBeforeFrames",
+                                    "streamCycles",
+                                    "slowAnalysisFrames",
+                                    "slowAnalysisMs",
+                                    "touches",
+                                    "captures",
+                                    "faults",
+                                    "scene",
+                                    "detector",
+                                    "faceCascade"};
+    fields.insert(PhoneFieldNames().begin(), PhoneFieldNames().end());
+    if (!r.Object(doc, "$", fields)) {
         return false;
     }
     auto has = [&doc](const char* key) { return doc.contains(key); };
@@ -356,9 +249,9 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
         const json& object = doc["object"];
         if (!r.Object(object, "$.object", {"width", "height", "brightness", "waypoints"}) ||
             (object.contains("width") &&
-             !r.Integer(object["width"], "$.object.width", &s.object.width, 1, 8192)) ||
+             !r.Integer(object["width"], "$.object.width", &s.object.width, 0, 8192)) ||
             (object.contains("height") &&
-             !r.Integer(object["height"], "$.object.height", &s.object.height, 1, 8192)) ||
+             !r.Integer(object["height"], "$.object.height", &s.object.height, 0, 8192)) ||
             (object.contains("brightness") &&
              !r.Integer(object["brightness"], "$.object.brightness", &s.object.brightness,
                         KivSim::SimDetector::kDefaultThreshold, 255))) {
@@ -476,10 +369,11 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
         }
     }
     if (has("faults")) {
-        const json& faults = doc["faults"];
-        if (!r.Object(faults, "$.faults",
-                      {"detectorBoxScale", "droppedRequests", "bridgeInitFails", "flushSkips", "touchOffset",
-                       "shrunkTagCounts"}) ||
+        const json& faults               = doc["faults"];
+        std::set<std::string> faultNames = {"detectorBoxScale", "droppedRequests", "bridgeInitFails",
+                                            "flushSkips",       "touchOffset",     "shrunkTagCounts"};
+        faultNames.insert(PhoneFaultNames().begin(), PhoneFaultNames().end());
+        if (!r.Object(faults, "$.faults", faultNames) ||
             (faults.contains("detectorBoxScale") &&
              !r.Number(faults["detectorBoxScale"], "$.faults.detectorBoxScale", &s.faults.detectorBoxScale,
                        0.01, 100.0))) {
@@ -579,7 +473,7 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
     if (has("faceCascade") && !r.String(doc["faceCascade"], "$.faceCascade", &s.faceCascade)) {
         return false;
     }
-    if (!ValidateScenario(s, error)) {
+    if (!PhoneFieldsFromJson(r, doc, &s) || !ValidateScenario(s, error)) {
         return false;
     }
     *out = s;
@@ -624,8 +518,8 @@ bool ValidateScenario(const Scenario& s, ScenarioError* error)
         return r.Fail("$.detector",
                       "\"synthetic\" on the synthetic scene (the footage detector is for footage)");
     }
-    if (HasGroundTruth(s) && s.object.waypoints.empty()) {
-        return r.Fail("$.object.waypoints", "at least one waypoint");
+    if (HasGroundTruth(s) && s.object.waypoints.empty() && s.faces.empty()) {
+        return r.Fail("$.object.waypoints", "at least one waypoint, or faces in the scene");
     }
     if (s.analysis.width > s.sensor.width || s.analysis.height > s.sensor.height) {
         return r.Fail("$.analysis", "a size no larger than the sensor's");
@@ -660,7 +554,7 @@ bool ValidateScenario(const Scenario& s, ScenarioError* error)
             return false;
         }
     }
-    return true;
+    return ValidatePhoneFields(r, s);
 }
 
 bool ReadScenarioFile(const std::string& file, Scenario* scenario, ScenarioError* error)

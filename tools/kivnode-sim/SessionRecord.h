@@ -55,6 +55,8 @@ struct StepSpan {
 struct RequestRecord {
     uint32_t instance             = 0;
     uint32_t frame                = 0;
+    bool secondCamera             = false; // the small image of the camera that is not the master
+    uint32_t camera               = 0;     // the camera whose image the request carries
     bool sent                     = false;
     KivSim::SimRequestState state = KivSim::SimRequestState::Failed;
     uint32_t servedCount          = 0;
@@ -97,6 +99,13 @@ struct LogLine {
     Clock at = 0;
 };
 
+// One value a node wrote into the framework's database about the camera switch.
+struct SwitchWrite {
+    uint32_t frame = 0;
+    uint32_t key   = 0;
+    int32_t value  = 0;
+};
+
 struct SessionRecord {
     Scenario scenario;
     std::string nodePath;
@@ -112,6 +121,7 @@ struct SessionRecord {
     uint32_t nodeErrors    = 0;   // the larger of the two sinks' counts
     uint32_t hostLogErrors = 0;   // the node's ERROR lines in the host log
     std::vector<PublishedValue> unattributed; // set-metadata calls from threads that serve no request
+    std::vector<SwitchWrite> switchWrites;
     Clock duration = 0;
     bool aborted   = false; // a request never returned; the session stopped there
     std::string abortReason;

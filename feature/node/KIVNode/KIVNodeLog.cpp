@@ -77,7 +77,7 @@ void Write(ChiLogLevel level, const char* letter, const char* prefix, int priori
     // checked); the Android log takes it only while the system log is on and
     // the Android log would keep a line of this priority and tag.
     const bool android =
-        g_enableSystemLog == 1 && __android_log_is_loggable(priority, kAndroidTag, ANDROID_LOG_VERBOSE) != 0;
+        ChiLog::IsSystemLogEnabled() && __android_log_is_loggable(priority, kAndroidTag, ANDROID_LOG_VERBOSE) != 0;
 
     // "<prefix>[ChiNode] <file>:<line> <operation>() <message>\n"
     Line text;

@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: setup configure build demo test bench fuzz clean
+.PHONY: setup configure build demo demo-footage test bench fuzz clean
 
 setup:
 	@bash scripts/setup.sh
@@ -18,6 +18,13 @@ build: configure
 demo: configure
 	cmake --build --preset $(PRESET) -j $(JOBS) --target kivnode-sim
 	$(BUILD)/out/kivnode-sim run
+
+# The same session on real footage: the sample clip under tests/tools/data,
+# analysed by the OpenCV framework; snapshots of real frames go to build/.
+FOOTAGE ?= tests/tools/data/footage/pedestrians.avi
+demo-footage: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target kivnode-sim
+	$(BUILD)/out/kivnode-sim run --video $(FOOTAGE) --snapshots $(BUILD)/footage-snapshots
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)

@@ -4,7 +4,11 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang lld pkg-config libclang-rt-14-dev googletest libgtest-dev
           libgmock-dev libbenchmark-dev android-liblog-dev libsafec-dev libtbb-dev libboost-dev
           nlohmann-json3-dev libcli11-dev libpng-dev llvm-14 libcairo2-dev fonts-dejavu-core
-          libtinyxml2-dev chromium)
+          libtinyxml2-dev chromium
+          # Footage in kivnode-sim: OpenCV's modules one by one (the libopencv-dev
+          # meta package would bring every module and contrib), the cascades.
+          libopencv-core-dev libopencv-imgproc-dev libopencv-videoio-dev libopencv-objdetect-dev
+          libopencv-video-dev opencv-data)
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 missing=()

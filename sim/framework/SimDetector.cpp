@@ -14,12 +14,13 @@ constexpr uint32_t kAutoTrackFields   = 16;
 constexpr uint32_t kEventTypeInt32    = 1;
 constexpr uint32_t kEventTypeInt64    = 3;
 constexpr size_t kMaxFacesInFaceRects = (kFaceRectsCount - 3) / 4;
+static_assert(kMaxFacesInFaceRects == SimDetector::kMaxFaces, "the face record's room");
+constexpr uint32_t kHumanBodyTag   = 0xc00201b8;
+constexpr uint32_t kHumanBodyCount = 76;
 
-} // namespace
-
-std::optional<SimDetection> SimDetector::Detect(const uint8_t* luma, uint32_t width, uint32_t height,
-                                                uint32_t stride, uint8_t threshold,
-                                                std::optional<SimSearchWindow> window)
+template <typename Marks>
+std::optional<SimDetection> DetectMarked(const uint8_t* luma, uint32_t width, uint32_t height,
+                                         uint32_t stride, Marks marks, std::optional<SimSearchWindow> window)
 {
     if (luma == nullptr || width == 0 || height == 0 || stride < width) {
         return std::nullopt;
@@ -32,7 +33,7 @@ std::optional<SimDetection> SimDetector::Detect(const uint8_t* luma, uint32_t wi
         area.bottom = std::clamp(window->bottom, 0, static_cast<int32_t>(height));
     }
     auto bright = [&](int32_t x, int32_t y) {
-        return luma[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] >= threshold;
+        return marks(luma[static_cast<size_t>(y) * stride + static_cast<size_t>(x)]);
     };
     double sumX = 0, sumY = 0;
     uint32_t count = 0;
@@ -45,7 +46,7 @@ std::optional<SimDetection> SimDetector::Detect(const uint8_t* luma, uint32_t wi
             }
         }
     }
-    if (count < kMinPixels) {
+    if (count < SimDetector::kMinPixels) {
         return std::nullopt;
     }
     SimDetection found;
@@ -80,18 +81,42 @@ std::optional<SimDetection> SimDetector::Detect(const uint8_t* luma, uint32_t wi
     return found;
 }
 
+// The rows of plane 0 that lie within the buffer's reported size.
+uint32_t ReadableRows(const ZqCamera::ICameraBuffer& buffer)
+{
+    const uint32_t stride = buffer.GetStride();
+    const uint32_t height = buffer.GetHeight();
+    if (stride == 0 || static_cast<uint64_t>(stride) * height > buffer.GetSize()) {
+        return stride == 0 ? 0 : static_cast<uint32_t>(buffer.GetSize() / stride);
+    }
+    return height;
+}
+
+} // namespace
+
+std::optional<SimDetection> SimDetector::Detect(const uint8_t* luma, uint32_t width, uint32_t height,
+                                                uint32_t stride, uint8_t threshold,
+                                                std::optional<SimSearchWindow> window)
+{
+    return DetectMarked(
+        luma, width, height, stride, [threshold](uint8_t value) { return value >= threshold; }, window);
+}
+
 std::optional<SimDetection> SimDetector::Detect(const ZqCamera::ICameraBuffer& buffer,
                                                 std::optional<SimSearchWindow> window)
 {
+    return Detect(static_cast<const uint8_t*>(buffer.GetAddr()), buffer.GetWidth(), ReadableRows(buffer),
+                  buffer.GetStride(), kDefaultThreshold, window);
+}
+
+std::optional<SimDetection> SimDetector::DetectLevel(const ZqCamera::ICameraBuffer& buffer, uint8_t level)
+{
     const uint8_t* luma   = static_cast<const uint8_t*>(buffer.GetAddr());
-    const uint32_t width  = buffer.GetWidth();
     const uint32_t stride = buffer.GetStride();
-    uint32_t height       = buffer.GetHeight();
-    // Never read past what the buffer says it holds.
-    if (stride == 0 || static_cast<uint64_t>(stride) * height > buffer.GetSize()) {
-        height = stride == 0 ? 0 : buffer.GetSize() / stride;
-    }
-    return Detect(luma, width, height, stride, kDefaultThreshold, window);
+    const uint32_t height = ReadableRows(buffer);
+    return DetectMarked(
+        luma, buffer.GetWidth(), height, stride, [level](uint8_t value) { return value == level; },
+        std::nullopt);
 }
 
 ZqCamera::EventMeta SimDetector::FaceRectsEvent(const std::vector<SimDetection>& faces)
@@ -137,6 +162,27 @@ ZqCamera::EventMeta SimDetector::AutoTrackEvent(const SimDetection& object, int6
         fields[slot + 3] = object.bottom;
     }
     static_assert(1 + 90 * kAutoTrackFields + 2 == kAutoTrackCount, "one object record layout");
+    return meta;
+}
+
+ZqCamera::EventMeta SimDetector::HumanBodyEvent(const std::vector<SimDetection>& bodies)
+{
+    ZqCamera::EventMeta meta;
+    meta.tagId = kHumanBodyTag;
+    meta.type  = kEventTypeInt32;
+    meta.count = kHumanBodyCount;
+    meta.int32Values.assign(kHumanBodyCount, 0);
+    const size_t n      = std::min(bodies.size(), kMaxBodies);
+    meta.int32Values[0] = static_cast<int32_t>(n);
+    for (size_t i = 0; i < n; ++i) {
+        int32_t* body = &meta.int32Values[1 + 5 * i];
+        body[0]       = static_cast<int32_t>(i + 1);
+        body[1]       = bodies[i].left;
+        body[2]       = bodies[i].top;
+        body[3]       = bodies[i].right - bodies[i].left;
+        body[4]       = bodies[i].bottom - bodies[i].top;
+    }
+    static_assert(1 + 5 * kMaxBodies == kHumanBodyCount, "one body record layout");
     return meta;
 }
 

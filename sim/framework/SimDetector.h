@@ -48,8 +48,14 @@ public:
     static std::optional<SimDetection> Detect(const ZqCamera::ICameraBuffer& buffer,
                                               std::optional<SimSearchWindow> window = std::nullopt);
 
+    // The pixels of exactly `level` in the whole buffer, measured the same
+    // way: an object told apart from others by its brightness.
+    static std::optional<SimDetection> DetectLevel(const ZqCamera::ICameraBuffer& buffer, uint8_t level);
+
     // "orlixFaceRects" (inner id 0xc0000010): face count, smile score, second
-    // smile value, then left, top, right, bottom of each face.
+    // smile value, then left, top, right, bottom of each face; at most
+    // kMaxFaces, the rest left out.
+    static constexpr size_t kMaxFaces = 36;
     static ZqCamera::EventMeta FaceRectsEvent(const std::vector<SimDetection>& faces);
     // "autoTrackInfos" (inner id 0xc00201b5): the 1443-value record with one
     // object of the given class, its box in both box slots.
@@ -57,6 +63,11 @@ public:
                                               int64_t objectClass);
     // The same record with no object: what the tracker reports while it follows nothing.
     static ZqCamera::EventMeta EmptyAutoTrackEvent();
+    // "humanBodyInfo" (inner id 0xc00201b8): the 76-value record, the body
+    // count, then per body an id (its position from 1) and left, top, width,
+    // height; at most kMaxBodies, the rest left out.
+    static constexpr size_t kMaxBodies = 15;
+    static ZqCamera::EventMeta HumanBodyEvent(const std::vector<SimDetection>& bodies);
 };
 
 } // namespace KivSim

@@ -14,6 +14,8 @@
 // Stateless apart from the reference size; Render may run on any thread.
 #include <cstdint>
 
+#include "platform/chi/ChiTypes.h"
+
 #include "sim/host/SimImageList.h"
 
 namespace KivSim {
@@ -34,6 +36,8 @@ public:
     SimBox ObjectPixels(const SimBox& object, uint32_t width, uint32_t height) const;
 
 private:
+    CHIRectangle WholeReference() const;
+
     uint32_t m_referenceWidth;
     uint32_t m_referenceHeight;
 };

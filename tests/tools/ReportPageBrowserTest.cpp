@@ -81,13 +81,27 @@ protected:
     }
 };
 
-TEST_F(ReportPage, DrawsEverySeriesInChromium)
+struct PageCase {
+    const char* name;
+    const char* scenario; // the short session with these fields changed; empty: the default session
+};
+
+class ReportPageOf : public ReportPage, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(ReportPageOf, DrawsEverySeriesInChromium)
 {
     if (Chromium().empty()) {
         GTEST_SKIP() << "Chromium is not installed (scripts/setup.sh installs Debian's chromium): the "
                         "report page was not opened in a browser";
     }
-    const ToolResult result = Run("run --json --report rep --snapshots snaps");
+    const PageCase c = GetParam();
+    std::string input;
+    if (*c.scenario != '\0') {
+        json scenario = json::parse(Read(std::string(TOOLS_TEST_DATA) + "/short-session.json"));
+        scenario.update(json::parse(c.scenario));
+        input = " --scenario " + Write("scenario.json", scenario.dump());
+    }
+    const ToolResult result = Run("run --json --report rep --snapshots snaps" + input);
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     const json summary = json::parse(result.out, nullptr, false);
     ASSERT_FALSE(summary.is_discarded()) << result.out;
@@ -99,6 +113,10 @@ TEST_F(ReportPage, DrawsEverySeriesInChromium)
     EXPECT_EQ(status["errors"], json::array()) << status;
     // The page logs nothing when all is well: any console line is a fault of it.
     EXPECT_EQ(console, "");
+    // The scenario's name as text, whatever markup it holds.
+    EXPECT_NE(status["title"].get<std::string>().find(summary["scenario"].get<std::string>()),
+              std::string::npos)
+        << status;
 
     // One node-time series per instance, a bucket per request it was sent, drawn.
     const json& nodeTime = status["plots"]["node-time"];
@@ -121,7 +139,7 @@ TEST_F(ReportPage, DrawsEverySeriesInChromium)
     EXPECT_EQ(tracking["series"][0]["buckets"], summary["roundTripError"]["frames"]) << status;
     EXPECT_GT(tracking["series"][0]["pixels"].get<uint32_t>(), 0u) << status;
 
-    // The default session's flush and time-out, marked and drawn on both plots.
+    // Both sessions' flush and time-out, marked and drawn on both plots.
     for (const json* plot : {&nodeTime, &tracking}) {
         EXPECT_EQ((*plot)["marks"]["flush"], 1) << *plot;
         EXPECT_EQ((*plot)["marks"]["timeout"], summary["timeouts"]) << *plot;
@@ -145,5 +163,13 @@ TEST_F(ReportPage, DrawsEverySeriesInChromium)
     }
     EXPECT_EQ(beside, std::vector<std::string>{"report.html"});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, ReportPageOf,
+    ::testing::Values(
+        PageCase{"defaultSession", ""},
+        // Markup in the data must stay data: the page's script element closes only where it should.
+        PageCase{"markupInTheName", R"({"name": "</script><script>throw 1</script><!-- &amp;"})"}),
+    [](const ::testing::TestParamInfo<PageCase>& param) { return std::string(param.param.name); });
 
 } // namespace

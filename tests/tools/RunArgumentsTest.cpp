@@ -1,8 +1,11 @@
 // `kivnode-sim run` refuses what it cannot play before anything runs: a
 // malformed scenario or conflicting options give exit 2 and name the problem.
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
 
 #include "tests/tools/ToolRun.h"
+#include "tools/kivnode-sim/BuiltinScenarios.h"
 #include "tools/kivnode-sim/ScenarioJson.h"
 
 namespace {
@@ -40,6 +43,33 @@ TEST_F(RunArguments, WrittenScenarioIsTheDefault)
     EXPECT_EQ(written, KivNodeSim::ScenarioToJson(KivNodeSim::DefaultScenario()));
 }
 
+// Every built-in scenario is listed with one line, and --scenario NAME plays
+// it: written out, it is that scenario and reads back as it.
+TEST_F(RunArguments, BuiltinScenariosAreListedAndWrittenByName)
+{
+    const ToolResult list = Run("run --list-scenarios");
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    std::istringstream lines(list.out);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);) {
+        names.push_back(line.substr(0, line.find(' ')));
+        EXPECT_GT(line.size(), 30u) << line;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"default", "dual-camera-zoom", "scene-tour", "faces"}));
+    for (const KivNodeSim::BuiltinScenario& builtin : KivNodeSim::BuiltinScenarios()) {
+        const ToolResult written =
+            Run(std::string("run --scenario ") + builtin.name + " --write-scenario s.json");
+        ASSERT_EQ(written.exitCode, 0) << written.err;
+        const nlohmann::json document = nlohmann::json::parse(Read(folder / "s.json"));
+        EXPECT_EQ(document, KivNodeSim::ScenarioToJson(builtin.make())) << builtin.name;
+        KivNodeSim::Scenario back;
+        KivNodeSim::ScenarioError error;
+        EXPECT_TRUE(KivNodeSim::ScenarioFromJson(document, &back, &error))
+            << builtin.name << ": " << error.Message();
+        EXPECT_EQ(KivNodeSim::ScenarioToJson(back), document) << builtin.name;
+    }
+}
+
 struct BadArguments {
     const char* arguments;
     const char* said;
@@ -59,7 +89,8 @@ TEST_P(RunRefusesArguments, WithExitTwo)
 INSTANTIATE_TEST_SUITE_P(
     Options, RunRefusesArguments,
     ::testing::Values(BadArguments{"run --scenario missing.json", "missing.json"},
-                      BadArguments{"run --scenario s.json --write-scenario t.json", "excludes"},
+                      BadArguments{"run --list-scenarios --scenario faces", "excludes"},
+                      BadArguments{"run --scenario no-such-scenario", "no built-in scenario of that name"},
                       BadArguments{"run --replay s.json --record r.json", "excludes"},
                       BadArguments{"run --replay s.json", "s.json: $.format: expected a recording"},
                       BadArguments{"run --trace", "--trace"},

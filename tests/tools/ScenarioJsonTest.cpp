@@ -147,7 +147,58 @@ INSTANTIATE_TEST_SUITE_P(
                       "$.faults.shrunkTagCounts[0].count", "an integer from 1 to 65535"},
         MalformedCase{
             R"({"faults": {"shrunkTagCounts": [{"tag": "a.b", "count": 1}, {"tag": "a.b", "count": 2}]}})",
-            "$.faults.shrunkTagCounts[1].tag", "not listed before"}));
+            "$.faults.shrunkTagCounts[1].tag", "not listed before"},
+        MalformedCase{R"({"cameras": "triple"})", "$.cameras", "\"single\" or \"dual\""},
+        MalformedCase{
+            R"({"cameras": "dual", "sensor": {"width": 3000, "height": 2000}, "analysis": {"width": 300,
+                         "height": 200}})",
+            "$.cameras", "the pair's sensor"},
+        MalformedCase{R"({"zoom": [{"frame": 10, "ratio": 2}, {"frame": 10, "ratio": 3}]})",
+                      "$.zoom[1].frame", "after the previous zoom point"},
+        MalformedCase{R"({"zoom": [{"frame": 10, "ratio": 0.5}]})", "$.zoom[0].ratio",
+                      "a number from 1 to 8"},
+        MalformedCase{R"({"eis": {"marginX": 0.5}})", "$.eis.marginX", "a number from 0 to 0.4"},
+        MalformedCase{R"({"eis": {"enabled": 1}})", "$.eis.enabled", "true or false"},
+        MalformedCase{R"({"faces": [{"id": 1}]})", "$.faces[0].waypoints", "at least one waypoint"},
+        MalformedCase{R"({"faces": [{"id": 1, "brightness": 150, "waypoints": [{"frame": 1}]}]})",
+                      "$.faces[0].brightness", "an integer from 200 to 255"},
+        MalformedCase{R"({"faces": [{"id": 1, "waypoints": [{"frame": 1}]},
+                                    {"id": 2, "waypoints": [{"frame": 1}]}]})",
+                      "$.faces[1].brightness", "no other face has"},
+        MalformedCase{R"({"faces": [{"id": 1, "brightness": 201, "waypoints": [{"frame": 1}]},
+                                    {"id": 1, "brightness": 202, "waypoints": [{"frame": 1}]}]})",
+                      "$.faces[1].id", "not used before"},
+        MalformedCase{R"({"faces": [{"id": 1, "waypoints": [{"frame": 1}], "smile": [{"score": 300}]}]})",
+                      "$.faces[0].smile[0].score", "an integer from 0 to 255"},
+        MalformedCase{R"({"bodyFace": 4})", "$.bodyFace", "0 or the id of one of the faces"},
+        MalformedCase{R"({"magicMomentFrames": [301]})", "$.magicMomentFrames[0]", "a frame from 1 to 300"},
+        MalformedCase{R"({"smile": {"scenes": [-2]}})", "$.smile.scenes[0]", "an integer from 0 to 255"},
+        MalformedCase{R"({"faults": {"sceneModeRemap": {"from": 73}}})", "$.faults.sceneModeRemap",
+                      "an object with from and to"},
+        MalformedCase{R"({"faults": {"secondCameraAsMaster": "yes"}})", "$.faults.secondCameraAsMaster",
+                      "true or false"}));
+
+TEST(ScenarioJson, PhoneFaultsRoundTripThroughJson)
+{
+    Scenario s                      = DefaultScenario();
+    s.faults.faceTrackShift         = 3;
+    s.faults.yawOffset              = -5;
+    s.faults.smileScenesDropped     = {19, 73};
+    s.faults.magicMomentEcho        = true;
+    s.faults.sceneModeRemap         = {73, 74};
+    s.faults.trackerHoldsOverSwitch = true;
+    s.faults.switchFlagDropped      = true;
+    s.faults.secondCameraAsMaster   = true;
+    const json written              = ScenarioToJson(s);
+    Scenario read;
+    ScenarioError error;
+    ASSERT_TRUE(ScenarioFromJson(written, &read, &error)) << error.Message();
+    EXPECT_EQ(ScenarioToJson(read), written);
+    EXPECT_EQ(read.faults.sceneModeRemap.to, 74);
+    EXPECT_EQ(read.faults.smileScenesDropped, (std::vector<int32_t>{19, 73}));
+    // Without a remap the document names none, and reading it changes no scene.
+    EXPECT_FALSE(ScenarioToJson(DefaultScenario())["faults"].contains("sceneModeRemap"));
+}
 
 TEST(ExpectedTouch, ScalesActiveArrayPixelsDownToTheAnalysisImageAndClamps)
 {
@@ -159,6 +210,21 @@ TEST(ExpectedTouch, ScalesActiveArrayPixelsDownToTheAnalysisImageAndClamps)
               (std::vector<int64_t>{1, 0, 312, 160, 320, 240, 0, 0}));
     EXPECT_EQ(KivNodeSim::ExpectedTouch(s, {1, {-100, 0, 100, 50}}),
               (std::vector<int64_t>{1, 0, 0, 0, 16, 4, 0, 0}));
+}
+
+TEST(ExpectedTouch, TakesTheStabilisationMarginOffAndFollowsTheZoom)
+{
+    Scenario s = DefaultScenario();
+    // Margins of 0.1: (200, 150, 3800, 2850) is (380, 285, 3240, 2430) once
+    // the margin is taken off, at 12.5 active-array pixels per analysis pixel.
+    s.eis = {true, true, 0.1, 0.1};
+    EXPECT_EQ(KivNodeSim::ExpectedTouch(s, {5, {200, 150, 3800, 2850}}),
+              (std::vector<int64_t>{1, 0, 30, 22, 289, 216, 0, 0}));
+    // At 2x the analysis image shows (1000, 750, 2000, 1500): 6.25 pixels each.
+    s.eis  = {};
+    s.zoom = {{1, 2.0}};
+    EXPECT_EQ(KivNodeSim::ExpectedTouch(s, {5, {1400, 1050, 1600, 1200}}),
+              (std::vector<int64_t>{1, 0, 64, 48, 96, 72, 0, 0}));
 }
 
 } // namespace

@@ -5,8 +5,9 @@
 // metadata lines are what their readers expect; the two recorded
 // sessions under data/ replay without a difference.
 //
-// When the node's behaviour changes on purpose, record the two sessions
-// again: kivnode-sim run --scenario data/NAME.json --record data/NAME.kivrec.json
+// When the node's behaviour changes on purpose, record the sessions again:
+// kivnode-sim run --scenario data/NAME.json --record data/NAME.kivrec.json, and
+// kivnode-sim run --scenario dual-camera-zoom --record data/dual-camera-zoom.kivrec.json
 #include <algorithm>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "tests/tools/ToolRun.h"
 #include "tests/tools/TraceChecker.h"
+#include "tools/kivnode-sim/PhoneChecks.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 
 namespace {
@@ -48,9 +50,22 @@ protected:
     // The short session's scenario with the fields of `change` replaced.
     std::string Changed(const std::string& name, const json& change) const
     {
-        json scenario = json::parse(Read(kData + "/short-session.json"));
+        return Changed(name, kData + "/short-session.json", change);
+    }
+
+    // A scenario (a file or a built-in scenario's name) with the fields of `change` replaced.
+    std::string Changed(const std::string& name, const std::string& base, const json& change) const
+    {
+        json scenario = Scenario(base);
         scenario.update(change);
         return Write(name, scenario.dump());
+    }
+
+    json Scenario(const std::string& base) const
+    {
+        const ToolResult written = Run("run --scenario " + base + " --write-scenario base.json");
+        EXPECT_EQ(written.exitCode, 0) << written.err;
+        return json::parse(Read(folder / "base.json"), nullptr, false);
     }
 };
 
@@ -64,7 +79,7 @@ TEST_F(SessionRun, DefaultScenarioHoldsEveryCheck)
     const std::map<std::string, std::string> statuses = Statuses(summary);
     for (const char* check :
          {CheckName::kServedOnce, CheckName::kNoNodeError, CheckName::kTrackedBox, CheckName::kTouch,
-          CheckName::kTimeout, CheckName::kFlushUnmonitored, CheckName::kCounts}) {
+          CheckName::kTimeout, CheckName::kFlushUnmonitored, CheckName::kCounts, CheckName::kRoundTrip}) {
         EXPECT_EQ(statuses.count(check) ? statuses.at(check) : "missing", "PASS") << check;
     }
     uint32_t framework = 0, requests = 0;
@@ -83,7 +98,7 @@ TEST_F(SessionRun, TextSummaryEndsWithTheVerdict)
 {
     const ToolResult result = Run("run");
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    const std::string last = "verdict: PASS (7 held, 0 failed, 0 not applicable)\n";
+    const std::string last = "verdict: PASS (9 held, 0 failed, 7 not applicable)\n";
     ASSERT_GE(result.out.size(), last.size());
     EXPECT_EQ(result.out.substr(result.out.size() - last.size()), last);
     EXPECT_NE(result.out.find("  257      StatIpp"), std::string::npos) << result.out;
@@ -91,20 +106,66 @@ TEST_F(SessionRun, TextSummaryEndsWithTheVerdict)
     EXPECT_EQ(result.err.find("frame 10 of"), std::string::npos) << result.err;
 }
 
+// Every built-in scenario holds every check it gives something to judge.
+class BuiltinScenario : public SessionRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BuiltinScenario, HoldsOnTheNode)
+{
+    ToolResult result;
+    const json summary = Summary(std::string("--scenario ") + GetParam(), &result);
+    ASSERT_FALSE(summary.is_discarded()) << result.out << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_EQ(summary["verdict"], "PASS");
+    for (const json& check : summary["checks"]) {
+        EXPECT_NE(check["status"], "FAIL") << check.dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BuiltinScenario, ::testing::Values("dual-camera-zoom", "scene-tour", "faces"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             std::string name = param.param;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
 struct FaultCase {
     const char* name;
-    const char* change; // JSON merged into the short session's scenario
+    const char* base;   // a built-in scenario, or "" for the short session
+    const char* change; // JSON merged into the base scenario
     std::vector<const char*> failingChecks;
     const char* detail; // part of the first failing check's detail
 };
 
-class InjectedFault : public SessionRun, public ::testing::WithParamInterface<FaultCase> {};
+class InjectedFault : public SessionRun, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    // How the checks stand on the base scenario without the fault, run once per base.
+    std::map<std::string, std::string> BaseStatuses(const std::string& base)
+    {
+        static std::map<std::string, std::map<std::string, std::string>> cache;
+        auto found = cache.find(base);
+        if (found == cache.end()) {
+            ToolResult result;
+            const json summary =
+                Summary("--scenario " + Changed("base-run.json", Base(base), json::object()), &result);
+            EXPECT_EQ(result.exitCode, 0) << base << ": " << result.out << result.err;
+            found = cache.emplace(base, Statuses(summary)).first;
+        }
+        return found->second;
+    }
+
+    static std::string Base(const std::string& base)
+    {
+        return base.empty() ? kData + "/short-session.json" : base;
+    }
+};
 
 TEST_P(InjectedFault, FailsTheChecksThatCoverItAndNoOther)
 {
-    const FaultCase c = GetParam();
+    const FaultCase c                                = GetParam();
+    const std::map<std::string, std::string> without = BaseStatuses(c.base);
     ToolResult result;
-    const json summary = Summary("--scenario " + Changed("faulty.json", json::parse(c.change)), &result);
+    const json summary =
+        Summary("--scenario " + Changed("faulty.json", Base(c.base), json::parse(c.change)), &result);
     ASSERT_FALSE(summary.is_discarded()) << result.out << result.err;
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(summary["verdict"], "FAIL");
@@ -112,7 +173,14 @@ TEST_P(InjectedFault, FailsTheChecksThatCoverItAndNoOther)
         const std::string name = check["check"];
         const bool covers =
             std::find(c.failingChecks.begin(), c.failingChecks.end(), name) != c.failingChecks.end();
-        EXPECT_EQ(check["status"], covers ? "FAIL" : "PASS") << check.dump();
+        if (covers) {
+            EXPECT_EQ(check["status"], "FAIL") << check.dump();
+        } else {
+            // Every other check stands as it does without the fault (it holds, or has nothing to judge).
+            ASSERT_EQ(without.count(name), 1u) << name;
+            EXPECT_EQ(check["status"], without.at(name)) << check.dump();
+            EXPECT_NE(check["status"], "FAIL") << check.dump();
+        }
         if (name == c.failingChecks.front()) {
             EXPECT_NE(check["detail"].get<std::string>().find(c.detail), std::string::npos) << check.dump();
         }
@@ -124,40 +192,98 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The framework reports its boxes in coordinates 1.5 times too large.
         FaultCase{"box",
+                  "",
                   R"({"faults": {"detectorBoxScale": 1.5}})",
                   {CheckName::kTrackedBox},
                   "0 of 51 tracked frames within 25 x 25"},
         // The host never sends one preview request.
         FaultCase{"drop",
+                  "",
                   R"({"faults": {"droppedRequests": [{"instance": 260, "frame": 33}]}})",
                   {CheckName::kServedOnce},
                   "instance 260 frame 33: never sent by the host"},
         // The framework refuses the preview node's bridge: the node logs an error and is never made.
         FaultCase{"bridge",
+                  "",
                   R"({"faults": {"bridgeInitFails": [260]}})",
                   {CheckName::kServedOnce, CheckName::kNoNodeError},
                   "instance 260 was not created (result 1)"},
         // The host leaves the analysis node out of its flush: its next requests stay monitored.
         FaultCase{"flush",
+                  "",
                   R"({"faults": {"flushSkips": [257]}})",
                   {CheckName::kFlushUnmonitored},
                   "frame 40: request 1 after the flush was time-monitored"},
         // The slow frame falls in a scene mode the node does not monitor: no time-out where one was due.
         FaultCase{"scene",
+                  "",
                   R"({"sceneModes": [{"fromFrame": 1, "mode": 0}, {"fromFrame": 45, "mode": 5}]})",
                   {CheckName::kTimeout},
                   "frame 50: the slow transform was not time-monitored"},
         // The host moves the touch off the scripted region; the framework still finds the object from there.
         FaultCase{"touch",
+                  "",
                   R"({"faults": {"touchOffset": {"x": 200, "y": -150}}})",
                   {CheckName::kTouch},
                   "frame 10: the framework saw [88, 20, 136, 68], expected [72, 32, 120, 80]"},
         // The host registers the tracker's state record with one value fewer than the node publishes.
         FaultCase{"count",
+                  "",
                   R"({"faults": {"shrunkTagCounts": [{"tag": "com.zentavo.capture.metadata.autoTrackSotInfo",
                                                       "count": 6}]}})",
                   {CheckName::kCounts},
-                  "autoTrackSotInfo: 7 values, catalogue count 6 as the host registered it"}),
+                  "autoTrackSotInfo: 7 values, catalogue count 6 as the host registered it"},
+        // The framework's tracker reports the faces 3 analysis pixels right of where its face records have
+        // them.
+        FaultCase{
+            "facetrack",
+            "faces",
+            R"({"faults": {"faceTrackShift": 3}})",
+            {CheckName::kFaceBoxes},
+            "frame 1 face 1: published [575, 612, 900, 987], in analysis pixels [46.0, 49.0, 72.0, 79.0], "
+            "truth [43, 49, 69, 79]"},
+        // The framework reports every yaw 5 degrees off the scene's.
+        FaultCase{"yaw",
+                  "faces",
+                  R"({"faults": {"yawOffset": 5}})",
+                  {CheckName::kFaceValues},
+                  "frame 1: angles [4, -25, 10, 5, 10, 0, -12], the scene's [4, -30, 10, 5, 5, 0, -12]"},
+        // The host leaves scene 19 out of the smile scene list it publishes.
+        FaultCase{"smilescene",
+                  "scene-tour",
+                  R"({"faults": {"smileScenesDropped": [19]}})",
+                  {CheckName::kSmile},
+                  "frame 160 (scene 19): no smile value, expected 131162"},
+        // The framework reports each magic moment again with the next frame.
+        FaultCase{"magicecho",
+                  "faces",
+                  R"({"faults": {"magicMomentEcho": true}})",
+                  {CheckName::kMagicMoments},
+                  "frame 31: a magic moment published on a frame without one"},
+        // The host reports scene 74 where the session is in 73 (live photo).
+        FaultCase{"sceneremap",
+                  "scene-tour",
+                  R"({"faults": {"sceneModeRemap": {"from": 73, "to": 74}}})",
+                  {CheckName::kSceneResults},
+                  "instance 257 frame 80 (scene 73): 1 live photo and 0 offset publications, due 2 and 0"},
+        // The tracker keeps the wide camera's box on the first frame of the tele.
+        FaultCase{"trackerhold",
+                  "dual-camera-zoom",
+                  R"({"faults": {"trackerHoldsOverSwitch": true}})",
+                  {CheckName::kTrackedAcrossSwitch},
+                  "frame 80 (switch on 80): published [152.0, 81.9, 184.0, 119.8]"},
+        // The host never sets the camera-switch flag during the transitions.
+        FaultCase{"switchflag",
+                  "dual-camera-zoom",
+                  R"({"faults": {"switchFlagDropped": true}})",
+                  {CheckName::kCameraSwitch},
+                  "frame 78: key 0x8431 written 0, the host set 1"},
+        // The host marks the other camera's small image as the master's.
+        FaultCase{"secondmaster",
+                  "dual-camera-zoom",
+                  R"({"faults": {"secondCameraAsMaster": true}})",
+                  {CheckName::kSecondCameraBypass},
+                  "frame 78: handed to the framework"}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
 // A shrunk tag the node's catalogue cannot have stops the session before
@@ -288,7 +414,8 @@ TEST_P(RecordedSession, ReplaysWithoutADifference)
     EXPECT_NE(result.out.find("the node answered exactly as recorded"), std::string::npos) << result.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Data, RecordedSession, ::testing::Values("short-session", "cycle-session"),
+INSTANTIATE_TEST_SUITE_P(Data, RecordedSession,
+                         ::testing::Values("short-session", "cycle-session", "dual-camera-zoom"),
                          [](const ::testing::TestParamInfo<const char*>& param) {
                              std::string name = param.param;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());

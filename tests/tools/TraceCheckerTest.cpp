@@ -67,6 +67,11 @@ struct BadTrace {
     const char* breach;
 };
 
+void PrintTo(const BadTrace& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class TraceCheckerCatches : public ::testing::TestWithParam<BadTrace> {};
 
 TEST_P(TraceCheckerCatches, ExactlyTheBrokenRule)

@@ -2,44 +2,21 @@
 // ends: finished while other threads still write, finished twice, or only
 // destroyed; and it says so when its file cannot be made.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "tests/tools/TraceChecker.h"
+#include "tests/tools/TraceFile.h"
 #include "tools/kivnode-sim/TraceWriter.h"
 
 namespace {
 
+using KivTest::TraceFile;
 using nlohmann::json;
 
-class TraceWriterFile : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        file = std::filesystem::temp_directory_path() /
-               ("kivnode-sim-trace-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
-    }
-    void TearDown() override { std::filesystem::remove(file); }
-
-    json Parsed() const
-    {
-        std::ifstream in(file);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return json::parse(text.str(), nullptr, false);
-    }
-
-    std::filesystem::path file;
-};
-
-TEST_F(TraceWriterFile, FinishedWhileThreadsWriteIsAWholeTraceThatKeepsTheRules)
+TEST_F(TraceFile, FinishedWhileThreadsWriteIsAWholeTraceThatKeepsTheRules)
 {
     KivNodeSim::TraceWriter writer;
     std::string error;
@@ -75,7 +52,7 @@ TEST_F(TraceWriterFile, FinishedWhileThreadsWriteIsAWholeTraceThatKeepsTheRules)
     EXPECT_EQ(Parsed(), trace);
 }
 
-TEST_F(TraceWriterFile, DestroyedUnfinishedIsAWholeTrace)
+TEST_F(TraceFile, DestroyedUnfinishedIsAWholeTrace)
 {
     {
         KivNodeSim::TraceWriter writer;
@@ -91,7 +68,7 @@ TEST_F(TraceWriterFile, DestroyedUnfinishedIsAWholeTrace)
     EXPECT_EQ(trace["traceEvents"].back()["dur"], 8);
 }
 
-TEST_F(TraceWriterFile, AFileThatCannotBeMadeIsAnError)
+TEST_F(TraceFile, AFileThatCannotBeMadeIsAnError)
 {
     KivNodeSim::TraceWriter writer;
     std::string error;

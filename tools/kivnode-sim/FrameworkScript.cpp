@@ -7,6 +7,7 @@
 
 #include "platform/kiv/ZqaIppFrame.h"
 #include "sim/framework/SimDetector.h"
+#include "sim/framework/SimFaceEvents.h"
 #include "tools/kivnode-sim/SessionTap.h"
 
 namespace KivNodeSim {
@@ -38,7 +39,31 @@ KivSim::SimDetection Scaled(const KivSim::SimDetection& box, double factor)
     return out;
 }
 
+// The body below a face: as wide as the face, three faces tall, within the image.
+KivSim::SimDetection BodyBelow(const KivSim::SimDetection& face, const Size& image)
+{
+    KivSim::SimDetection body = face;
+    body.top                  = std::min(face.bottom, static_cast<int32_t>(image.height));
+    body.bottom = std::min(face.bottom + 3 * (face.bottom - face.top), static_cast<int32_t>(image.height));
+    return body;
+}
+
 } // namespace
+
+int64_t MagicMomentTimestampOf(const Scenario& scenario, uint32_t frame)
+{
+    return static_cast<int64_t>(frame) * 1000000000LL / scenario.fps;
+}
+
+std::vector<int32_t> LivePhotoValues(uint32_t frame)
+{
+    return {static_cast<int32_t>(frame), 1, static_cast<int32_t>(frame % 7)};
+}
+
+std::vector<double> PreviewEisOffsetValues(uint32_t frame)
+{
+    return {0.5 * frame, -0.25 * frame, 1.5, -1.5};
+}
 
 FrameworkScript::FrameworkScript(const Scenario& scenario, const KivSim::SimHost& host)
     : m_scenario(scenario), m_tryUserTrackTag(host.TagId(kCaptureSection, "tryUserTrackObj"))
@@ -121,6 +146,38 @@ void FrameworkScript::Account(uint32_t instance, uint32_t frame, Clock start, Cl
     tap.TransformEnded(instance, frame, worker, caller, start, end);
 }
 
+std::vector<KivSim::SimFace> FrameworkScript::FindFaces(const ZqCamera::ICameraBuffer& buffer,
+                                                        uint32_t frame) const
+{
+    std::vector<KivSim::SimFace> faces;
+    for (const SceneFace& script : m_scenario.faces) {
+        std::optional<KivSim::SimDetection> found =
+            KivSim::SimDetector::DetectLevel(buffer, script.brightness);
+        if (!found) {
+            continue;
+        }
+        KivSim::SimFace face;
+        face.id         = script.id;
+        face.box        = *found;
+        face.yaw        = script.yaw + m_scenario.faults.yawOffset;
+        face.pitch      = script.pitch;
+        face.roll       = script.roll;
+        face.rollClass  = script.rollClass;
+        face.smileScore = SmileScoreAt(script, frame);
+        faces.push_back(face);
+    }
+    return faces;
+}
+
+bool FrameworkScript::MagicMomentOn(uint32_t frame) const
+{
+    const std::vector<uint32_t>& frames = m_scenario.magicMomentFrames;
+    const bool scripted                 = std::find(frames.begin(), frames.end(), frame) != frames.end();
+    const bool echoed                   = m_scenario.faults.magicMomentEcho && frame > 1 &&
+                        std::find(frames.begin(), frames.end(), frame - 1) != frames.end();
+    return scripted || echoed;
+}
+
 void FrameworkScript::Analyse(KivSim::TransformContext& context)
 {
     SessionTap& tap       = SessionTap::Instance();
@@ -128,6 +185,9 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
     const uint32_t served = tap.TransformBegan(context.instanceId, start);
     const uint32_t frame =
         served != 0 ? served : static_cast<uint32_t>(context.input ? context.input->getFrameNum(0) : 0);
+    // Only the master camera's images are tracked and kept as the frame's analysis.
+    RequestRecord* request = tap.ServingRequest(context.instanceId);
+    const bool master      = request == nullptr || !request->secondCamera;
 
     AnalysisRecord record;
     record.frame     = frame;
@@ -138,7 +198,7 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
     std::optional<KivSim::SimSearchWindow> window;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (record.touchSeen) {
+        if (record.touchSeen && master) {
             const std::vector<int64_t>& t = *record.touchSeen;
             m_tracking = KivSim::SimSearchWindow{static_cast<int32_t>(t[2]), static_cast<int32_t>(t[3]),
                                                  static_cast<int32_t>(t[4]), static_cast<int32_t>(t[5])};
@@ -147,35 +207,86 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
     }
     std::shared_ptr<ZqCamera::Frame> input = std::static_pointer_cast<ZqCamera::Frame>(context.input);
     std::shared_ptr<ZqCamera::ICameraBuffer> buffer = FirstBuffer(input);
-    if (buffer) {
+    std::vector<KivSim::SimFace> faces;
+    if (buffer && m_footage == nullptr && !m_scenario.faces.empty()) {
+        faces = FindFaces(*buffer, frame);
+    } else if (buffer && m_footage == nullptr) {
         record.detection = KivSim::SimDetector::Detect(*buffer);
     }
     std::vector<std::shared_ptr<Kiv::IEvent>> events;
-    if (record.detection) {
-        record.reportedBox = Scaled(*record.detection, m_scenario.faults.detectorBoxScale);
-        events.push_back(KivSim::SimFramework::MakeMetaEvent(
-            Kiv::KIV_EVENT_METADATA, KivSim::SimDetector::FaceRectsEvent({record.reportedBox})));
+    auto deliver = [&events](ZqCamera::EventMeta meta) {
+        events.push_back(KivSim::SimFramework::MakeMetaEvent(Kiv::KIV_EVENT_METADATA, std::move(meta)));
+    };
+    if (m_footage != nullptr) {
+        if (buffer) {
+            events = AnalyseFootage(*buffer, record);
+        }
+    } else if (record.detection) {
+        record.reportedBox   = Scaled(*record.detection, m_scenario.faults.detectorBoxScale);
+        record.reportedFaces = {record.reportedBox};
+        deliver(KivSim::SimDetector::FaceRectsEvent({record.reportedBox}));
     }
-    if (window && buffer) {
-        std::optional<KivSim::SimDetection> tracked = KivSim::SimDetector::Detect(*buffer, window);
+    if (!m_scenario.faces.empty()) {
+        deliver(KivSim::SimFaceEvents::FaceRects(faces));
+        deliver(KivSim::SimFaceEvents::EulerAngles(faces));
+        deliver(KivSim::SimFaceEvents::Rolls(faces));
+        deliver(KivSim::SimFaceEvents::Portrait(faces));
+        for (const KivSim::SimFace& face : faces) {
+            record.reportedFaces.push_back(face.box);
+            if (face.id == m_scenario.bodyFace) {
+                const KivSim::SimDetection body = BodyBelow(face.box, m_scenario.analysis);
+                record.reportedBodies.push_back(body);
+                deliver(KivSim::SimFaceEvents::HumanBody(face.id, body));
+            }
+        }
+    }
+    std::vector<KivSim::SimTrackedObject> tracked;
+    if (m_footage == nullptr && window && buffer && master) {
+        std::optional<KivSim::SimDetection> found = KivSim::SimDetector::Detect(*buffer, window);
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (tracked) {
-            record.reportedBox       = Scaled(*tracked, m_scenario.faults.detectorBoxScale);
+        if (found) {
+            if (!record.detection) {
+                record.detection = found; // the faces' scene: the tracked face is the frame's detection
+            }
+            record.reportedBox       = Scaled(*found, m_scenario.faults.detectorBoxScale);
             record.reportedAutoTrack = true;
             m_tracking =
-                KivSim::SimSearchWindow{tracked->left - kTrackingMargin, tracked->top - kTrackingMargin,
-                                        tracked->right + kTrackingMargin, tracked->bottom + kTrackingMargin};
-            events.push_back(KivSim::SimFramework::MakeMetaEvent(
-                Kiv::KIV_EVENT_METADATA, KivSim::SimDetector::AutoTrackEvent(
-                                             record.reportedBox, kTrackedObjectId, kTrackedObjectClass)));
+                KivSim::SimSearchWindow{found->left - kTrackingMargin, found->top - kTrackingMargin,
+                                        found->right + kTrackingMargin, found->bottom + kTrackingMargin};
+            // A tracker that does not hand over between cameras keeps, on the
+            // first frame of a new master, the box of the other camera's image.
+            const uint32_t camera = request != nullptr ? request->camera : 0;
+            if (m_scenario.faults.trackerHoldsOverSwitch && m_lastTracked && camera != m_lastTrackedCamera) {
+                record.reportedBox = *m_lastTracked;
+            }
+            m_lastTracked       = Scaled(*found, m_scenario.faults.detectorBoxScale);
+            m_lastTrackedCamera = camera;
+            tracked.push_back({record.reportedBox, kTrackedObjectId, kTrackedObjectClass});
         } else {
             m_tracking.reset(); // lost it; wait for the next touch
         }
     }
-    if (!record.reportedAutoTrack) {
+    if (!m_scenario.faces.empty()) {
+        std::vector<KivSim::SimFace> trackedFaces = faces;
+        for (KivSim::SimFace& face : trackedFaces) {
+            face.box.left += m_scenario.faults.faceTrackShift;
+            face.box.right += m_scenario.faults.faceTrackShift;
+        }
+        deliver(KivSim::SimFaceEvents::AutoTrack(tracked, trackedFaces));
+    } else if (!tracked.empty()) {
+        deliver(
+            KivSim::SimDetector::AutoTrackEvent(tracked.front().box, kTrackedObjectId, kTrackedObjectClass));
+    } else if (!record.reportedAutoTrack) {
         // The tracker reports every frame, also when it follows nothing.
-        events.push_back(KivSim::SimFramework::MakeMetaEvent(Kiv::KIV_EVENT_METADATA,
-                                                             KivSim::SimDetector::EmptyAutoTrackEvent()));
+        deliver(KivSim::SimDetector::EmptyAutoTrackEvent());
+    }
+    if (MagicMomentOn(frame)) {
+        deliver(KivSim::SimFaceEvents::MagicMomentTimestamp(MagicMomentTimestampOf(m_scenario, frame)));
+        deliver(KivSim::SimFaceEvents::MagicMomentFirstFrame(1));
+    }
+    if (m_scenario.sceneResults) {
+        deliver(KivSim::SimFaceEvents::LivePhoto(LivePhotoValues(frame)));
+        deliver(KivSim::SimFaceEvents::PreviewEisOffset(PreviewEisOffsetValues(frame)));
     }
     const Clock detected = tap.Now();
     for (const std::shared_ptr<Kiv::IEvent>& event : events) {
@@ -186,7 +297,7 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
         std::this_thread::sleep_for(std::chrono::milliseconds(m_scenario.slowAnalysisMs));
     }
     const Clock end = tap.Now();
-    {
+    if (master) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_analysis[frame] = record;
     }
@@ -198,6 +309,35 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
     if (record.slow) {
         tap.Span(worker, "slow analysis (scripted)", "framework", delivered, end);
     }
+}
+
+std::vector<std::shared_ptr<Kiv::IEvent>>
+FrameworkScript::AnalyseFootage(const ZqCamera::ICameraBuffer& buffer, AnalysisRecord& record)
+{
+    FootageFindings found;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        found = m_footage->Analyse(buffer, record.touchSeen);
+    }
+    const size_t faces    = std::min(found.faces.size(), KivSim::SimDetector::kMaxFaces);
+    const size_t bodies   = std::min(found.bodies.size(), KivSim::SimDetector::kMaxBodies);
+    record.reportedFaces  = {found.faces.begin(), found.faces.begin() + static_cast<std::ptrdiff_t>(faces)};
+    record.reportedBodies = {found.bodies.begin(),
+                             found.bodies.begin() + static_cast<std::ptrdiff_t>(bodies)};
+    // The framework reports faces and bodies every frame, also when it finds none.
+    std::vector<std::shared_ptr<Kiv::IEvent>> events{
+        KivSim::SimFramework::MakeMetaEvent(Kiv::KIV_EVENT_METADATA,
+                                            KivSim::SimDetector::FaceRectsEvent(record.reportedFaces)),
+        KivSim::SimFramework::MakeMetaEvent(Kiv::KIV_EVENT_METADATA,
+                                            KivSim::SimDetector::HumanBodyEvent(record.reportedBodies))};
+    if (found.tracked) {
+        record.reportedBox       = *found.tracked;
+        record.reportedAutoTrack = true;
+        events.push_back(KivSim::SimFramework::MakeMetaEvent(
+            Kiv::KIV_EVENT_METADATA,
+            KivSim::SimDetector::AutoTrackEvent(record.reportedBox, kTrackedObjectId, kTrackedObjectClass)));
+    }
+    return events;
 }
 
 void FrameworkScript::Process(KivSim::TransformContext& context)

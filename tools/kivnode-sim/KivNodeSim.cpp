@@ -79,11 +79,15 @@ int Main(int argc, char** argv)
         "play a whole camera session through the node and judge it (exit 0 only when every check holds)");
     CLI::Option* scenario =
         runCommand
-            ->add_option("--scenario", run.scenarioFile, "play this scenario (JSON) instead of the default")
-            ->check(CLI::ExistingFile);
+            ->add_option("--scenario", run.scenarioFile,
+                         "play this scenario: a JSON file or a built-in scenario's name (--list-scenarios)")
+            ->type_name("FILE|NAME");
+    CLI::Option* listScenarios =
+        runCommand->add_flag("--list-scenarios", run.listScenarios, "list the built-in scenarios and stop");
     CLI::Option* writeScenario =
         runCommand
-            ->add_option("--write-scenario", run.writeScenarioFile, "write the default scenario and stop")
+            ->add_option("--write-scenario", run.writeScenarioFile,
+                         "write the scenario (the default, or the one --scenario names) and stop")
             ->type_name("FILE");
     runCommand
         ->add_option("--trace", run.traceFile, "write a Chrome trace-event file (opens in the Perfetto UI)")
@@ -119,7 +123,48 @@ int Main(int argc, char** argv)
             ->add_option("--replay", run.replayFile,
                          "play a recorded session again and list where the node now differs")
             ->check(CLI::ExistingFile);
-    scenario->excludes(writeScenario);
+    CLI::Option* video =
+        runCommand
+            ->add_option(
+                "--video", run.videoFile,
+                "play this video (any format the system's FFmpeg reads) through the default session, "
+                "with the OpenCV framework (faces, people, tracking after the touch)")
+            ->check(CLI::ExistingFile);
+    CLI::Option* dump =
+        runCommand
+            ->add_option("--dump", run.dumpPath,
+                         "play a raw camera dump (a file of frames back to back, or a folder of one file per "
+                         "frame) the same way")
+            ->check(CLI::ExistingPath);
+    CLI::Option* dumpFormat = runCommand
+                                  ->add_option("--dump-format", run.dumpFormat,
+                                               "the dump's pixel format: nv12 (default), nv21, i420")
+                                  ->type_name("FORMAT");
+    CLI::Option* dumpSize = runCommand->add_option("--dump-size", run.dumpSize, "the dump's frame size")
+                                ->type_name("WIDTHxHEIGHT");
+    CLI::Option* dumpStride =
+        runCommand
+            ->add_option("--dump-stride", run.dumpStride, "bytes per row of the dump (default: the width)")
+            ->type_name("BYTES");
+    CLI::Option* dumpSlice = runCommand
+                                 ->add_option("--dump-slice-height", run.dumpSliceHeight,
+                                              "rows per plane of the dump (default: the height)")
+                                 ->type_name("ROWS");
+    CLI::Option* frames =
+        runCommand
+            ->add_option("--frames", run.frames, "frames to play (default: as many as the footage holds)")
+            ->check(CLI::Range(1, 100000));
+    CLI::Option* loop = runCommand->add_flag("--loop", run.loop, "start the footage again at its end");
+    for (CLI::Option* option : {dumpFormat, dumpSize, dumpStride, dumpSlice}) {
+        option->needs(dump);
+    }
+    dump->needs(dumpSize);
+    for (CLI::Option* option : {frames, loop}) {
+        option->excludes(scenario);
+    }
+    video->excludes(dump)->excludes(scenario)->excludes(replay);
+    dump->excludes(scenario)->excludes(replay);
+    listScenarios->excludes(scenario)->excludes(writeScenario);
     replay->excludes(scenario)->excludes(writeScenario)->excludes(record);
 
     try {

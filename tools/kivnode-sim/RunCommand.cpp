@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <filesystem>
+
+#include "tools/kivnode-sim/BuiltinScenarios.h"
+#include "tools/kivnode-sim/FootageScene.h"
+#include "tools/kivnode-sim/FootageSnapshot.h"
 #include "tools/kivnode-sim/JunitReport.h"
 #include "tools/kivnode-sim/MetadataWriter.h"
 #include "tools/kivnode-sim/ReportPage.h"
@@ -60,7 +65,11 @@ bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record,
     FeedSession(record, &series, &picker);
     std::vector<Snapshot> snapshots;
     if (!options.snapshotFolder.empty() || !options.reportFolder.empty()) {
-        snapshots = DrawSessionSnapshots(record.scenario, picker.Chosen(), options.snapshotScale, &error);
+        snapshots =
+            HasGroundTruth(record.scenario)
+                ? DrawSessionSnapshots(record.scenario, picker.Chosen(), options.snapshotScale, &error)
+                : DrawFootageSnapshots(record, FootageSnapshotFrames(record, options.snapshotFrames),
+                                       options.snapshotScale, &error);
         if (snapshots.empty() && !error.empty()) {
             fail();
         }
@@ -102,18 +111,107 @@ bool WriteOutputs(const RunOptions& options, const SessionRecord& record,
     return ok;
 }
 
+// `--scenario`: a file of that name first, then the built-in scenarios.
+bool LoadScenario(const std::string& name, Scenario* scenario, std::ostream& err)
+{
+    std::error_code ignored;
+    if (std::filesystem::exists(name, ignored)) {
+        ScenarioError error;
+        if (!ReadScenarioFile(name, scenario, &error)) {
+            err << "kivnode-sim run: " << error.Message() << "\n";
+            return false;
+        }
+        return true;
+    }
+    if (FindBuiltinScenario(name, scenario)) {
+        return true;
+    }
+    std::string names;
+    for (const BuiltinScenario& builtin : BuiltinScenarios()) {
+        names += std::string(names.empty() ? "" : ", ") + builtin.name;
+    }
+    err << "kivnode-sim run: --scenario " << name << ": no such file, and no built-in scenario of that name ("
+        << names << ")\n";
+    return false;
+}
+
 } // namespace
+
+bool FootageScenarioFromOptions(const RunOptions& options, Scenario* scenario, std::string* error)
+{
+    SceneSource scene;
+    scene.loop = options.loop;
+    if (!options.videoFile.empty()) {
+        scene.kind = SceneKind::Video;
+        scene.path = options.videoFile;
+    } else {
+        scene.kind     = SceneKind::RawDump;
+        scene.path     = options.dumpPath;
+        unsigned width = 0, height = 0;
+        char tail = 0;
+        if (std::sscanf(options.dumpSize.c_str(), "%ux%u%c", &width, &height, &tail) != 2) {
+            *error = "--dump needs --dump-size WIDTHxHEIGHT (got \"" + options.dumpSize + "\")";
+            return false;
+        }
+        if (!KivSim::RawFormatFromName(options.dumpFormat, &scene.dump.format)) {
+            *error = "--dump-format: one of nv12, nv21, i420 (got \"" + options.dumpFormat + "\")";
+            return false;
+        }
+        scene.dump.width       = width;
+        scene.dump.height      = height;
+        scene.dump.stride      = options.dumpStride != 0 ? options.dumpStride : width;
+        scene.dump.sliceHeight = options.dumpSliceHeight != 0 ? options.dumpSliceHeight : height;
+    }
+    uint32_t frames = options.frames;
+    if (frames == 0) {
+        std::unique_ptr<KivSim::SimSceneSource> source = OpenFootage(scene, error);
+        if (!source) {
+            return false;
+        }
+        frames = source->Length();
+        if (frames == 0) {
+            *error = scene.path + ": the footage does not tell its length; give --frames";
+            return false;
+        }
+    }
+    *scenario = FootageScenario(scene, frames);
+    return true;
+}
 
 int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& err)
 {
-    Scenario scenario = DefaultScenario();
+    if (options.listScenarios) {
+        for (const BuiltinScenario& builtin : BuiltinScenarios()) {
+            out << builtin.name
+                << std::string(18 - std::min<size_t>(17, std::string(builtin.name).size()), ' ')
+                << builtin.summary << "\n";
+        }
+        return kRunHolds;
+    }
+    Scenario scenario  = DefaultScenario();
+    const bool footage = !options.videoFile.empty() || !options.dumpPath.empty();
+    if (!footage && (options.frames != 0 || options.loop)) {
+        err << "kivnode-sim run: --frames and --loop are for footage (--video or --dump)\n";
+        return kRunBadRequest;
+    }
+    if (footage && options.replayFile.empty()) {
+        std::string error;
+        if (!FootageScenarioFromOptions(options, &scenario, &error)) {
+            err << "kivnode-sim run: " << error << "\n";
+            return kRunBadRequest;
+        }
+    } else if (!options.scenarioFile.empty() && options.replayFile.empty() &&
+               !LoadScenario(options.scenarioFile, &scenario, err)) {
+        return kRunBadRequest;
+    }
     if (!options.writeScenarioFile.empty()) {
         std::string error;
         if (!WriteScenarioFile(options.writeScenarioFile, scenario, &error)) {
             err << "kivnode-sim run: " << error << "\n";
             return kRunFails;
         }
-        out << "kivnode-sim run: wrote the default scenario to " << options.writeScenarioFile << "\n";
+        out << "kivnode-sim run: wrote the " << (footage ? "footage" : scenario.name) << " scenario to "
+            << options.writeScenarioFile << "\n";
         return kRunHolds;
     }
     nlohmann::json recording;
@@ -121,12 +219,6 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
         std::string error;
         if (!ReadRecording(options.replayFile, &recording, &scenario, &error)) {
             err << "kivnode-sim run: " << error << "\n";
-            return kRunBadRequest;
-        }
-    } else if (!options.scenarioFile.empty()) {
-        ScenarioError error;
-        if (!ReadScenarioFile(options.scenarioFile, &scenario, &error)) {
-            err << "kivnode-sim run: " << error.Message() << "\n";
             return kRunBadRequest;
         }
     }

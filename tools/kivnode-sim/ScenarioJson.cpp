@@ -1,133 +1,25 @@
 #include "tools/kivnode-sim/ScenarioJson.h"
 
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
 
 #include "sim/framework/SimDetector.h"
+#include "tools/kivnode-sim/ScenarioFieldReader.h"
+#include "tools/kivnode-sim/ScenarioPhoneJson.h"
 
 namespace KivNodeSim {
 namespace {
 
 using nlohmann::json;
+using Reader = ScenarioFieldReader;
 
 json RectJson(const Rect& r)
 {
     return json::array({r.left, r.top, r.right, r.bottom});
 }
-
-// Walks a document and stops at the first field that is not what it should
-// be, remembering its path.
-class Reader {
-public:
-    explicit Reader(ScenarioError* error) : m_error(error) {}
-
-    bool Fail(const std::string& path, const std::string& expected)
-    {
-        m_error->path     = path;
-        m_error->expected = expected;
-        return false;
-    }
-
-    bool Object(const json& value, const std::string& path, const std::set<std::string>& known)
-    {
-        if (!value.is_object()) {
-            return Fail(path, "an object");
-        }
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            if (known.count(it.key()) == 0) {
-                std::string names;
-                for (const std::string& name : known) {
-                    names += (names.empty() ? "" : ", ") + name;
-                }
-                return Fail(path + "." + it.key(), "no such field; known fields: " + names);
-            }
-        }
-        return true;
-    }
-
-    bool Array(const json& value, const std::string& path)
-    {
-        return value.is_array() || Fail(path, "an array");
-    }
-
-    template <typename T>
-    bool Integer(const json& value, const std::string& path, T* out, int64_t low, int64_t high)
-    {
-        if (!value.is_number_integer()) {
-            return Fail(path, "an integer from " + std::to_string(low) + " to " + std::to_string(high));
-        }
-        const int64_t v = value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(high)
-                              ? high + 1
-                              : value.get<int64_t>();
-        if (v < low || v > high) {
-            return Fail(path, "an integer from " + std::to_string(low) + " to " + std::to_string(high));
-        }
-        *out = static_cast<T>(v);
-        return true;
-    }
-
-    bool Number(const json& value, const std::string& path, double* out, double low, double high)
-    {
-        if (!value.is_number() || value.get<double>() < low || value.get<double>() > high) {
-            std::ostringstream range;
-            range << "a number from " << low << " to " << high;
-            return Fail(path, range.str());
-        }
-        *out = value.get<double>();
-        return true;
-    }
-
-    bool String(const json& value, const std::string& path, std::string* out)
-    {
-        if (!value.is_string()) {
-            return Fail(path, "a string");
-        }
-        *out = value.get<std::string>();
-        return true;
-    }
-
-    bool RectValue(const json& value, const std::string& path, Rect* out)
-    {
-        const int64_t limit = std::numeric_limits<int32_t>::max();
-        if (!value.is_array() || value.size() != 4) {
-            return Fail(path, "an array of four integers [left, top, right, bottom]");
-        }
-        return Integer(value[0], path + "[0]", &out->left, -limit, limit) &&
-               Integer(value[1], path + "[1]", &out->top, -limit, limit) &&
-               Integer(value[2], path + "[2]", &out->right, -limit, limit) &&
-               Integer(value[3], path + "[3]", &out->bottom, -limit, limit);
-    }
-
-    bool SizeValue(const json& value, const std::string& path, Size* out)
-    {
-        if (!Object(value, path, {"width", "height"})) {
-            return false;
-        }
-        return (!value.contains("width") ||
-                Integer(value["width"], path + ".width", &out->width, 16, 8192)) &&
-               (!value.contains("height") ||
-                Integer(value["height"], path + ".height", &out->height, 16, 8192));
-    }
-
-    // Calls `each` for every element of an array field, with its path.
-    template <typename F> bool Each(const json& value, const std::string& path, F each)
-    {
-        if (!Array(value, path)) {
-            return false;
-        }
-        for (size_t i = 0; i < value.size(); ++i) {
-            if (!each(value[i], path + "[" + std::to_string(i) + "]")) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    ScenarioError* m_error;
-};
 
 constexpr int64_t kMaxFrames   = 100000;
 constexpr int64_t kMaxOffset   = 8192;  // active-array pixels, the largest sensor side
@@ -200,17 +92,103 @@ json ScenarioToJson(const Scenario& s)
                      {"flushSkips", s.faults.flushSkips},
                      {"touchOffset", {{"x", s.faults.touchOffsetX}, {"y", s.faults.touchOffsetY}}},
                      {"shrunkTagCounts", shrunk}};
+    if (s.scene.kind != SceneKind::Synthetic) {
+        json scene = {{"kind", SceneKindName(s.scene.kind)}, {"path", s.scene.path}, {"loop", s.scene.loop}};
+        if (s.scene.kind == SceneKind::RawDump) {
+            scene["format"]      = KivSim::RawFormatName(s.scene.dump.format);
+            scene["width"]       = s.scene.dump.width;
+            scene["height"]      = s.scene.dump.height;
+            scene["stride"]      = s.scene.dump.stride;
+            scene["sliceHeight"] = s.scene.dump.sliceHeight;
+        }
+        doc["scene"] = scene;
+    }
+    doc["detector"] = DetectorName(s.detector);
+    if (!s.faceCascade.empty()) {
+        doc["faceCascade"] = s.faceCascade;
+    }
+    PhoneFieldsToJson(s, &doc);
     return doc;
 }
+
+namespace {
+
+bool ReadScene(Reader& r, const json& doc, SceneSource* scene)
+{
+    const std::string path = "$.scene";
+    if (!r.Object(doc, path,
+                  {"kind", "path", "loop", "format", "width", "height", "stride", "sliceHeight"})) {
+        return false;
+    }
+    std::string kind;
+    if (!doc.contains("kind") || !r.String(doc["kind"], path + ".kind", &kind) ||
+        !SceneKindFromName(kind, &scene->kind)) {
+        return r.Fail(path + ".kind", "one of \"synthetic\", \"video\", \"dump\"");
+    }
+    if (doc.contains("path") && !r.String(doc["path"], path + ".path", &scene->path)) {
+        return false;
+    }
+    if (doc.contains("loop")) {
+        if (!doc["loop"].is_boolean()) {
+            return r.Fail(path + ".loop", "true or false");
+        }
+        scene->loop = doc["loop"].get<bool>();
+    }
+    if (scene->kind != SceneKind::RawDump) {
+        return true;
+    }
+    std::string format = "nv12";
+    if (doc.contains("format") && (!r.String(doc["format"], path + ".format", &format) ||
+                                   !KivSim::RawFormatFromName(format, &scene->dump.format))) {
+        return r.Fail(path + ".format", "one of \"nv12\", \"nv21\", \"i420\"");
+    }
+    KivSim::SimRawLayout& dump = scene->dump;
+    if (!doc.contains("width") || !doc.contains("height")) {
+        return r.Fail(path, "the dump's width and height");
+    }
+    if (!r.Integer(doc["width"], path + ".width", &dump.width, 2, 16384) ||
+        !r.Integer(doc["height"], path + ".height", &dump.height, 2, 16384)) {
+        return false;
+    }
+    dump.stride      = dump.width;
+    dump.sliceHeight = dump.height;
+    if ((doc.contains("stride") && !r.Integer(doc["stride"], path + ".stride", &dump.stride, 2, 65536)) ||
+        (doc.contains("sliceHeight") &&
+         !r.Integer(doc["sliceHeight"], path + ".sliceHeight", &dump.sliceHeight, 2, 65536))) {
+        return false;
+    }
+    const std::string problem = dump.Problem();
+    return problem.empty() || r.Fail(path, "a usable layout (" + problem + ")");
+}
+
+} // namespace
 
 bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
 {
     Reader r(error);
-    Scenario s = DefaultScenario();
-    if (!r.Object(doc, "$",
-                  {"name", "cameraId", "sensor", "analysis", "preview", "instances", "frames", "fps",
-                   "sceneModes", "object", "flushBeforeFrames", "streamCycles", "slowAnalysisFrames",
-                   "slowAnalysisMs", "touches", "captures", "faults"})) {
+    Scenario s                   = DefaultScenario();
+    std::set<std::string> fields = {"name",
+                                    "cameraId",
+                                    "sensor",
+                                    "analysis",
+                                    "preview",
+                                    "instances",
+                                    "frames",
+                                    "fps",
+                                    "sceneModes",
+                                    "object",
+                                    "flushBeforeFrames",
+                                    "streamCycles",
+                                    "slowAnalysisFrames",
+                                    "slowAnalysisMs",
+                                    "touches",
+                                    "captures",
+                                    "faults",
+                                    "scene",
+                                    "detector",
+                                    "faceCascade"};
+    fields.insert(PhoneFieldNames().begin(), PhoneFieldNames().end());
+    if (!r.Object(doc, "$", fields)) {
         return false;
     }
     auto has = [&doc](const char* key) { return doc.contains(key); };
@@ -271,9 +249,9 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
         const json& object = doc["object"];
         if (!r.Object(object, "$.object", {"width", "height", "brightness", "waypoints"}) ||
             (object.contains("width") &&
-             !r.Integer(object["width"], "$.object.width", &s.object.width, 1, 8192)) ||
+             !r.Integer(object["width"], "$.object.width", &s.object.width, 0, 8192)) ||
             (object.contains("height") &&
-             !r.Integer(object["height"], "$.object.height", &s.object.height, 1, 8192)) ||
+             !r.Integer(object["height"], "$.object.height", &s.object.height, 0, 8192)) ||
             (object.contains("brightness") &&
              !r.Integer(object["brightness"], "$.object.brightness", &s.object.brightness,
                         KivSim::SimDetector::kDefaultThreshold, 255))) {
@@ -391,10 +369,11 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
         }
     }
     if (has("faults")) {
-        const json& faults = doc["faults"];
-        if (!r.Object(faults, "$.faults",
-                      {"detectorBoxScale", "droppedRequests", "bridgeInitFails", "flushSkips", "touchOffset",
-                       "shrunkTagCounts"}) ||
+        const json& faults               = doc["faults"];
+        std::set<std::string> faultNames = {"detectorBoxScale", "droppedRequests", "bridgeInitFails",
+                                            "flushSkips",       "touchOffset",     "shrunkTagCounts"};
+        faultNames.insert(PhoneFaultNames().begin(), PhoneFaultNames().end());
+        if (!r.Object(faults, "$.faults", faultNames) ||
             (faults.contains("detectorBoxScale") &&
              !r.Number(faults["detectorBoxScale"], "$.faults.detectorBoxScale", &s.faults.detectorBoxScale,
                        0.01, 100.0))) {
@@ -483,7 +462,18 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
             return false;
         }
     }
-    if (!ValidateScenario(s, error)) {
+    if (has("scene") && !ReadScene(r, doc["scene"], &s.scene)) {
+        return false;
+    }
+    std::string detector;
+    if (has("detector") &&
+        (!r.String(doc["detector"], "$.detector", &detector) || !DetectorFromName(detector, &s.detector))) {
+        return r.Fail("$.detector", "one of \"synthetic\", \"footage\"");
+    }
+    if (has("faceCascade") && !r.String(doc["faceCascade"], "$.faceCascade", &s.faceCascade)) {
+        return false;
+    }
+    if (!PhoneFieldsFromJson(r, doc, &s) || !ValidateScenario(s, error)) {
         return false;
     }
     *out = s;
@@ -521,8 +511,15 @@ bool ValidateScenario(const Scenario& s, ScenarioError* error)
     if (analysis == 0 && !s.slowAnalysisFrames.empty()) {
         return r.Fail("$.slowAnalysisFrames", "no slow frames, or an analysis instance (257) to have them");
     }
-    if (s.object.waypoints.empty()) {
-        return r.Fail("$.object.waypoints", "at least one waypoint");
+    if (s.scene.kind != SceneKind::Synthetic && s.scene.path.empty()) {
+        return r.Fail("$.scene.path", "the footage's file or folder");
+    }
+    if (s.scene.kind == SceneKind::Synthetic && s.detector == DetectorKind::Footage) {
+        return r.Fail("$.detector",
+                      "\"synthetic\" on the synthetic scene (the footage detector is for footage)");
+    }
+    if (HasGroundTruth(s) && s.object.waypoints.empty() && s.faces.empty()) {
+        return r.Fail("$.object.waypoints", "at least one waypoint, or faces in the scene");
     }
     if (s.analysis.width > s.sensor.width || s.analysis.height > s.sensor.height) {
         return r.Fail("$.analysis", "a size no larger than the sensor's");
@@ -557,7 +554,7 @@ bool ValidateScenario(const Scenario& s, ScenarioError* error)
             return false;
         }
     }
-    return true;
+    return ValidatePhoneFields(r, s);
 }
 
 bool ReadScenarioFile(const std::string& file, Scenario* scenario, ScenarioError* error)
@@ -574,7 +571,16 @@ bool ReadScenarioFile(const std::string& file, Scenario* scenario, ScenarioError
         error->expected = "a JSON document (the file does not parse)";
         return false;
     }
-    return ScenarioFromJson(doc, scenario, error);
+    if (!ScenarioFromJson(doc, scenario, error)) {
+        return false;
+    }
+    // Footage named in a scenario file lies beside the file unless the path is absolute.
+    const std::filesystem::path footage(scenario->scene.path);
+    if (!footage.empty() && footage.is_relative()) {
+        scenario->scene.path =
+            (std::filesystem::path(file).parent_path() / footage).lexically_normal().string();
+    }
+    return true;
 }
 
 bool WriteScenarioFile(const std::string& file, const Scenario& scenario, std::string* error)

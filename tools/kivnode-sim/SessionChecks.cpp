@@ -7,17 +7,15 @@
 
 #include "platform/chi/ChiLog.h"
 #include "sim/host/SimHostLog.h"
+#include "tools/kivnode-sim/CameraPlan.h"
+#include "tools/kivnode-sim/PhoneChecks.h"
+#include "tools/kivnode-sim/RoundTrip.h"
 
 namespace KivNodeSim {
 namespace {
 
 constexpr uint32_t kAnalysisInstance = 257;
 constexpr const char* kAutoTrackTag  = "com.zentavo.capture.metadata.autoTrackInfos";
-// Scene modes in which the analysis transform is time-monitored.
-bool MonitoredScene(int32_t mode)
-{
-    return mode == 0 || mode == 19 || mode == 23 || mode == 28;
-}
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {
@@ -199,17 +197,6 @@ CheckResult CheckTouch(const SessionRecord& record)
                       " touch request(s) arrived in analysis-image pixels as expected");
 }
 
-bool LoggedTimeout(const SessionRecord& record, uint32_t frame)
-{
-    const std::string needle = "current frameNumber: " + std::to_string(frame) + ", timeout occured";
-    for (const LogLine& line : record.nodeLog) {
-        if (line.message.find(needle) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 CheckResult CheckTimeout(const SessionRecord& record)
 {
     const Scenario& s = record.scenario;
@@ -236,7 +223,7 @@ CheckResult CheckTimeout(const SessionRecord& record)
         // The next request the node monitors must run on the pool again.
         for (uint32_t next = frame + 1; next <= s.frames; ++next) {
             const RequestRecord* after = FindRequest(record, kAnalysisInstance, next);
-            if (after == nullptr || !MonitoredScene(SceneModeAt(s, next))) {
+            if (after == nullptr || !MonitoredSceneMode(SceneModeAt(s, next))) {
                 continue;
             }
             if (after->path != RequestPath::Framework) {
@@ -275,7 +262,7 @@ CheckResult CheckFlush(const SessionRecord& record)
                               "frame " + std::to_string(frame) + ": not served through the framework");
             }
             const bool shouldMonitor =
-                after == 5 && MonitoredScene(SceneModeAt(s, frame)) && !Has(s.flushBeforeFrames, frame);
+                after == 5 && MonitoredSceneMode(SceneModeAt(s, frame)) && !Has(s.flushBeforeFrames, frame);
             if (after < 5 && r->monitored) {
                 return Result(CheckName::kFlushUnmonitored, false,
                               "frame " + std::to_string(frame) + ": request " + std::to_string(after) +
@@ -359,6 +346,17 @@ const char* PathName(RequestPath path)
     return "unknown";
 }
 
+bool LoggedTimeout(const SessionRecord& record, uint32_t frame)
+{
+    const std::string needle = "current frameNumber: " + std::to_string(frame) + ", timeout occured";
+    for (const LogLine& line : record.nodeLog) {
+        if (line.message.find(needle) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const RequestRecord* FindRequest(const SessionRecord& record, uint32_t instance, uint32_t frame)
 {
     for (const RequestRecord& r : record.requests) {
@@ -392,6 +390,9 @@ std::vector<int64_t> Int64Values(const PublishedValue& value)
 std::vector<BoxError> TrackedBoxErrors(const SessionRecord& record)
 {
     std::vector<BoxError> errors;
+    if (!HasGroundTruth(record.scenario)) {
+        return errors; // footage: there is no truth to be off from
+    }
     for (const auto& entry : record.analysis) {
         if (!entry.second.reportedAutoTrack) {
             continue;
@@ -409,7 +410,7 @@ std::vector<BoxError> TrackedBoxErrors(const SessionRecord& record)
         e.frame     = entry.first;
         e.published = Rect{static_cast<int32_t>(values[5]), static_cast<int32_t>(values[6]),
                            static_cast<int32_t>(values[7]), static_cast<int32_t>(values[8])};
-        e.truth     = ObjectBoxAt(record.scenario, entry.first);
+        e.truth     = SceneObjectBoxAt(record.scenario, TouchedObject(record.scenario), entry.first);
         e.error     = std::max(
                 {std::abs(e.published.left - e.truth.left), std::abs(e.published.top - e.truth.top),
                  std::abs(e.published.right - e.truth.right), std::abs(e.published.bottom - e.truth.bottom)});
@@ -430,24 +431,53 @@ bool BoxOnTruth(const Scenario& s, const Rect& published, const Rect& truth)
 
 std::vector<int64_t> ExpectedTouch(const Scenario& s, const TouchRequest& touch)
 {
-    // No stabilisation, a sensor output equal to the active array and the
-    // whole of it shown in the analysis image: one uniform scale per axis,
-    // truncated, then clamped to the image, as a host integrator computes it.
-    auto toSmall = [](int32_t value, float scale) {
-        const float v = static_cast<float>(value) / scale;
-        return v <= 0.0f ? 0 : static_cast<int32_t>(v);
-    };
-    const float sx       = static_cast<float>(s.sensor.width) / static_cast<float>(s.analysis.width);
-    const float sy       = static_cast<float>(s.sensor.height) / static_cast<float>(s.analysis.height);
-    const int32_t left   = toSmall(touch.region.left, sx);
-    const int32_t top    = toSmall(touch.region.top, sy);
-    const int32_t right  = left + toSmall(touch.region.right - touch.region.left, sx);
-    const int32_t bottom = top + toSmall(touch.region.bottom - touch.region.top, sy);
+    // A host integrator's arithmetic, in single precision with the node's
+    // truncations: the stabilisation margin taken off (centred), the sensor
+    // output equal to the active array, then the part of it the analysis
+    // image showed, one uniform scale per axis, clamped to the image. The
+    // node translates with the geometry of the request it published last,
+    // the frame before the touch.
+    auto down  = [](float v) { return v <= 0.0f ? 0 : static_cast<int32_t>(v); };
+    float left = static_cast<float>(touch.region.left), top = static_cast<float>(touch.region.top);
+    float width  = static_cast<float>(touch.region.right - touch.region.left);
+    float height = static_cast<float>(touch.region.bottom - touch.region.top);
+    if (s.eis.enabled && touch.frame > 1) {
+        // The realtime stabiliser's margin is reported in whole even pixels,
+        // and its horizontal ratio serves both axes.
+        const float mx         = s.eis.lookAhead
+                                     ? static_cast<float>(s.eis.marginX)
+                                     : static_cast<float>(
+                                   static_cast<uint32_t>(std::lround(s.eis.marginX * s.sensor.width)) & ~1u) /
+                                   static_cast<float>(s.sensor.width);
+        const float my         = s.eis.lookAhead ? static_cast<float>(s.eis.marginY) : mx;
+        const float scaledLeft = (1.0f - mx) * left;
+        const float scaledTop  = (1.0f - my) * top;
+        width                  = static_cast<float>(static_cast<int32_t>((1.0f - mx) * width));
+        height                 = static_cast<float>(static_cast<int32_t>((1.0f - my) * height));
+        left                   = static_cast<float>(
+            static_cast<int32_t>(std::fma(mx * 0.5f, static_cast<float>(s.sensor.width), scaledLeft)));
+        top = static_cast<float>(
+            static_cast<int32_t>(std::fma(mx * 0.5f, static_cast<float>(s.sensor.height), scaledTop)));
+    }
+    const std::vector<KivSim::SimCameraFrame> plan = PlanCameras(s);
+    const KivSim::SimCameraFrame& before = CameraFrameOf(plan, touch.frame > 1 ? touch.frame - 1 : 1);
+    const CHIRectangle view              = before.secondRunning ? before.secondView : before.masterView;
+    // The view fitted to the analysis image's aspect, as the node fits it.
+    const float cw = static_cast<float>(s.analysis.width), ch = static_cast<float>(s.analysis.height);
+    const float rw = static_cast<float>(view.width) / cw, rh = static_cast<float>(view.height) / ch;
+    const float r   = rw > rh ? rh : rw;
+    const auto mapW = static_cast<int32_t>(r * cw), mapH = static_cast<int32_t>(r * ch);
+    const int32_t mapLeft = view.left + (view.width - mapW) / 2, mapTop = view.top + (view.height - mapH) / 2;
+    const float sx = static_cast<float>(mapW) / cw, sy = static_cast<float>(mapH) / ch;
+    const int32_t x      = down(static_cast<float>(static_cast<int32_t>(left) - mapLeft) / sx);
+    const int32_t y      = down(static_cast<float>(static_cast<int32_t>(top) - mapTop) / sy);
+    const int32_t right  = x + down(width / sx);
+    const int32_t bottom = y + down(height / sy);
     auto clamp = [](int32_t v, uint32_t high) { return std::clamp(v, 0, static_cast<int32_t>(high)); };
     return {1,
             0,
-            clamp(left, s.analysis.width),
-            clamp(top, s.analysis.height),
+            clamp(x, s.analysis.width),
+            clamp(y, s.analysis.height),
             clamp(right, s.analysis.width),
             clamp(bottom, s.analysis.height),
             0,
@@ -459,8 +489,17 @@ std::vector<CheckResult> JudgeSession(const SessionRecord& record)
     if (!record.setupError.empty()) {
         return {Result(CheckName::kServedOnce, false, "the session could not start: " + record.setupError)};
     }
-    return {CheckServedOnce(record), CheckNoError(record), CheckTrackedBox(record), CheckTouch(record),
-            CheckTimeout(record),    CheckFlush(record),   CheckCounts(record)};
+    // Footage has no ground truth: what it can be judged on is the round trip.
+    const CheckResult tracked       = HasGroundTruth(record.scenario)
+                                          ? CheckTrackedBox(record)
+                                          : NotApplicable(CheckName::kTrackedBox, "footage has no ground truth");
+    std::vector<CheckResult> checks = {CheckServedOnce(record), CheckNoError(record),  tracked,
+                                       CheckTouch(record),      CheckTimeout(record),  CheckFlush(record),
+                                       CheckCounts(record),     CheckRoundTrip(record)};
+    for (CheckResult& check : JudgePhoneSession(record)) {
+        checks.push_back(std::move(check));
+    }
+    return checks;
 }
 
 bool AllHold(const std::vector<CheckResult>& checks)

@@ -26,6 +26,7 @@ inline constexpr const char* kTouch            = "touch-to-track region reaches 
 inline constexpr const char* kTimeout          = "time-out frame completes, the pool serves the next";
 inline constexpr const char* kFlushUnmonitored = "the four requests after a flush are not monitored";
 inline constexpr const char* kCounts           = "no published count exceeds its catalogue count";
+inline constexpr const char* kRoundTrip        = "every reported box comes back in its request's publication";
 } // namespace CheckName
 
 std::vector<CheckResult> JudgeSession(const SessionRecord& record);
@@ -45,6 +46,8 @@ std::vector<BoxError> TrackedBoxErrors(const SessionRecord& record);
 bool BoxOnTruth(const Scenario& scenario, const Rect& published, const Rect& truth);
 // The box the node should publish for a touch region, in analysis-image pixels.
 std::vector<int64_t> ExpectedTouch(const Scenario& scenario, const TouchRequest& touch);
+// Whether the node reported that the analysis transform of this frame timed out.
+bool LoggedTimeout(const SessionRecord& record, uint32_t frame);
 const RequestRecord* FindRequest(const SessionRecord& record, uint32_t instance, uint32_t frame);
 const PublishedValue* FindPublished(const RequestRecord& request, const std::string& tagName);
 std::vector<int64_t> Int64Values(const PublishedValue& value);

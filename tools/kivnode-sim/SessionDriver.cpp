@@ -9,14 +9,20 @@
 #include <set>
 
 #include "sim/framework/SimFramework.h"
+#include "sim/host/SimCameraConfigs.h"
+#include "sim/host/SimCameraFrame.h"
+#include "sim/host/SimDualCamera.h"
 #include "sim/host/SimHost.h"
 #include "sim/host/SimImageList.h"
 #include "sim/host/SimRequestDriver.h"
-#include "sim/host/SimSceneRenderer.h"
+#include "sim/host/SimSceneView.h"
+#include "tools/kivnode-sim/CameraPlan.h"
 #include "tools/kivnode-sim/CameraSetup.h"
 #include "tools/kivnode-sim/CatalogueRegistration.h"
+#include "tools/kivnode-sim/FootageScene.h"
 #include "tools/kivnode-sim/FrameworkScript.h"
 #include "tools/kivnode-sim/HostThread.h"
+#include "tools/kivnode-sim/PhoneSetup.h"
 #include "tools/kivnode-sim/SessionTap.h"
 
 namespace KivNodeSim {
@@ -25,7 +31,6 @@ namespace {
 // Android tags the host sets per request.
 constexpr uint32_t kSensorTimestampTag  = 0x000e0010;
 constexpr uint32_t kAeTargetFpsRangeTag = 0x00010005;
-constexpr uint32_t kZoomRatioTag        = 0x0001002f;
 constexpr const char* kCaptureSection   = "com.zentavo.capture.metadata";
 constexpr uint8_t kOutputSentinel       = 0x5a;
 // A request that has not come back by then is stuck inside the node.
@@ -50,6 +55,13 @@ KivSim::SimImageShape ShapeFor(const Size& size)
     return shape;
 }
 
+// The scene mode the host reports: the session's, unless a fault renumbers it.
+int32_t HostSceneMode(const Scenario& s, uint32_t frame)
+{
+    const int32_t mode = SceneModeAt(s, frame);
+    return mode == s.faults.sceneModeRemap.from ? s.faults.sceneModeRemap.to : mode;
+}
+
 struct NodeState {
     ScenarioInstance instance;
     CHIHANDLE handle = nullptr;
@@ -72,7 +84,7 @@ struct NodeState {
 class Session {
 public:
     Session(const Scenario& scenario, const SessionOptions& options)
-        : m_scenario(scenario), m_options(options), m_renderer(scenario.sensor.width, scenario.sensor.height)
+        : m_scenario(scenario), m_options(options), m_plan(PlanCameras(scenario))
     {
         if (options.trace != nullptr && options.trace->IsOpen()) {
             m_trace = std::make_unique<SessionTrace>(*options.trace);
@@ -99,6 +111,10 @@ public:
             if (std::count(m_scenario.flushBeforeFrames.begin(), m_scenario.flushBeforeFrames.end(), frame) !=
                 0) {
                 Flush(frame);
+            }
+            if (m_footage && !m_footage->Next()) {
+                EndOfFootage(frame);
+                break;
             }
             if (!RunFrame(frame)) {
                 return false;
@@ -167,8 +183,23 @@ private:
         const int32_t previewEisCorrection = 0;
         m_host->SetUsecaseProperty("UsecasePreviewPathEISCorrection", &previewEisCorrection,
                                    sizeof(previewEisCorrection));
+        PublishPhoneSetup(*m_host, m_scenario);
 
+        if (!HasGroundTruth(m_scenario)) {
+            m_footage = OpenFootage(m_scenario.scene, &m_record.setupError);
+            if (!m_footage) {
+                return false;
+            }
+            m_record.footage = m_footage->Describe();
+        }
         m_framework = std::make_unique<FrameworkScript>(m_scenario, *m_host);
+        if (m_scenario.detector == DetectorKind::Footage) {
+            m_analyser = FootageAnalyser::Create(m_scenario, &m_record.setupError);
+            if (!m_analyser) {
+                return false;
+            }
+            m_framework->SetFootageAnalyser(m_analyser.get());
+        }
         m_framework->Install();
         for (uint32_t instance : m_scenario.faults.bridgeInitFails) {
             KivSim::SimFramework::SetInitBridgeResult(instance, false);
@@ -247,36 +278,32 @@ private:
 
     void PublishFrameSettings(uint32_t frame)
     {
-        const int32_t scene = SceneModeAt(m_scenario, frame);
+        const int32_t scene = HostSceneMode(m_scenario, frame);
         m_host->SetTagValue(kCaptureSection, "cameraSceneMode", ChiTagInputPoolFlag, frame, &scene,
                             sizeof(scene));
         const int32_t fpsRange[2] = {static_cast<int32_t>(m_scenario.fps),
                                      static_cast<int32_t>(m_scenario.fps)};
         m_host->Metadata().Set(kAeTargetFpsRangeTag | ChiTagInputPoolFlag, frame, fpsRange, sizeof(fpsRange));
-        const float zoom = 1.0f;
-        m_host->Metadata().Set(kZoomRatioTag | ChiTagInputPoolFlag, frame, &zoom, sizeof(zoom));
-        // The crop the pipeline applied upstream: the whole sensor output, with
-        // its window in both records the node and its face service read.
-        const int32_t w              = static_cast<int32_t>(m_scenario.sensor.width);
-        const int32_t h              = static_cast<int32_t>(m_scenario.sensor.height);
-        const int32_t cropRegions[8] = {0, 0, 0, 0, 0, 0, w, h};
-        m_host->SetTagValue("com.qti.cropregions", "crop_regions", ChiTagInputPoolFlag, frame, cropRegions,
-                            sizeof(cropRegions));
-        const int32_t appliedCrop[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, w, h};
-        m_host->SetTagValue("org.quic.camera.ifecropinfo", "AppliedCrop", 0, frame, appliedCrop,
-                            sizeof(appliedCrop));
         const int64_t timeIndex = frame;
         m_host->SetTagValue(kCaptureSection, "timeIndex", ChiTagInputPoolFlag, frame, &timeIndex,
                             sizeof(timeIndex));
-        // One camera, no switch, no dissolve, no urgent-capture skip: what a
-        // single-camera preview sets on every request.
-        const int32_t noSwitch = 0, noDissolve = 0;
+        // One camera, or the pair's master: what the camera reports for the frame.
+        const KivSim::SimCameraFrame camera = CameraFrame(frame);
+        PublishCameraFrame(*m_host, frame, camera, CameraRequest(camera, camera.master));
+        if (camera.secondRunning) {
+            const uint64_t second = SecondCameraRequestId(frame);
+            // The other camera's request carries the frame's settings under its own request id.
+            m_host->SetTagValue(kCaptureSection, "cameraSceneMode", ChiTagInputPoolFlag, second, &scene,
+                                sizeof(scene));
+            m_host->Metadata().Set(kAeTargetFpsRangeTag | ChiTagInputPoolFlag, second, fpsRange,
+                                   sizeof(fpsRange));
+            m_host->SetTagValue(kCaptureSection, "timeIndex", ChiTagInputPoolFlag, second, &timeIndex,
+                                sizeof(timeIndex));
+            PublishCameraFrame(*m_host, second, camera, CameraRequest(camera, camera.second));
+        }
+        // No dissolve, no urgent-capture skip: what a preview sets on every request.
+        const int32_t noDissolve   = 0;
         const uint8_t noUrgentSkip = 0;
-        uint8_t opticalZoom[64]    = {};
-        std::memcpy(opticalZoom, &m_scenario.cameraId, sizeof(m_scenario.cameraId));
-        m_host->SetTagValue(kCaptureSection, "SATSwitchCameraFlag", 0, frame, &noSwitch, sizeof(noSwitch));
-        m_host->SetTagValue("com.qti.chi.multicameraoutputmetadata", "OutputMetadataOpticalZoom", 0, frame,
-                            opticalZoom, sizeof(opticalZoom));
         m_host->SetTagValue(kCaptureSection, "enableDissolve", ChiTagInputPoolFlag, frame, &noDissolve,
                             sizeof(noDissolve));
         m_host->SetTagValue(kCaptureSection, "urgentcap-skip", ChiTagInputPoolFlag, frame, &noUrgentSkip,
@@ -320,20 +347,77 @@ private:
         m_host->Metadata().Set(tag | ChiTagSessionPoolFlag, 0, values, sizeof(values));
     }
 
-    void Render(NodeState& node, uint32_t frame)
+    // The frame's camera values as the host reports them, faults included.
+    KivSim::SimCameraFrame CameraFrame(uint32_t frame) const
     {
-        const Rect box = ObjectBoxAt(m_scenario, frame);
-        const KivSim::SimBox object{box.left, box.top, box.right, box.bottom};
-        m_renderer.Render(*node.input, object, m_scenario.object.brightness, frame);
+        KivSim::SimCameraFrame camera = CameraFrameOf(m_plan, frame);
+        if (m_scenario.faults.switchFlagDropped) {
+            camera.switchFlag = 0;
+        }
+        return camera;
+    }
+
+    KivSim::SimCameraRequest CameraRequest(const KivSim::SimCameraFrame& camera, uint32_t cameraId) const
+    {
+        KivSim::SimCameraRequest request;
+        request.cameraId = cameraId;
+        request.master   = cameraId == camera.master || m_scenario.faults.secondCameraAsMaster;
+        if (m_scenario.cameras == CameraRig::Dual) {
+            request.streamCrop = true;
+            request.sensorMode = KivSim::SimDualCamera::SensorModeOf(camera.master);
+        } else {
+            request.sensorMode =
+                KivSim::SensorModeInfoValue(0, m_scenario.sensor.width, m_scenario.sensor.height);
+        }
+        return request;
+    }
+
+    // Footage that ends before the scenario does, or cannot be read on: the
+    // session ends with the last frame played, and the record's scenario
+    // keeps only what happened up to there.
+    void EndOfFootage(uint32_t frame)
+    {
+        if (!m_footage->Error().empty()) {
+            m_record.footageError = m_footage->Error();
+        }
+        Scenario& played = m_record.scenario;
+        played.frames    = frame - 1;
+        auto after       = [&played](uint32_t f) { return f > played.frames; };
+        played.touches.erase(std::remove_if(played.touches.begin(), played.touches.end(),
+                                            [&](const TouchRequest& t) { return after(t.frame); }),
+                             played.touches.end());
+        played.captures.erase(std::remove_if(played.captures.begin(), played.captures.end(),
+                                             [&](const CaptureRequest& c) { return after(c.frame); }),
+                              played.captures.end());
+        played.flushBeforeFrames.erase(
+            std::remove_if(played.flushBeforeFrames.begin(), played.flushBeforeFrames.end(), after),
+            played.flushBeforeFrames.end());
+        played.slowAnalysisFrames.erase(
+            std::remove_if(played.slowAnalysisFrames.begin(), played.slowAnalysisFrames.end(), after),
+            played.slowAnalysisFrames.end());
+    }
+
+    void Render(NodeState& node, const RequestRecord& record)
+    {
+        if (m_footage) {
+            m_footage->Render(*node.input);
+            std::memset(node.output->Plane(0, 0), kOutputSentinel, node.output->PlaneSize(0));
+            return;
+        }
+        const KivSim::SimCameraFrame& camera = CameraFrameOf(m_plan, record.frame);
+        KivSim::SimSceneView::Render(*node.input, SceneObjectsAt(m_scenario, record.frame),
+                                     record.secondCamera ? camera.secondView : camera.masterView,
+                                     record.frame);
         std::memset(node.output->Plane(0, 0), kOutputSentinel, node.output->PlaneSize(0));
     }
 
     void Serve(NodeState& node, RequestRecord& record)
     {
         SessionTap& tap = SessionTap::Instance();
-        Render(node, record.frame);
-        record.inputDigest = Digest(node.input->Plane(0, 0), node.input->PlaneSize(0));
-        KivSim::SimRequest request(node.handle, record.frame, record.frame, {node.input->List()},
+        Render(node, record);
+        record.inputDigest       = Digest(node.input->Plane(0, 0), node.input->PlaneSize(0));
+        const uint32_t requestId = record.secondCamera ? SecondCameraRequestId(record.frame) : record.frame;
+        KivSim::SimRequest request(node.handle, record.frame, requestId, {node.input->List()},
                                    {node.output->List()});
         record.sent       = true;
         record.hostThread = node.thread->Name();
@@ -410,17 +494,24 @@ private:
                 if (analysis != (phase == 0) || !SendsRequest(m_scenario, node->instance, frame)) {
                     continue;
                 }
-                m_record.requests.emplace_back();
-                RequestRecord* record = &m_record.requests.back();
-                record->instance      = node->instance.id;
-                record->frame         = frame;
-                if (Dropped(node->instance.id, frame)) {
-                    record->path = RequestPath::NotSent;
-                    continue;
+                // On a transition frame the analysis node also gets the other camera's small image.
+                const bool second = analysis && CameraFrameOf(m_plan, frame).secondRunning;
+                for (int camera = 0; camera < (second ? 2 : 1); ++camera) {
+                    m_record.requests.emplace_back();
+                    RequestRecord* record = &m_record.requests.back();
+                    record->instance      = node->instance.id;
+                    record->frame         = frame;
+                    record->secondCamera  = camera == 1;
+                    record->camera        = record->secondCamera ? CameraFrameOf(m_plan, frame).second
+                                                                 : CameraFrameOf(m_plan, frame).master;
+                    if (Dropped(node->instance.id, frame)) {
+                        record->path = RequestPath::NotSent;
+                        continue;
+                    }
+                    NodeState* state = node.get();
+                    jobs.emplace_back(state->thread->Post([this, state, record] { Serve(*state, *record); }),
+                                      record);
                 }
-                NodeState* state = node.get();
-                jobs.emplace_back(state->thread->Post([this, state, record] { Serve(*state, *record); }),
-                                  record);
             }
             if (!Wait(jobs)) {
                 return false;
@@ -429,7 +520,24 @@ private:
                 SetTouch(nullptr);
             }
         }
+        NoteCameraSwitchWrites(frame);
         return true;
+    }
+
+    // What the preview nodes wrote into the framework's database about the
+    // camera switch while serving this frame.
+    void NoteCameraSwitchWrites(uint32_t frame)
+    {
+        std::shared_ptr<KivSim::SimDatabase> database =
+            KivSim::SimFramework::Database(static_cast<int32_t>(m_scenario.cameraId));
+        for (const KivSim::SimDatabase::Write& write : database->Writes()) {
+            if (IsCameraSwitchKey(write.key) && write.bytes.size() >= sizeof(int32_t)) {
+                int32_t value = 0;
+                std::memcpy(&value, write.bytes.data(), sizeof(value));
+                m_record.switchWrites.push_back({frame, write.key, value});
+            }
+        }
+        database->ClearWrites();
     }
 
     bool Dropped(uint32_t instance, uint32_t frame) const
@@ -472,7 +580,9 @@ private:
             }
         }
         for (RequestRecord& request : m_record.requests) {
-            request.transforms = transforms[{request.instance, request.frame}];
+            const uint32_t number =
+                request.secondCamera ? SecondCameraRequestId(request.frame) : request.frame;
+            request.transforms = transforms[{request.instance, number}];
             if (!request.sent) {
                 request.path = RequestPath::NotSent;
             } else if (request.state == KivSim::SimRequestState::Failed) {
@@ -493,11 +603,13 @@ private:
 
     const Scenario& m_scenario;
     const SessionOptions& m_options;
-    KivSim::SimSceneRenderer m_renderer;
+    const std::vector<KivSim::SimCameraFrame> m_plan;
     SessionRecord m_record;
     std::unique_ptr<SessionTrace> m_trace; // the tap writes to it between Begin and End
     std::unique_ptr<KivSim::SimHost> m_host;
     CHIHANDLE m_session = nullptr;
+    std::unique_ptr<KivSim::SimSceneSource> m_footage; // footage sessions only
+    std::unique_ptr<FootageAnalyser> m_analyser;       // the footage detector, lent to m_framework
     std::unique_ptr<FrameworkScript> m_framework;
     std::vector<std::unique_ptr<NodeState>> m_nodes;
     std::mutex m_timestampMutex;

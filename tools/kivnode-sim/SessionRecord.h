@@ -26,10 +26,14 @@ struct ProcessCall {
     Clock start = 0, end = 0;
 };
 
+// How a published value under one of the host's usecase properties is named:
+// this prefix and the property's name.
+inline constexpr const char* kUsecaseTagPrefix = "usecase.";
+
 // One tag of one set-metadata call the node made on a request's host thread.
 struct PublishedValue {
     uint32_t hostId = 0;
-    std::string name; // "section.tag", or the host id in hex when the host does not know it
+    std::string name; // "section.tag", "usecase.Name", or the host id in hex when the host does not know it
     uint8_t type            = 0;
     uint64_t count          = 0;
     uint64_t requestId      = 0; // what the node put in the tag data
@@ -51,6 +55,8 @@ struct StepSpan {
 struct RequestRecord {
     uint32_t instance             = 0;
     uint32_t frame                = 0;
+    bool secondCamera             = false; // the small image of the camera that is not the master
+    uint32_t camera               = 0;     // the camera whose image the request carries
     bool sent                     = false;
     KivSim::SimRequestState state = KivSim::SimRequestState::Failed;
     uint32_t servedCount          = 0;
@@ -80,6 +86,10 @@ struct AnalysisRecord {
     KivSim::SimDetection reportedBox;              // what was reported, after any injected fault
     std::optional<std::vector<int64_t>> touchSeen; // "tryUserTrackObj" as the framework read it
     bool slow = false;
+    // Footage: every face and body reported for the frame (the tracked
+    // object is reportedBox when reportedAutoTrack is set).
+    std::vector<KivSim::SimDetection> reportedFaces;
+    std::vector<KivSim::SimDetection> reportedBodies;
 };
 
 struct LogLine {
@@ -89,11 +99,20 @@ struct LogLine {
     Clock at = 0;
 };
 
+// One value a node wrote into the framework's database about the camera switch.
+struct SwitchWrite {
+    uint32_t frame = 0;
+    uint32_t key   = 0;
+    int32_t value  = 0;
+};
+
 struct SessionRecord {
     Scenario scenario;
     std::string nodePath;
     bool loaded = false;
-    std::string setupError; // non-empty: the session could not start
+    std::string setupError;   // non-empty: the session could not start
+    std::string footage;      // what the footage was (empty: the synthetic scene)
+    std::string footageError; // non-empty: a footage frame could not be read; the session ended there
     std::map<uint32_t, int32_t> createResults;
     std::map<uint32_t, int32_t> destroyResults;
     std::deque<RequestRecord> requests;          // a deque: the driver keeps pointers to its elements
@@ -102,6 +121,7 @@ struct SessionRecord {
     uint32_t nodeErrors    = 0;   // the larger of the two sinks' counts
     uint32_t hostLogErrors = 0;   // the node's ERROR lines in the host log
     std::vector<PublishedValue> unattributed; // set-metadata calls from threads that serve no request
+    std::vector<SwitchWrite> switchWrites;
     Clock duration = 0;
     bool aborted   = false; // a request never returned; the session stopped there
     std::string abortReason;

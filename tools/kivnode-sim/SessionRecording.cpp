@@ -50,17 +50,23 @@ json RequestJson(const RequestRecord& r)
         published.push_back(
             {{"tag", v.name}, {"count", v.count}, {"digest", Hex(Digest(v.bytes.data(), v.bytes.size()))}});
     }
-    return {{"instance", r.instance},      {"frame", r.frame},
-            {"input", Hex(r.inputDigest)}, {"state", r.sent ? StateName(r.state) : "not sent"},
-            {"path", PathName(r.path)},    {"transforms", r.transforms},
-            {"monitored", r.monitored},    {"calls", calls},
-            {"hostReads", r.hostReads},    {"hostReadDigest", Hex(r.hostReadDigest)},
-            {"published", published}};
+    json request = {{"instance", r.instance},      {"frame", r.frame},
+                    {"input", Hex(r.inputDigest)}, {"state", r.sent ? StateName(r.state) : "not sent"},
+                    {"path", PathName(r.path)},    {"transforms", r.transforms},
+                    {"monitored", r.monitored},    {"calls", calls},
+                    {"hostReads", r.hostReads},    {"hostReadDigest", Hex(r.hostReadDigest)},
+                    {"published", published}};
+    if (r.secondCamera) {
+        request["secondCamera"] = true; // the other camera's small image, on a transition frame
+    }
+    return request;
 }
 
-std::string Key(uint32_t instance, uint32_t frame)
+// A request's place in a session: instance and frame, and which camera's
+// image it carried when both cameras of a pair ran.
+std::string Key(uint32_t instance, uint32_t frame, bool secondCamera)
 {
-    return std::to_string(instance) + "/" + std::to_string(frame);
+    return std::to_string(instance) + "/" + std::to_string(frame) + (secondCamera ? "/second camera" : "");
 }
 
 void CompareField(const json& was, const json& now, const char* field, const std::string& where,
@@ -153,7 +159,7 @@ std::vector<std::string> CompareWithRecording(const json& recording, const Sessi
     std::vector<std::string> differences;
     std::map<std::string, json> current;
     for (const RequestRecord& r : now.requests) {
-        current[Key(r.instance, r.frame)] = RequestJson(r);
+        current[Key(r.instance, r.frame, r.secondCamera)] = RequestJson(r);
     }
     std::map<std::string, bool> seen;
     for (const json& was : recording["requests"]) {
@@ -161,9 +167,11 @@ std::vector<std::string> CompareWithRecording(const json& recording, const Sessi
             differences.push_back("a recorded request is not an object");
             continue;
         }
-        const std::string key   = Key(was.value("instance", 0u), was.value("frame", 0u));
+        const std::string key =
+            Key(was.value("instance", 0u), was.value("frame", 0u), was.value("secondCamera", false));
         const std::string where = "instance " + std::to_string(was.value("instance", 0u)) + " frame " +
-                                  std::to_string(was.value("frame", 0u));
+                                  std::to_string(was.value("frame", 0u)) +
+                                  (was.value("secondCamera", false) ? " (other camera)" : "");
         seen[key] = true;
         auto it   = current.find(key);
         if (it == current.end()) {

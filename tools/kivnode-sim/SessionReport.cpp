@@ -6,6 +6,7 @@
 #include <map>
 
 #include "tools/kivnode-sim/InstanceNames.h"
+#include "tools/kivnode-sim/RoundTrip.h"
 
 namespace KivNodeSim {
 namespace {
@@ -151,6 +152,19 @@ json SummaryJson(const SessionRecord& record, const std::vector<CheckResult>& ch
         {"frames", errors.size()},
         {"medianPixels", Percentile(values, 0.5)},
         {"maxPixels", values.empty() ? 0.0 : *std::max_element(values.begin(), values.end())}};
+    const RoundTrip trip = JudgeRoundTrip(record);
+    auto kind            = [](const RoundTripKind& k) {
+        return json{{"reported", k.reported}, {"published", k.published}};
+    };
+    doc["boxes"] = {{"faces", kind(trip.faces)},
+                    {"bodies", kind(trip.bodies)},
+                    {"tracked", kind(trip.tracked)},
+                    {"roundTripMedianPixels", Percentile(trip.errors, 0.5)},
+                    {"roundTripMaxPixels",
+                     trip.errors.empty() ? 0.0 : *std::max_element(trip.errors.begin(), trip.errors.end())}};
+    if (!record.footage.empty()) {
+        doc["footage"] = {{"source", record.footage}, {"error", record.footageError}};
+    }
     json list = json::array();
     for (const CheckResult& check : checks) {
         list.push_back(
@@ -166,6 +180,12 @@ void PrintSummary(std::ostream& out, const SessionRecord& record, const std::vec
     char line[512];
     out << "kivnode-sim run: scenario \"" << record.scenario.name << "\", " << record.scenario.frames
         << " frames at " << record.scenario.fps << " fps, node " << record.nodePath << "\n";
+    if (!record.footage.empty()) {
+        out << "  footage: " << record.footage << ", analysed by the OpenCV framework\n";
+    }
+    if (!record.footageError.empty()) {
+        out << "  the footage could not be read on; the session ended there: " << record.footageError << "\n";
+    }
     if (!record.setupError.empty()) {
         out << "  the session could not start: " << record.setupError << "\n";
     }
@@ -204,19 +224,39 @@ void PrintSummary(std::ostream& out, const SessionRecord& record, const std::vec
                             static_cast<unsigned long long>(entry.second));
         out << line;
     }
+    const RoundTrip trip = JudgeRoundTrip(record);
+    (void)std::snprintf(
+        line, sizeof(line),
+        "\nboxes the framework reported / the node published: faces %llu / %llu, bodies %llu / "
+        "%llu, tracked %llu / %llu\nround-trip error of the reported boxes (analysis pixels): "
+        "median %.2f, max %.2f over %zu boxes\n",
+        static_cast<unsigned long long>(trip.faces.reported),
+        static_cast<unsigned long long>(trip.faces.published),
+        static_cast<unsigned long long>(trip.bodies.reported),
+        static_cast<unsigned long long>(trip.bodies.published),
+        static_cast<unsigned long long>(trip.tracked.reported),
+        static_cast<unsigned long long>(trip.tracked.published), Percentile(trip.errors, 0.5),
+        trip.errors.empty() ? 0.0 : *std::max_element(trip.errors.begin(), trip.errors.end()),
+        trip.errors.size());
+    out << line;
     const std::vector<BoxError> errors = TrackedBoxErrors(record);
     std::vector<double> values;
     values.reserve(errors.size());
     for (const BoxError& e : errors) {
         values.push_back(e.error);
     }
+    if (!HasGroundTruth(record.scenario)) {
+        values.clear();
+    }
     (void)std::snprintf(
         line, sizeof(line),
         "\nround-trip error of the tracked box (active-array pixels): median %.0f, max %.0f over "
         "%zu frames\n",
         Percentile(values, 0.5), values.empty() ? 0.0 : *std::max_element(values.begin(), values.end()),
-        errors.size());
-    out << line;
+        values.size());
+    if (HasGroundTruth(record.scenario)) {
+        out << line;
+    }
     out << "\nchecks\n";
     uint32_t failed = 0, held = 0;
     for (const CheckResult& check : checks) {

@@ -33,11 +33,12 @@ std::vector<Snapshot> DrawSessionSnapshots(const Scenario& scenario,
         SnapshotPicture picture;
         picture.frame   = choice.frame;
         picture.caption = Caption(choice);
-        picture.boxes.push_back(
-            AnalysisBox(scenario, ObjectBoxAt(scenario, choice.frame), "true object", kTruthColour, true));
+        picture.boxes.push_back(AnalysisBox(scenario, choice.frame,
+                                            SceneObjectBoxAt(scenario, TouchedObject(scenario), choice.frame),
+                                            "true object", kTruthColour, true));
         if (choice.published) {
-            picture.boxes.push_back(
-                AnalysisBox(scenario, *choice.published, "published by the node", kPublishedColour, false));
+            picture.boxes.push_back(AnalysisBox(scenario, choice.frame, *choice.published,
+                                                "published by the node", kPublishedColour, false));
         }
         Snapshot snapshot{
             choice.frame, picture.caption,

@@ -48,6 +48,16 @@ void SessionTap::Begin(KivSim::SimHost* host, const ChiNodeInterface& real, Sess
                 m_tagInfo[tag.id] = TagInfo{section.name + "." + tag.name, tag.type, tag.count};
             }
         }
+        // The usecase properties the node publishes its region records under,
+        // with the size of the record each holds.
+        const TagInfo records[] = {{"UsecaseHumanBodyInfo", ChiTagTypeInt32, 76},
+                                   {"UsecaseQVCFAutoFocusInfo", ChiTagTypeByte, 6920},
+                                   {"UsecaseQVCFV2AutoFocusInfo", ChiTagTypeByte, 7012}};
+        for (const TagInfo& property : records) {
+            if (const std::optional<uint32_t> id = host->UsecasePropertyId(property.name)) {
+                m_tagInfo[*id] = TagInfo{kUsecaseTagPrefix + property.name, property.type, property.count};
+            }
+        }
     }
     __android_log_set_logger(&SessionTap::TapLog);
 }

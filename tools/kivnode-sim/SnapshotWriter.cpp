@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "sim/host/SimImageList.h"
-#include "sim/host/SimSceneRenderer.h"
+#include "sim/host/SimSceneView.h"
+#include "tools/kivnode-sim/CameraPlan.h"
 
 namespace KivNodeSim {
 namespace {
@@ -105,10 +107,9 @@ RgbImage AnalysisImage(const Scenario& s, uint32_t frame)
     shape.sliceHeight = s.analysis.height;
     shape.planes      = 1;
     KivSim::SimImageList luma(shape);
-    const Rect truth = ObjectBoxAt(s, frame);
-    KivSim::SimSceneRenderer(s.sensor.width, s.sensor.height)
-        .Render(luma, KivSim::SimBox{truth.left, truth.top, truth.right, truth.bottom}, s.object.brightness,
-                frame);
+    // What the camera that owned the frame showed, as the session drew it.
+    KivSim::SimSceneView::Render(luma, SceneObjectsAt(s, frame),
+                                 CameraFrameOf(PlanCameras(s), frame).masterView, frame);
     RgbImage image;
     image.width  = shape.width;
     image.height = shape.height;
@@ -120,18 +121,12 @@ RgbImage AnalysisImage(const Scenario& s, uint32_t frame)
     return image;
 }
 
-LabelledBox AnalysisBox(const Scenario& s, const Rect& activeArray, std::string label, Rgb colour,
-                        bool outside)
+LabelledBox AnalysisBox(const Scenario& s, uint32_t frame, const Rect& activeArray, std::string label,
+                        Rgb colour, bool outside)
 {
-    const double sx = static_cast<double>(s.analysis.width) / s.sensor.width;
-    const double sy = static_cast<double>(s.analysis.height) / s.sensor.height;
-    return LabelledBox{activeArray.left * sx,
-                       activeArray.top * sy,
-                       activeArray.right * sx,
-                       activeArray.bottom * sy,
-                       std::move(label),
-                       colour,
-                       outside};
+    const ImageBox box =
+        FromActiveArray(activeArray, CameraFrameOf(PlanCameras(s), frame).masterView, s.analysis);
+    return LabelledBox{box.left, box.top, box.right, box.bottom, std::move(label), colour, outside};
 }
 
 RgbImage DrawSnapshot(const RgbImage& analysis, const SnapshotPicture& picture, uint32_t scale)
@@ -179,7 +174,11 @@ RgbImage DrawSnapshot(const RgbImage& analysis, const SnapshotPicture& picture, 
     }
     double x            = kMargin;
     const double second = first + kLineSpacing;
+    std::set<std::string> named; // a legend names each kind of box once, however many there are
     for (const LabelledBox& box : picture.boxes) {
+        if (!named.insert(box.label).second) {
+            continue;
+        }
         SetColour(cr, box.colour);
         cairo_rectangle(cr, x, second - kFontSize + 3, 12, 12);
         cairo_fill(cr);

@@ -46,9 +46,9 @@ inline constexpr uint32_t kDefaultSnapshotScale = 3;
 
 // The analysis image of a scenario's frame as the node received it, in grey.
 RgbImage AnalysisImage(const Scenario& scenario, uint32_t frame);
-// An active-array box in analysis-image pixels.
-LabelledBox AnalysisBox(const Scenario& scenario, const Rect& activeArray, std::string label, Rgb colour,
-                        bool outside);
+// An active-array box in the pixels of the frame's analysis image (the view of the camera that owned it).
+LabelledBox AnalysisBox(const Scenario& scenario, uint32_t frame, const Rect& activeArray, std::string label,
+                        Rgb colour, bool outside);
 RgbImage DrawSnapshot(const RgbImage& analysis, const SnapshotPicture& picture,
                       uint32_t scale = kDefaultSnapshotScale);
 // Cairo and fontconfig keep the fonts they loaded for the life of the

@@ -97,6 +97,9 @@ public:
     void PublishMagicMoment(void* value, uint64_t requestId, bool isTimestamp) KIV_REQUIRES(m_nodeMutex);
 
 private:
+    // One publication's routing of the drained events (KIVNodePublication.cpp).
+    class Publisher;
+
     CDKResult Initialize(ChiNodeCreateInfo* info);
     void InitEvent();
     void Uninitialize();
@@ -130,6 +133,9 @@ private:
     void OnProcess(ChiNodeProcessRequestInfo* request);
     static uint32_t InputCount(const ChiNodeProcessRequestInfo* request);
     static void HostCacheOp(ChiImageList* buffer, uint32_t invalidate, uint32_t clean);
+    // Publication, the flash flag and the outputs, after the transform.
+    void FinishRequest(ChiNodeProcessRequestInfo* request, uint32_t inputs, ZqCamera::FrameImpl& frame,
+                       QvKiv::IDatabaseProxy* dbProxy) KIV_REQUIRES(m_processMutex);
     void WriteRequestDatabase(ChiNodeProcessRequestInfo* request, uint32_t inputs,
                               QvKiv::IDatabaseProxy& dbProxy) KIV_REQUIRES(m_processMutex);
     void PublishTinySize(uint32_t requestId, const uint32_t (&widthHeight)[2]);

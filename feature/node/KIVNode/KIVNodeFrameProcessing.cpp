@@ -139,19 +139,7 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
     }
     KIV_LOG_VERBOSE("in kivnode OnProcess, m_frameNumber %u, m_nodeInstanceId %d, requestId %d",
                     m_frameNumber, m_nodeInstanceId, request->requestId);
-    PublishRequestMetaData(request->requestId);
-    const bool flash = GetIsFlashOnCapture();
-    if (dbProxy != nullptr) {
-        (void)dbProxy->SetInt32(kFlashKey, flash ? 1 : 0);
-    }
-    {
-        // A supply still running finishes first; one that comes later finds
-        // no request and offers nothing, as the host may free the record as
-        // soon as m_processMutex is released.
-        KivLock supplyLock(m_supplyMutex);
-        CompleteOutputs(request, inputs, *frame);
-        m_pCurrentRequest = nullptr;
-    }
+    FinishRequest(request, inputs, *frame, dbProxy.get());
     KIV_LOG_VERBOSE("exit m_frameNumber %u. m_nodeInstanceId = %d", m_frameNumber, m_nodeInstanceId);
 
     frame.reset();
@@ -159,6 +147,22 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
     m_requestInProgress = false;
     processLock.Unlock();
     m_requestSlotCv.NotifyOne();
+}
+
+void KIVNode::FinishRequest(ChiNodeProcessRequestInfo* request, uint32_t inputs, ZqCamera::FrameImpl& frame,
+                            QvKiv::IDatabaseProxy* dbProxy)
+{
+    PublishRequestMetaData(request->requestId);
+    const bool flash = GetIsFlashOnCapture();
+    if (dbProxy != nullptr) {
+        (void)dbProxy->SetInt32(kFlashKey, flash ? 1 : 0);
+    }
+    // A supply still running finishes first; one that comes later finds no
+    // request and offers nothing, as the host may free the record as soon as
+    // m_processMutex is released.
+    KivLock supplyLock(m_supplyMutex);
+    CompleteOutputs(request, inputs, frame);
+    m_pCurrentRequest = nullptr;
 }
 
 void KIVNode::HostCacheOp(ChiImageList* buffer, uint32_t invalidate, uint32_t clean)

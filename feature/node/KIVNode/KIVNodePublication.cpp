@@ -157,6 +157,19 @@ uint32_t HostTagId(uint32_t innerId)
     return ZqCamera::TagMapRelation::Instance()->ConvertInnerEnum2OutEnum(innerId);
 }
 
+// Queues the first of the event's values for a later request; always true:
+// the event is the queue's, even with no value to queue.
+template <typename T>
+bool QueueFirst(const ZqCamera::EventMeta& event, const std::vector<T>& values, std::vector<T>& queue)
+{
+    if (values.empty()) {
+        KIV_LOG_WARN_AS("PublishMetaData", "event 0x%x has no value to queue", event.tagId);
+    } else {
+        queue.push_back(values.front());
+    }
+    return true;
+}
+
 int FaceKind(uint32_t tagId)
 {
     switch (tagId) {
@@ -172,23 +185,6 @@ int FaceKind(uint32_t tagId)
         return -1;
     }
 }
-
-// Working state of one publication.
-struct Publication {
-    std::vector<uint32_t> batchTags;
-    std::vector<ChiTagData> batchData;
-    std::vector<std::vector<uint64_t>> foreignValues; // moving the outer vector leaves the values in place
-    int32_t faceScratch[kFaceKinds][KIVNode::kFaceArraySize];
-    uint32_t faceCount[kFaceKinds];
-    bool faceReceived[kFaceKinds];
-    double eisOffset[kEisOffsetCount];
-    uint32_t eisOffsetCount;
-    int32_t livePhoto[kLivePhotoCount];
-    uint32_t livePhotoCount;
-    bool afReceived;
-    bool autoTrackReceived;
-    bool sotReceived;
-};
 
 } // namespace
 
@@ -208,6 +204,301 @@ void KIVNode::PublishSingleTag(uint32_t innerId, void* values, uint64_t count, u
     (void)m_host.PublishTag(requestId, HostTagId(innerId), values, count);
 }
 
+// One publication: the routing of each drained event by its tag, and what
+// goes out once all are routed. Lives for one PublishMetaData call, which
+// holds m_nodeMutex throughout.
+class KIVNode::Publisher {
+public:
+    Publisher(KIVNode& node, uint64_t requestId, int32_t sceneMode, size_t events)
+        KIV_REQUIRES(node.m_nodeMutex)
+        : m_node(node), m_requestId(requestId), m_statIpp(node.m_nodeInstanceId == kStatIppInstance),
+          m_sceneMode(sceneMode)
+    {
+        m_batchTags.reserve(events);
+        m_batchData.reserve(events);
+    }
+
+    bool StatIpp() const { return m_statIpp; }
+    // What the constructor required, said again for the analysis, which
+    // does not see that m_node is the node whose lock the caller holds: a
+    // publisher lives only inside that lock.
+    void LivesUnderTheNodeMutex() const KIV_ASSERT_CAPABILITY(m_node.m_nodeMutex) {}
+
+    // Hands the event to the rule for its tag; what no rule keeps for itself
+    // goes into the batch.
+    void Route(const ZqCamera::EventMeta& event) KIV_REQUIRES(m_node.m_nodeMutex);
+
+    // The faces, the magic moments, the regions the framework did not send
+    // this time and the scene's own tag, in that order.
+    void PublishStatIppResults() KIV_REQUIRES(m_node.m_nodeMutex);
+
+    void PublishBatch()
+    {
+        (void)m_node.m_host.SetMetadata(static_cast<uint32_t>(m_batchTags.size()), m_batchTags.data(),
+                                        m_batchData.data());
+    }
+
+private:
+    enum Routed : bool { kBatched = false, kKept = true };
+    using Route_ = Routed (Publisher::*)(const ZqCamera::EventMeta&);
+    struct EventRule {
+        uint32_t tagId;
+        Route_ route;
+    };
+    // The results the publication treats by name. Every other event, and an
+    // event whose rule leaves it to the batch, is published in the batch.
+    static const EventRule kEventRules[];
+
+    Routed KeepFace(const ZqCamera::EventMeta& event) KIV_REQUIRES(m_node.m_nodeMutex);
+    Routed NoteMagicMomentLevel0(const ZqCamera::EventMeta& event);
+    Routed QueueMagicMomentFirstFrame(const ZqCamera::EventMeta& event) KIV_REQUIRES(m_node.m_nodeMutex);
+    Routed QueueMagicMomentTimestamp(const ZqCamera::EventMeta& event) KIV_REQUIRES(m_node.m_nodeMutex);
+    Routed KeepFocus(const ZqCamera::EventMeta& event) KIV_REQUIRES(m_node.m_nodeMutex);
+    Routed KeepLivePhoto(const ZqCamera::EventMeta& event);
+    Routed KeepAutoTrack(const ZqCamera::EventMeta& event) KIV_REQUIRES(m_node.m_nodeMutex);
+    Routed KeepSot(const ZqCamera::EventMeta& event) KIV_REQUIRES(m_node.m_nodeMutex);
+    Routed KeepHumanBody(const ZqCamera::EventMeta& event) KIV_REQUIRES(m_node.m_nodeMutex);
+    Routed KeepEisOffset(const ZqCamera::EventMeta& event);
+    void AddToBatch(const ZqCamera::EventMeta& event);
+
+    KIVNode& m_node;
+    const uint64_t m_requestId;
+    const bool m_statIpp;
+    const int32_t m_sceneMode;
+
+    std::vector<uint32_t> m_batchTags;
+    std::vector<ChiTagData> m_batchData;
+    std::vector<std::vector<uint64_t>> m_foreignValues; // moving the outer vector leaves the values in place
+    // The faces this request brought, published in place of the kept ones.
+    int32_t m_faceScratch[kFaceKinds][KIVNode::kFaceArraySize] = {};
+    uint32_t m_faceCount[kFaceKinds]                           = {};
+    bool m_faceReceived[kFaceKinds]                            = {};
+    double m_eisOffset[kEisOffsetCount]                        = {};
+    uint32_t m_eisOffsetCount                                  = kEisOffsetCount;
+    int32_t m_livePhoto[kLivePhotoCount]                       = {};
+    uint32_t m_livePhotoCount                                  = kLivePhotoCount;
+    // Whether this request brought a new focus, auto-track or SOT value;
+    // when not, the last one is published again.
+    bool m_afReceived        = false;
+    bool m_autoTrackReceived = false;
+    bool m_sotReceived       = false;
+};
+
+// Every line of a publication is written under the name of the call that
+// makes it.
+constexpr const char* kPublication = "PublishMetaData";
+
+const KIVNode::Publisher::EventRule KIVNode::Publisher::kEventRules[] = {
+    {ResultTag::kFaceRects, &Publisher::KeepFace},
+    {ResultTag::kFaceEulerAngles, &Publisher::KeepFace},
+    {ResultTag::kFaceRolls, &Publisher::KeepFace},
+    {ResultTag::kFacePortrait, &Publisher::KeepFace},
+    {ResultTag::kMagicMomentLevel0, &Publisher::NoteMagicMomentLevel0},
+    {ResultTag::kMagicMomentFirstFrame, &Publisher::QueueMagicMomentFirstFrame},
+    {ResultTag::kMagicMomentTimestamp, &Publisher::QueueMagicMomentTimestamp},
+    {ResultTag::kAfInfo, &Publisher::KeepFocus},
+    {ResultTag::kAfInfoV2, &Publisher::KeepFocus},
+    {ResultTag::kLivePhotoDetection, &Publisher::KeepLivePhoto},
+    {ResultTag::kAutoTrackInfo, &Publisher::KeepAutoTrack},
+    {ResultTag::kAutoTrackSot, &Publisher::KeepSot},
+    {ResultTag::kHumanBody, &Publisher::KeepHumanBody},
+    {ResultTag::kEisOffset, &Publisher::KeepEisOffset},
+};
+
+void KIVNode::Publisher::Route(const ZqCamera::EventMeta& event)
+{
+    for (const EventRule& rule : kEventRules) {
+        if (rule.tagId == event.tagId) {
+            if ((this->*rule.route)(event) == kKept) {
+                return;
+            }
+            break;
+        }
+    }
+    AddToBatch(event);
+}
+
+KIVNode::Publisher::Routed KIVNode::Publisher::KeepFace(const ZqCamera::EventMeta& event)
+{
+    if (!m_statIpp) {
+        return kBatched;
+    }
+    const int face                       = FaceKind(event.tagId);
+    int32_t* const faceStore[kFaceKinds] = {m_node.m_faceRects, m_node.m_faceEulerAngles, m_node.m_faceRolls,
+                                            m_node.m_facePortrait};
+    uint32_t* const faceCounts[kFaceKinds] = {&m_node.m_faceRectsCount, &m_node.m_faceEulerAnglesCount,
+                                              &m_node.m_faceRollsCount, &m_node.m_facePortraitCount};
+    const uint32_t held                    = HeldCount(event, event.int32Values.size(), kFaceArraySize);
+    const size_t bytes                     = held * sizeof(int32_t);
+    if (held != 0) {
+        if (memcpy_s(m_faceScratch[face], sizeof(m_faceScratch[face]), event.int32Values.data(), bytes) !=
+                0 ||
+            memcpy_s(faceStore[face], sizeof(m_node.m_faceRects), m_faceScratch[face], bytes) != 0) {
+            KIV_LOG_WARN_AS(kPublication, "memcpy_s failed!");
+        }
+    }
+    *faceCounts[face]    = held;
+    m_faceCount[face]    = held;
+    m_faceReceived[face] = true;
+    return kKept;
+}
+
+KIVNode::Publisher::Routed KIVNode::Publisher::NoteMagicMomentLevel0(const ZqCamera::EventMeta& /*event*/)
+{
+    KIV_LOG_WARN_AS(kPublication, "receive magic moment lv0, m_nodeInstanceId %u, requestId %lld",
+                    m_node.m_nodeInstanceId, static_cast<long long>(m_requestId));
+    return kBatched;
+}
+
+KIVNode::Publisher::Routed KIVNode::Publisher::QueueMagicMomentFirstFrame(const ZqCamera::EventMeta& event)
+{
+    return m_statIpp && QueueFirst(event, event.byteValues, m_node.m_magicMomentFirstFrames) ? kKept
+                                                                                             : kBatched;
+}
+
+KIVNode::Publisher::Routed KIVNode::Publisher::QueueMagicMomentTimestamp(const ZqCamera::EventMeta& event)
+{
+    return m_statIpp && QueueFirst(event, event.int64Values, m_node.m_magicMomentTimestamps) ? kKept
+                                                                                             : kBatched;
+}
+
+KIVNode::Publisher::Routed KIVNode::Publisher::KeepFocus(const ZqCamera::EventMeta& event)
+{
+    if (m_statIpp) {
+        m_node.m_lastAfInfo = event.byteValues;
+        if (event.tagId == ResultTag::kAfInfo) {
+            (void)m_node.m_faceUtil.PublishLumoFocusAfInfo(m_node.m_lastAfInfo);
+        } else {
+            (void)m_node.m_faceUtil.PublishLumoFocusV2AfInfo(m_node.m_lastAfInfo);
+        }
+        m_afReceived = true;
+    }
+    return kKept;
+}
+
+KIVNode::Publisher::Routed KIVNode::Publisher::KeepLivePhoto(const ZqCamera::EventMeta& event)
+{
+    if (m_sceneMode == kSceneLivePhoto && m_statIpp) {
+        m_livePhotoCount = HeldCount(event, event.int32Values.size(), kLivePhotoCount);
+        std::copy_n(event.int32Values.begin(), m_livePhotoCount, m_livePhoto);
+    }
+    // Published in its own call after the routing and in the batch as well.
+    return kBatched;
+}
+
+KIVNode::Publisher::Routed KIVNode::Publisher::KeepAutoTrack(const ZqCamera::EventMeta& event)
+{
+    if (m_statIpp) {
+        m_node.m_lastAutoTrackInfo = TagBounded(event.tagId, event.int64Values);
+        (void)m_node.m_faceUtil.PublishAutoTrackInfo(m_node.m_lastAutoTrackInfo, m_node.m_requestIdOffset);
+        m_autoTrackReceived = true;
+    }
+    return kKept;
+}
+
+KIVNode::Publisher::Routed KIVNode::Publisher::KeepSot(const ZqCamera::EventMeta& event)
+{
+    if (m_statIpp) {
+        m_node.m_lastSotInfo = TagBounded(event.tagId, event.int64Values);
+        (void)m_node.m_faceUtil.PublishSotInfo(m_node.m_lastSotInfo);
+        m_sotReceived = true;
+    }
+    return kKept;
+}
+
+KIVNode::Publisher::Routed KIVNode::Publisher::KeepHumanBody(const ZqCamera::EventMeta& event)
+{
+    if (m_statIpp) {
+        m_node.m_lastHumanBodyInfo = event.int32Values;
+        (void)m_node.m_faceUtil.PublishHumanBodyInfo(m_node.m_lastHumanBodyInfo);
+    }
+    return kKept;
+}
+
+KIVNode::Publisher::Routed KIVNode::Publisher::KeepEisOffset(const ZqCamera::EventMeta& event)
+{
+    if (m_sceneMode == kSceneEisOffset && m_statIpp) {
+        m_eisOffsetCount = HeldCount(event, event.doubleValues.size(), kEisOffsetCount);
+        std::copy_n(event.doubleValues.begin(), m_eisOffsetCount, m_eisOffset);
+        return kKept;
+    }
+    // Only the node that feeds the preview publishes the offset otherwise.
+    return m_node.m_nodeInstanceId != kPostIppInstance ? kKept : kBatched;
+}
+
+void KIVNode::Publisher::AddToBatch(const ZqCamera::EventMeta& event)
+{
+    const uint32_t tagId = HostTagId(event.tagId);
+    KIV_LOG_VERBOSE_AS(kPublication, "ConvertInnerEnum2OutEnum tag:%d tag:%x", static_cast<int>(tagId),
+                       tagId);
+    ValueList list{};
+    if (!SelectList(event, &list)) {
+        KIV_LOG_WARN_AS(kPublication, "select failed!");
+        return;
+    }
+    if (event.type == kTypeInt32) {
+        for (int32_t value : event.int32Values) {
+            KIV_LOG_VERBOSE_AS(kPublication, "val:%d", value);
+        }
+    }
+    const VendorTagCatalogue::TagShape* shape = PublishedShape(event.tagId, tagId);
+    const uint64_t count                      = BatchCount(event, list, shape);
+    const void* values                        = list.data;
+    if (count != 0 && shape == nullptr) {
+        values = WidenedForAnyType(list, count, m_foreignValues);
+    }
+    m_batchTags.push_back(tagId);
+    m_batchData.push_back(MakeTagData(m_requestId, values, count));
+}
+
+void KIVNode::Publisher::PublishStatIppResults()
+{
+    using FacePublisher = void (KIVNode::*)(void*, unsigned int, uint64_t);
+    static constexpr FacePublisher kFacePublishers[kFaceKinds] = {
+        &KIVNode::PublishQvFaceInfo, &KIVNode::PublishEulerAnglesInfo, &KIVNode::PublishFaceRollsInfo,
+        &KIVNode::PublishPortraitInfo};
+    int32_t* const faceStore[kFaceKinds]  = {m_node.m_faceRects, m_node.m_faceEulerAngles, m_node.m_faceRolls,
+                                             m_node.m_facePortrait};
+    const uint32_t faceCounts[kFaceKinds] = {m_node.m_faceRectsCount, m_node.m_faceEulerAnglesCount,
+                                             m_node.m_faceRollsCount, m_node.m_facePortraitCount};
+    for (size_t face = 0; face < kFaceKinds; ++face) {
+        if (m_faceReceived[face]) {
+            (m_node.*kFacePublishers[face])(m_faceScratch[face], m_faceCount[face], m_requestId);
+        } else {
+            (m_node.*kFacePublishers[face])(faceStore[face], faceCounts[face], m_requestId);
+        }
+    }
+
+    std::vector<int64_t>& timestamps = m_node.m_magicMomentTimestamps;
+    if (!timestamps.empty()) {
+        m_node.PublishMagicMoment(&timestamps.front(), m_requestId, true);
+        timestamps.erase(timestamps.begin());
+    }
+    std::vector<uint8_t>& firstFrames = m_node.m_magicMomentFirstFrames;
+    if (!firstFrames.empty()) {
+        m_node.PublishMagicMoment(&firstFrames.front(), m_requestId, false);
+        firstFrames.erase(firstFrames.begin());
+    }
+
+    KIVNodeFaceUtil& regions = m_node.m_faceUtil;
+    if (!m_afReceived) {
+        (void)regions.PublishLumoFocusAfInfo(m_node.m_lastAfInfo);
+        (void)regions.PublishLumoFocusV2AfInfo(m_node.m_lastAfInfo);
+    }
+    if (!m_autoTrackReceived) {
+        (void)regions.PublishAutoTrackInfo(m_node.m_lastAutoTrackInfo, m_node.m_requestIdOffset);
+    }
+    if (!m_sotReceived) {
+        (void)regions.PublishSotInfo(m_node.m_lastSotInfo);
+    }
+
+    if (m_sceneMode == kSceneEisOffset) {
+        m_node.PublishSingleTag(ResultTag::kEisOffset, m_eisOffset, m_eisOffsetCount, m_requestId);
+    } else if (m_sceneMode == kSceneLivePhoto) {
+        m_node.PublishSingleTag(ResultTag::kLivePhotoDetection, m_livePhoto, m_livePhotoCount, m_requestId);
+    }
+}
+
 void KIVNode::PublishMetaData(uint64_t requestId)
 {
     KivLock lock(m_nodeMutex);
@@ -217,175 +508,19 @@ void KIVNode::PublishMetaData(uint64_t requestId)
     // The batch points into these copies until the last host call has returned.
     std::vector<ZqCamera::EventMeta> events;
     m_metadataCache->Drain(events);
-
-    const bool statIpp = m_nodeInstanceId == kStatIppInstance;
-    if (statIpp) {
+    if (m_nodeInstanceId == kStatIppInstance) {
         m_faceUtil.m_requestId = requestId;
     }
 
-    Publication pub{};
-    const int32_t sceneMode = ReadSceneMode(requestId);
-    pub.eisOffsetCount      = kEisOffsetCount;
-    pub.livePhotoCount      = kLivePhotoCount;
-    pub.batchTags.reserve(events.size());
-    pub.batchData.reserve(events.size());
-
-    int32_t* const faceStore[kFaceKinds]  = {m_faceRects, m_faceEulerAngles, m_faceRolls, m_facePortrait};
-    uint32_t* const faceCount[kFaceKinds] = {&m_faceRectsCount, &m_faceEulerAnglesCount, &m_faceRollsCount,
-                                             &m_facePortraitCount};
-
+    Publisher publisher(*this, requestId, ReadSceneMode(requestId), events.size());
+    publisher.LivesUnderTheNodeMutex();
     for (const ZqCamera::EventMeta& event : events) {
-        const int face = FaceKind(event.tagId);
-        if (face >= 0 && statIpp) {
-            const uint32_t held = HeldCount(event, event.int32Values.size(), kFaceArraySize);
-            const size_t bytes  = held * sizeof(int32_t);
-            if (held != 0) {
-                if (memcpy_s(pub.faceScratch[face], sizeof(pub.faceScratch[face]), event.int32Values.data(),
-                             bytes) != 0 ||
-                    memcpy_s(faceStore[face], sizeof(m_faceRects), pub.faceScratch[face], bytes) != 0) {
-                    KIV_LOG_WARN("memcpy_s failed!");
-                }
-            }
-            *faceCount[face]       = held;
-            pub.faceCount[face]    = held;
-            pub.faceReceived[face] = true;
-            continue;
-        }
-        if (event.tagId == ResultTag::kMagicMomentLevel0) {
-            KIV_LOG_WARN("receive magic moment lv0, m_nodeInstanceId %u, requestId %lld", m_nodeInstanceId,
-                         static_cast<long long>(requestId));
-        }
-        if (event.tagId == ResultTag::kMagicMomentFirstFrame && statIpp) {
-            if (event.byteValues.empty()) {
-                KIV_LOG_WARN("event 0x%x has no value to queue", event.tagId);
-            } else {
-                m_magicMomentFirstFrames.push_back(event.byteValues.front());
-            }
-            continue;
-        }
-        if (event.tagId == ResultTag::kMagicMomentTimestamp && statIpp) {
-            if (event.int64Values.empty()) {
-                KIV_LOG_WARN("event 0x%x has no value to queue", event.tagId);
-            } else {
-                m_magicMomentTimestamps.push_back(event.int64Values.front());
-            }
-            continue;
-        }
-        if (event.tagId == ResultTag::kAfInfo || event.tagId == ResultTag::kAfInfoV2) {
-            if (statIpp) {
-                m_lastAfInfo = event.byteValues;
-                if (event.tagId == ResultTag::kAfInfo) {
-                    (void)m_faceUtil.PublishLumoFocusAfInfo(m_lastAfInfo);
-                } else {
-                    (void)m_faceUtil.PublishLumoFocusV2AfInfo(m_lastAfInfo);
-                }
-                pub.afReceived = true;
-            }
-            continue;
-        }
-        if (event.tagId == ResultTag::kLivePhotoDetection && sceneMode == kSceneLivePhoto && statIpp) {
-            pub.livePhotoCount = HeldCount(event, event.int32Values.size(), kLivePhotoCount);
-            std::copy_n(event.int32Values.begin(), pub.livePhotoCount, pub.livePhoto);
-            // Published in its own call below and in the batch as well.
-        }
-        if (event.tagId == ResultTag::kAutoTrackInfo) {
-            if (statIpp) {
-                m_lastAutoTrackInfo = TagBounded(event.tagId, event.int64Values);
-                (void)m_faceUtil.PublishAutoTrackInfo(m_lastAutoTrackInfo, m_requestIdOffset);
-                pub.autoTrackReceived = true;
-            }
-            continue;
-        }
-        if (event.tagId == ResultTag::kAutoTrackSot) {
-            if (statIpp) {
-                m_lastSotInfo = TagBounded(event.tagId, event.int64Values);
-                (void)m_faceUtil.PublishSotInfo(m_lastSotInfo);
-                pub.sotReceived = true;
-            }
-            continue;
-        }
-        if (event.tagId == ResultTag::kHumanBody) {
-            if (statIpp) {
-                m_lastHumanBodyInfo = event.int32Values;
-                (void)m_faceUtil.PublishHumanBodyInfo(m_lastHumanBodyInfo);
-            }
-            continue;
-        }
-        if (event.tagId == ResultTag::kEisOffset) {
-            if (sceneMode == kSceneEisOffset && statIpp) {
-                pub.eisOffsetCount = HeldCount(event, event.doubleValues.size(), kEisOffsetCount);
-                std::copy_n(event.doubleValues.begin(), pub.eisOffsetCount, pub.eisOffset);
-                continue;
-            }
-            if (m_nodeInstanceId != kPostIppInstance) {
-                continue;
-            }
-        }
-
-        const uint32_t tagId = HostTagId(event.tagId);
-        KIV_LOG_VERBOSE("ConvertInnerEnum2OutEnum tag:%d tag:%x", static_cast<int>(tagId), tagId);
-        ValueList list{};
-        if (!SelectList(event, &list)) {
-            KIV_LOG_WARN("select failed!");
-            continue;
-        }
-        if (event.type == kTypeInt32) {
-            for (int32_t value : event.int32Values) {
-                KIV_LOG_VERBOSE("val:%d", value);
-            }
-        }
-        const VendorTagCatalogue::TagShape* shape = PublishedShape(event.tagId, tagId);
-        const uint64_t count                      = BatchCount(event, list, shape);
-        const void* values                        = list.data;
-        if (count != 0 && shape == nullptr) {
-            values = WidenedForAnyType(list, count, pub.foreignValues);
-        }
-        pub.batchTags.push_back(tagId);
-        pub.batchData.push_back(MakeTagData(requestId, values, count));
+        publisher.Route(event);
     }
-
-    if (statIpp) {
-        using FacePublisher = void (KIVNode::*)(void*, unsigned int, uint64_t);
-        static constexpr FacePublisher kFacePublishers[kFaceKinds] = {
-            &KIVNode::PublishQvFaceInfo, &KIVNode::PublishEulerAnglesInfo, &KIVNode::PublishFaceRollsInfo,
-            &KIVNode::PublishPortraitInfo};
-        for (size_t face = 0; face < kFaceKinds; ++face) {
-            if (pub.faceReceived[face]) {
-                (this->*kFacePublishers[face])(pub.faceScratch[face], pub.faceCount[face], requestId);
-            } else {
-                (this->*kFacePublishers[face])(faceStore[face], *faceCount[face], requestId);
-            }
-        }
-
-        if (!m_magicMomentTimestamps.empty()) {
-            PublishMagicMoment(&m_magicMomentTimestamps.front(), requestId, true);
-            m_magicMomentTimestamps.erase(m_magicMomentTimestamps.begin());
-        }
-        if (!m_magicMomentFirstFrames.empty()) {
-            PublishMagicMoment(&m_magicMomentFirstFrames.front(), requestId, false);
-            m_magicMomentFirstFrames.erase(m_magicMomentFirstFrames.begin());
-        }
-
-        if (!pub.afReceived) {
-            (void)m_faceUtil.PublishLumoFocusAfInfo(m_lastAfInfo);
-            (void)m_faceUtil.PublishLumoFocusV2AfInfo(m_lastAfInfo);
-        }
-        if (!pub.autoTrackReceived) {
-            (void)m_faceUtil.PublishAutoTrackInfo(m_lastAutoTrackInfo, m_requestIdOffset);
-        }
-        if (!pub.sotReceived) {
-            (void)m_faceUtil.PublishSotInfo(m_lastSotInfo);
-        }
-
-        if (sceneMode == kSceneEisOffset) {
-            PublishSingleTag(ResultTag::kEisOffset, pub.eisOffset, pub.eisOffsetCount, requestId);
-        } else if (sceneMode == kSceneLivePhoto) {
-            PublishSingleTag(ResultTag::kLivePhotoDetection, pub.livePhoto, pub.livePhotoCount, requestId);
-        }
+    if (publisher.StatIpp()) {
+        publisher.PublishStatIppResults();
     }
-
-    (void)m_host.SetMetadata(static_cast<uint32_t>(pub.batchTags.size()), pub.batchTags.data(),
-                             pub.batchData.data());
+    publisher.PublishBatch();
 }
 
 } // namespace Node

@@ -197,6 +197,7 @@
   }
   Promise.all([...plots, snapshots(root)]).then(() => {
     status.drawn = true;
+    status.title = document.querySelector("h1").textContent;
     document.getElementById("report-status").textContent = JSON.stringify(status);
   });
 })();

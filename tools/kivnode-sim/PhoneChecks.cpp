@@ -1,0 +1,536 @@
+#include "tools/kivnode-sim/PhoneChecks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "tools/kivnode-sim/CameraPlan.h"
+#include "tools/kivnode-sim/FrameworkScript.h"
+
+namespace KivNodeSim {
+namespace {
+
+using KivSim::SimCameraFrame;
+
+constexpr uint32_t kAnalysisInstance = 257;
+constexpr double kBound              = 2.0; // analysis pixels
+constexpr uint32_t kAroundSwitch     = 5;   // frames on each side of a switch the tracked box is judged
+constexpr int64_t kFaceClass         = 1;
+
+CheckResult Holds(const char* name, bool holds, const std::string& detail)
+{
+    return CheckResult{name, holds ? CheckStatus::Pass : CheckStatus::Fail, detail};
+}
+
+CheckResult NotApplicable(const char* name, const std::string& why)
+{
+    return CheckResult{name, CheckStatus::NotApplicable, why};
+}
+
+std::string Text(const Rect& r)
+{
+    std::ostringstream o;
+    o << "[" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "]";
+    return o.str();
+}
+
+std::string Text(const ImageBox& b)
+{
+    std::ostringstream o;
+    o.precision(1);
+    o << std::fixed << "[" << b.left << ", " << b.top << ", " << b.right << ", " << b.bottom << "]";
+    return o.str();
+}
+
+bool Within(const ImageBox& published, const Rect& truth)
+{
+    return std::abs(published.left - truth.left) <= kBound && std::abs(published.top - truth.top) <= kBound &&
+           std::abs(published.right - truth.right) <= kBound &&
+           std::abs(published.bottom - truth.bottom) <= kBound;
+}
+
+std::vector<int32_t> Int32Values(const PublishedValue& value)
+{
+    std::vector<int32_t> values(value.bytes.size() / sizeof(int32_t));
+    if (!values.empty()) {
+        std::memcpy(values.data(), value.bytes.data(), values.size() * sizeof(int32_t));
+    }
+    return values;
+}
+
+std::vector<const PublishedValue*> AllPublished(const RequestRecord& request, const std::string& tag)
+{
+    std::vector<const PublishedValue*> found;
+    const std::string tail = "." + tag;
+    for (const PublishedValue& v : request.published) {
+        if (v.name.size() >= tail.size() &&
+            v.name.compare(v.name.size() - tail.size(), tail.size(), tail) == 0) {
+            found.push_back(&v);
+        }
+    }
+    return found;
+}
+
+struct TrackObject {
+    int64_t id = 0, objectClass = 0;
+    Rect box; // box A, active-array pixels
+};
+
+std::vector<TrackObject> AutoTrackObjects(const RequestRecord& request)
+{
+    std::vector<TrackObject> objects;
+    const PublishedValue* v = FindPublished(request, "autoTrackInfos");
+    if (v == nullptr) {
+        return objects;
+    }
+    const std::vector<int64_t> values = Int64Values(*v);
+    const int64_t n                   = values.empty() ? 0 : values[0];
+    for (int64_t k = 0; k < n && 1 + 16 * (k + 1) <= static_cast<int64_t>(values.size()); ++k) {
+        const int64_t* f = &values[1 + 16 * k];
+        objects.push_back({f[0],
+                           f[1],
+                           {static_cast<int32_t>(f[4]), static_cast<int32_t>(f[5]),
+                            static_cast<int32_t>(f[6]), static_cast<int32_t>(f[7])}});
+    }
+    return objects;
+}
+
+// The session's frames as the checks see them: the camera plan, and the
+// analysis request of the master camera on each frame.
+class Frames {
+public:
+    explicit Frames(const SessionRecord& record) : m_record(record), m_plan(PlanCameras(record.scenario)) {}
+
+    const Scenario& S() const { return m_record.scenario; }
+    const SimCameraFrame& Camera(uint32_t frame) const { return CameraFrameOf(m_plan, frame); }
+
+    const RequestRecord* Analysis(uint32_t frame) const
+    {
+        for (const RequestRecord& r : m_record.requests) {
+            if (r.instance == kAnalysisInstance && r.frame == frame && !r.secondCamera && r.sent) {
+                return &r;
+            }
+        }
+        return nullptr;
+    }
+
+    // A scene face in the master's analysis image on a frame; empty when it is not in the picture.
+    Rect FaceTruth(const SceneFace& face, uint32_t frame) const
+    {
+        return ToImagePixels(FaceBoxAt(face, frame), Camera(frame).masterView, S().analysis);
+    }
+
+    static bool Visible(const Rect& pixels)
+    {
+        return pixels.right - pixels.left >= 2 && pixels.bottom - pixels.top >= 2;
+    }
+
+    std::vector<const SceneFace*> VisibleFaces(uint32_t frame) const
+    {
+        std::vector<const SceneFace*> faces;
+        for (const SceneFace& face : S().faces) {
+            if (Visible(FaceTruth(face, frame))) {
+                faces.push_back(&face);
+            }
+        }
+        return faces;
+    }
+
+    ImageBox Back(const Rect& published, uint32_t frame) const
+    {
+        return FromActiveArray(published, Camera(frame).masterView, S().analysis);
+    }
+
+    std::vector<uint32_t> Switches() const
+    {
+        std::vector<uint32_t> frames;
+        for (uint32_t frame = 2; frame <= S().frames; ++frame) {
+            if (Camera(frame).master != Camera(frame - 1).master) {
+                frames.push_back(frame);
+            }
+        }
+        return frames;
+    }
+
+private:
+    const SessionRecord& m_record;
+    std::vector<SimCameraFrame> m_plan;
+};
+
+// Keeps the first problem and counts the frames judged.
+struct Tally {
+    uint32_t judged = 0, good = 0;
+    std::string first;
+    void Note(bool ok, const std::string& problem)
+    {
+        ++judged;
+        good += ok ? 1 : 0;
+        if (!ok && first.empty()) {
+            first = problem;
+        }
+    }
+    std::string Detail(const std::string& what) const
+    {
+        std::string detail = std::to_string(good) + " of " + std::to_string(judged) + " " + what;
+        return first.empty() ? detail : detail + "; first off: " + first;
+    }
+    bool Holds() const { return judged > 0 && good == judged; }
+};
+
+CheckResult CheckFaceBoxes(const Frames& f)
+{
+    if (f.S().faces.empty()) {
+        return NotApplicable(CheckName::kFaceBoxes, "the scene has no faces");
+    }
+    Tally tally;
+    for (uint32_t frame = 1; frame <= f.S().frames; ++frame) {
+        const RequestRecord* r = f.Analysis(frame);
+        if (r == nullptr) {
+            continue;
+        }
+        const std::vector<TrackObject> objects = AutoTrackObjects(*r);
+        for (const SceneFace* face : f.VisibleFaces(frame)) {
+            const Rect truth     = f.FaceTruth(*face, frame);
+            auto it              = std::find_if(objects.begin(), objects.end(), [&](const TrackObject& o) {
+                return o.objectClass == kFaceClass && o.id == face->id;
+            });
+            const std::string at = "frame " + std::to_string(frame) + " face " + std::to_string(face->id);
+            if (it == objects.end()) {
+                tally.Note(false, at + ": not published");
+                continue;
+            }
+            const ImageBox back = f.Back(it->box, frame);
+            tally.Note(Within(back, truth), at + ": published " + Text(it->box) + ", in analysis pixels " +
+                                                Text(back) + ", truth " + Text(truth));
+        }
+    }
+    return Holds(CheckName::kFaceBoxes, tally.Holds(),
+                 tally.Detail("face boxes within 2 analysis pixels of the camera that owned the frame"));
+}
+
+CheckResult CheckFaceValues(const Frames& f)
+{
+    if (f.S().faces.empty()) {
+        return NotApplicable(CheckName::kFaceValues, "the scene has no faces");
+    }
+    Tally tally;
+    for (uint32_t frame = 1; frame <= f.S().frames; ++frame) {
+        const RequestRecord* r = f.Analysis(frame);
+        if (r == nullptr) {
+            continue;
+        }
+        const std::vector<const SceneFace*> faces = f.VisibleFaces(frame);
+        const auto n                              = static_cast<int32_t>(faces.size());
+        std::vector<int32_t> euler{n}, rolls{n};
+        for (const SceneFace* face : faces) {
+            euler.insert(euler.end(), {face->yaw, face->pitch, face->roll});
+            rolls.push_back(face->rollClass);
+        }
+        const std::string at           = "frame " + std::to_string(frame) + ": ";
+        const PublishedValue* angles   = FindPublished(*r, "orlixFaceEulerAngles");
+        const PublishedValue* rollsTag = FindPublished(*r, "orlixFaceRolls");
+        const PublishedValue* portrait = FindPublished(*r, "orlixFacePortrait");
+        if (angles == nullptr || rollsTag == nullptr || portrait == nullptr) {
+            tally.Note(false, at + "angles, rolls or portrait not published");
+            continue;
+        }
+        const std::vector<int32_t> gotAngles = Int32Values(*angles);
+        if (gotAngles != euler) {
+            std::ostringstream o;
+            o << at << "angles [";
+            for (size_t i = 0; i < gotAngles.size() && i < 7; ++i) {
+                o << (i ? ", " : "") << gotAngles[i];
+            }
+            o << "], the scene's [";
+            for (size_t i = 0; i < euler.size() && i < 7; ++i) {
+                o << (i ? ", " : "") << euler[i];
+            }
+            o << "]";
+            tally.Note(false, o.str());
+            continue;
+        }
+        if (Int32Values(*rollsTag) != rolls) {
+            tally.Note(false, at + "rolls differ from the scene's");
+            continue;
+        }
+        const std::vector<int32_t> rects = Int32Values(*portrait);
+        bool ok                          = rects.size() == 41 && rects[40] == n;
+        std::string problem =
+            at + "portrait face count " + (rects.size() == 41 ? std::to_string(rects[40]) : "missing");
+        for (size_t i = 0; ok && i < faces.size() && i < 10; ++i) {
+            const Rect truth = f.FaceTruth(*faces[i], frame);
+            const Rect got{rects[4 * i], rects[4 * i + 1], rects[4 * i + 2], rects[4 * i + 3]};
+            const ImageBox asBox{static_cast<double>(got.left), static_cast<double>(got.top),
+                                 static_cast<double>(got.right), static_cast<double>(got.bottom)};
+            if (!Within(asBox, truth)) {
+                ok      = false;
+                problem = at + "portrait face " + std::to_string(faces[i]->id) + " " + Text(got) +
+                          ", truth " + Text(truth);
+            }
+        }
+        tally.Note(ok, problem);
+    }
+    return Holds(CheckName::kFaceValues, tally.Holds(),
+                 tally.Detail("requests with the scene's angles, rolls and portrait"));
+}
+
+CheckResult CheckSmile(const Frames& f)
+{
+    if (!f.S().smile.detection) {
+        return NotApplicable(CheckName::kSmile, "the device does not detect smiles");
+    }
+    Tally tally;
+    uint32_t published = 0;
+    for (uint32_t frame = 1; frame <= f.S().frames; ++frame) {
+        const RequestRecord* r = f.Analysis(frame);
+        if (r == nullptr) {
+            continue;
+        }
+        const std::vector<const SceneFace*> faces = f.VisibleFaces(frame);
+        const int32_t scene                       = SceneModeAt(f.S(), frame);
+        const std::vector<int32_t>& scenes        = f.S().smile.scenes;
+        const bool due = !faces.empty() && std::find(scenes.begin(), scenes.end(), scene) != scenes.end();
+        int32_t score = 0, id = 0;
+        for (const SceneFace* face : faces) {
+            if (SmileScoreAt(*face, frame) > score) {
+                score = SmileScoreAt(*face, frame);
+                id    = face->id;
+            }
+        }
+        const int32_t expected  = (score & 0xff) | (id << 16);
+        const PublishedValue* v = FindPublished(*r, "zqFaceInfos");
+        const std::string at = "frame " + std::to_string(frame) + " (scene " + std::to_string(scene) + "): ";
+        published += v != nullptr ? 1 : 0;
+        if (!due) {
+            tally.Note(v == nullptr, at + "a smile value published where none is due");
+            continue;
+        }
+        const std::vector<int32_t> values = v != nullptr ? Int32Values(*v) : std::vector<int32_t>{};
+        tally.Note(values.size() == 1 && values[0] == expected,
+                   at + (values.empty() ? std::string("no smile value, expected ") + std::to_string(expected)
+                                        : "smile value " + std::to_string(values[0]) + ", expected " +
+                                              std::to_string(expected)));
+    }
+    return Holds(CheckName::kSmile, tally.Holds(),
+                 tally.Detail("requests decided as the scene's faces and scene list say (" +
+                              std::to_string(published) + " with a smile value)"));
+}
+
+CheckResult CheckMagicMoments(const SessionRecord& record, const Frames& f)
+{
+    const std::vector<uint32_t>& scripted = f.S().magicMomentFrames;
+    if (scripted.empty()) {
+        return NotApplicable(CheckName::kMagicMoments, "the framework marks no magic moment");
+    }
+    Tally tally;
+    for (const RequestRecord& r : record.requests) {
+        if (r.instance != kAnalysisInstance || !r.sent) {
+            continue;
+        }
+        const std::vector<const PublishedValue*> stamps = AllPublished(r, "magicMomentTimestamp");
+        const std::vector<const PublishedValue*> marks  = AllPublished(r, "magicMomentVideoFirstFrame");
+        const std::string at =
+            "frame " + std::to_string(r.frame) + (r.secondCamera ? " (other camera)" : "") + ": ";
+        if (stamps.size() > 1 || marks.size() > 1) {
+            tally.Note(false, at + std::to_string(stamps.size()) + " timestamps and " +
+                                  std::to_string(marks.size()) + " first-frame marks in one request");
+            continue;
+        }
+        const bool due =
+            !r.secondCamera && std::find(scripted.begin(), scripted.end(), r.frame) != scripted.end();
+        if (!due) {
+            tally.Note(stamps.empty() && marks.empty(),
+                       at + "a magic moment published on a frame without one");
+            continue;
+        }
+        const std::vector<int64_t> stamp = stamps.empty() ? std::vector<int64_t>{} : Int64Values(*stamps[0]);
+        const bool markOk                = marks.size() == 1 && marks[0]->bytes == std::vector<uint8_t>{1};
+        tally.Note(stamp.size() == 1 && stamp[0] == MagicMomentTimestampOf(f.S(), r.frame) && markOk,
+                   at + "the scripted magic moment is not published once with its timestamp and mark");
+    }
+    return Holds(CheckName::kMagicMoments, tally.Holds(),
+                 tally.Detail("analysis requests with the magic moments due"));
+}
+
+CheckResult CheckSceneResults(const SessionRecord& record, const Frames& f)
+{
+    if (!f.S().sceneResults) {
+        return NotApplicable(CheckName::kSceneResults, "the framework reports no scene results");
+    }
+    Tally tally;
+    for (const RequestRecord& r : record.requests) {
+        if (!r.sent || r.secondCamera) {
+            continue;
+        }
+        const int32_t scene                             = SceneModeAt(f.S(), r.frame);
+        const bool analysis                             = r.instance == kAnalysisInstance;
+        const std::vector<const PublishedValue*> live   = AllPublished(r, "livePhotoDetection");
+        const std::vector<const PublishedValue*> offset = AllPublished(r, "preview_eis_offset");
+        const size_t liveDue                            = analysis && scene == 73 ? 2 : 1;
+        const size_t offsetDue = (analysis && scene == 67) || r.instance == 256 ? 1 : 0;
+        const std::string at   = "instance " + std::to_string(r.instance) + " frame " +
+                               std::to_string(r.frame) + " (scene " + std::to_string(scene) + "): ";
+        bool ok             = live.size() == liveDue && offset.size() == offsetDue;
+        std::string problem = at + std::to_string(live.size()) + " live photo and " +
+                              std::to_string(offset.size()) + " offset publications, due " +
+                              std::to_string(liveDue) + " and " + std::to_string(offsetDue);
+        if (ok && analysis && scene == 73 && Int32Values(*live.back()) != LivePhotoValues(r.frame)) {
+            ok      = false;
+            problem = at + "the live photo values differ from the framework's";
+        }
+        tally.Note(ok, problem);
+    }
+    // The analysis transform is time-monitored only in the monitored scene
+    // modes, and not on the four requests after a flush.
+    uint32_t skip = 0;
+    for (uint32_t frame = 1; frame <= f.S().frames; ++frame) {
+        if (std::count(f.S().flushBeforeFrames.begin(), f.S().flushBeforeFrames.end(), frame) != 0) {
+            skip = 4;
+        }
+        const RequestRecord* r = f.Analysis(frame);
+        if (r == nullptr || r->path != RequestPath::Framework) {
+            continue;
+        }
+        const int32_t scene = SceneModeAt(f.S(), frame);
+        const bool due      = skip == 0 && MonitoredSceneMode(scene);
+        skip                = skip > 0 ? skip - 1 : 0;
+        tally.Note(r->monitored == due, "frame " + std::to_string(frame) + " (scene " +
+                                            std::to_string(scene) +
+                                            "): " + (r->monitored ? "monitored" : "not monitored"));
+    }
+    return Holds(CheckName::kSceneResults, tally.Holds(),
+                 tally.Detail("requests routed as their scene mode says"));
+}
+
+CheckResult CheckTrackedAcrossSwitch(const SessionRecord& record, const Frames& f)
+{
+    const std::vector<uint32_t> switches = f.Switches();
+    if (switches.empty()) {
+        return NotApplicable(CheckName::kTrackedAcrossSwitch, "the master camera never changes");
+    }
+    const int32_t tracked = TouchedObject(f.S());
+    Tally tally;
+    for (uint32_t at : switches) {
+        for (uint32_t frame = at > kAroundSwitch ? at - kAroundSwitch : 1; frame <= at + kAroundSwitch;
+             ++frame) {
+            auto analysis = record.analysis.find(frame);
+            if (tracked < 0 || analysis == record.analysis.end() || !analysis->second.reportedAutoTrack) {
+                continue;
+            }
+            const RequestRecord* r = f.Analysis(frame);
+            std::vector<TrackObject> objects =
+                r != nullptr ? AutoTrackObjects(*r) : std::vector<TrackObject>{};
+            auto it = std::find_if(objects.begin(), objects.end(),
+                                   [](const TrackObject& o) { return o.objectClass != kFaceClass; });
+            const std::string where =
+                "frame " + std::to_string(frame) + " (switch on " + std::to_string(at) + ")";
+            if (it == objects.end()) {
+                tally.Note(false, where + ": no tracked box published");
+                continue;
+            }
+            const Rect truth    = ToImagePixels(SceneObjectBoxAt(f.S(), tracked, frame),
+                                                f.Camera(frame).masterView, f.S().analysis);
+            const ImageBox back = f.Back(it->box, frame);
+            tally.Note(Within(back, truth), where + ": published " + Text(back) + ", truth " + Text(truth));
+        }
+    }
+    if (tally.judged == 0) {
+        return Holds(CheckName::kTrackedAcrossSwitch, false, "nothing was tracked around the camera switch");
+    }
+    return Holds(CheckName::kTrackedAcrossSwitch, tally.Holds(),
+                 tally.Detail("tracked frames around the switch within 2 analysis pixels"));
+}
+
+CheckResult CheckCameraSwitch(const SessionRecord& record, const Frames& f)
+{
+    const bool previews = std::any_of(f.S().instances.begin(), f.S().instances.end(),
+                                      [](const ScenarioInstance& i) { return i.id == 256 || i.id == 260; });
+    if (!previews) {
+        return NotApplicable(CheckName::kCameraSwitch,
+                             "no instance that writes the camera-switch values (256, 260)");
+    }
+    const bool pair = f.S().cameras == CameraRig::Dual;
+    std::map<uint32_t, std::vector<const SwitchWrite*>> byFrame;
+    for (const SwitchWrite& w : record.switchWrites) {
+        byFrame[w.frame].push_back(&w);
+    }
+    Tally tally;
+    for (uint32_t frame = 1; frame <= f.S().frames; ++frame) {
+        const bool served =
+            std::any_of(record.requests.begin(), record.requests.end(), [&](const RequestRecord& r) {
+                return r.frame == frame && r.sent && (r.instance == 256 || r.instance == 260);
+            });
+        if (!served) {
+            continue;
+        }
+        const SimCameraFrame& camera = f.Camera(frame);
+        const int32_t masterValue    = KivSim::SimDualCamera::MasterValueOf(camera.master);
+        uint32_t flags = 0, masters = 0, values = 0;
+        std::string problem;
+        for (const SwitchWrite* w : byFrame[frame]) {
+            const int32_t due = w->key == kSwitchFlagKey     ? camera.switchFlag
+                                : w->key == kMasterCameraKey ? static_cast<int32_t>(camera.master)
+                                                             : masterValue;
+            flags += w->key == kSwitchFlagKey ? 1 : 0;
+            masters += w->key == kMasterCameraKey ? 1 : 0;
+            values += w->key == kMasterValueKey ? 1 : 0;
+            if (w->value != due && problem.empty()) {
+                std::ostringstream o;
+                o << "frame " << frame << ": key 0x" << std::hex << w->key << std::dec << " written "
+                  << w->value << ", the host set " << due;
+                problem = o.str();
+            }
+        }
+        if (problem.empty() && (flags == 0 || masters == 0 || (values == 0) == pair)) {
+            problem = "frame " + std::to_string(frame) + ": " + std::to_string(flags) + " switch-flag, " +
+                      std::to_string(masters) + " master and " + std::to_string(values) +
+                      " master-value writes";
+        }
+        tally.Note(problem.empty(), problem);
+    }
+    return Holds(CheckName::kCameraSwitch, tally.Holds(),
+                 tally.Detail("frames with the host's camera-switch values"));
+}
+
+CheckResult CheckSecondCameraBypass(const SessionRecord& record)
+{
+    Tally tally;
+    for (const RequestRecord& r : record.requests) {
+        if (r.instance != kAnalysisInstance || !r.secondCamera) {
+            continue;
+        }
+        const std::string at = "frame " + std::to_string(r.frame) + ": ";
+        if (r.path == RequestPath::Framework || r.transforms > 0) {
+            tally.Note(false, at + "handed to the framework");
+        } else if (r.servedCount != 1 || r.published.empty()) {
+            tally.Note(false, at + "not served with the cached results");
+        } else {
+            tally.Note(true, "");
+        }
+    }
+    if (tally.judged == 0) {
+        return NotApplicable(CheckName::kSecondCameraBypass, "only one camera delivers small images");
+    }
+    return Holds(
+        CheckName::kSecondCameraBypass, tally.Holds(),
+        tally.Detail(
+            "small images of the camera that is not the master bypassed, the cached results published"));
+}
+
+} // namespace
+
+std::vector<CheckResult> JudgePhoneSession(const SessionRecord& record)
+{
+    const Frames frames(record);
+    return {CheckFaceBoxes(frames),
+            CheckFaceValues(frames),
+            CheckSmile(frames),
+            CheckMagicMoments(record, frames),
+            CheckSceneResults(record, frames),
+            CheckTrackedAcrossSwitch(record, frames),
+            CheckCameraSwitch(record, frames),
+            CheckSecondCameraBypass(record)};
+}
+
+} // namespace KivNodeSim

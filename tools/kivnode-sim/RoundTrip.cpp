@@ -1,0 +1,231 @@
+#include "tools/kivnode-sim/RoundTrip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "tools/kivnode-sim/CameraPlan.h"
+
+namespace KivNodeSim {
+namespace {
+
+constexpr uint32_t kAnalysisInstance = 257;
+constexpr const char* kFaceRectsTag  = "com.zentavo.capture.metadata.orlixFaceRects";
+constexpr const char* kAutoTrackTag  = "com.zentavo.capture.metadata.autoTrackInfos";
+const std::string kHumanBodyTag      = std::string(kUsecaseTagPrefix) + "UsecaseHumanBodyInfo";
+
+std::vector<int32_t> Int32Values(const PublishedValue& value)
+{
+    std::vector<int32_t> values(value.bytes.size() / sizeof(int32_t));
+    if (!values.empty()) {
+        std::memcpy(values.data(), value.bytes.data(), values.size() * sizeof(int32_t));
+    }
+    return values;
+}
+
+// The input frame map the node fits to the analysis image: the part of the
+// sensor output the image showed, cropped centrally to the image's aspect
+// (its origin and scale).
+struct Fit {
+    double left = 0, top = 0, scaleX = 1, scaleY = 1;
+};
+
+Fit AnalysisFit(const Scenario& s, const CHIRectangle& view)
+{
+    const float sW = static_cast<float>(view.width), sH = static_cast<float>(view.height);
+    const float cW = static_cast<float>(s.analysis.width), cH = static_cast<float>(s.analysis.height);
+    Fit fit;
+    if (cW == 0 || cH == 0) {
+        return fit;
+    }
+    const float rW  = sW / cW;
+    const float rH  = sH / cH;
+    const float r   = rW > rH ? rH : rW;
+    const auto newW = static_cast<int32_t>(r * cW);
+    const auto newH = static_cast<int32_t>(r * cH);
+    // The node halves the margins in integers, truncating.
+    const int32_t marginX = (view.width - newW) / 2;
+    const int32_t marginY = (view.height - newH) / 2;
+    fit.left              = view.left + marginX;
+    fit.top               = view.top + marginY;
+    fit.scaleX            = static_cast<double>(newW) / cW;
+    fit.scaleY            = static_cast<double>(newH) / cH;
+    return fit;
+}
+
+double EdgeError(const AnalysisRect& back, const KivSim::SimDetection& reported)
+{
+    return std::max({std::abs(back.left - reported.left), std::abs(back.top - reported.top),
+                     std::abs(back.right - reported.right), std::abs(back.bottom - reported.bottom)});
+}
+
+std::string Describe(const char* kind, uint32_t frame, size_t index, const KivSim::SimDetection& box)
+{
+    return std::string(kind) + " " + std::to_string(index) + " of frame " + std::to_string(frame) + " [" +
+           std::to_string(box.left) + ", " + std::to_string(box.top) + ", " + std::to_string(box.right) +
+           ", " + std::to_string(box.bottom) + "]";
+}
+
+class Judge {
+public:
+    explicit Judge(RoundTrip* trip) : m_trip(trip) {}
+
+    // One reported box against its published counterpart (none: missing).
+    void Compare(const char* kind, RoundTripKind& counts, uint32_t frame, size_t index,
+                 const KivSim::SimDetection& reported, const AnalysisRect* back)
+    {
+        ++counts.reported;
+        if (back == nullptr) {
+            Problem(Describe(kind, frame, index, reported) + " is not in the request's publication");
+            return;
+        }
+        ++counts.published;
+        const double error = EdgeError(*back, reported);
+        m_trip->errors.push_back(error);
+        if (error > kRoundTripLimit) {
+            char text[160];
+            (void)std::snprintf(text, sizeof(text), " came back as [%.1f, %.1f, %.1f, %.1f], %.1f pixels off",
+                                back->left, back->top, back->right, back->bottom, error);
+            Problem(Describe(kind, frame, index, reported) + text);
+        }
+    }
+
+private:
+    void Problem(const std::string& text)
+    {
+        if (m_trip->firstProblem.empty()) {
+            m_trip->firstProblem = text;
+        }
+    }
+    RoundTrip* m_trip;
+};
+
+} // namespace
+
+AnalysisRect FromSensorOutput(const Scenario& scenario, const CHIRectangle& view, int64_t left, int64_t top,
+                              int64_t right, int64_t bottom)
+{
+    const Fit fit = AnalysisFit(scenario, view);
+    return AnalysisRect{(static_cast<double>(left) - fit.left) / fit.scaleX,
+                        (static_cast<double>(top) - fit.top) / fit.scaleY,
+                        (static_cast<double>(right) - fit.left) / fit.scaleX,
+                        (static_cast<double>(bottom) - fit.top) / fit.scaleY};
+}
+
+AnalysisRect FromActiveArray(const Scenario& scenario, const CHIRectangle& view, int64_t left, int64_t top,
+                             int64_t right, int64_t bottom)
+{
+    // The session's active array and sensor output have the same size: the
+    // sensor output covers the whole array, one to one.
+    return FromSensorOutput(scenario, view, left, top, right, bottom);
+}
+
+PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame)
+{
+    const Size& sensor = record.scenario.sensor;
+    return PublishedForFrame(record, frame,
+                             {0, 0, static_cast<int32_t>(sensor.width), static_cast<int32_t>(sensor.height)});
+}
+
+PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame, const CHIRectangle& view)
+{
+    PublishedBoxes boxes;
+    const RequestRecord* request = FindRequest(record, kAnalysisInstance, frame);
+    if (request == nullptr) {
+        return boxes;
+    }
+    const Scenario& s = record.scenario;
+    if (const PublishedValue* v = FindPublished(*request, kFaceRectsTag)) {
+        const std::vector<int32_t> pub = Int32Values(*v);
+        const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max(pub[0], 0));
+        for (size_t i = 0; i < n && 3 + 4 * i + 3 < pub.size(); ++i) {
+            boxes.faces.push_back(
+                AnalysisRect{static_cast<double>(pub[3 + 4 * i]), static_cast<double>(pub[4 + 4 * i]),
+                             static_cast<double>(pub[5 + 4 * i]), static_cast<double>(pub[6 + 4 * i])});
+        }
+    }
+    if (const PublishedValue* v = FindPublished(*request, kHumanBodyTag)) {
+        const std::vector<int32_t> pub = Int32Values(*v);
+        const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max(pub[0], 0));
+        for (size_t i = 0; i < n && 5 + 5 * i < pub.size(); ++i) {
+            const int64_t l = pub[2 + 5 * i], t = pub[3 + 5 * i];
+            boxes.bodies.push_back(FromSensorOutput(s, view, l, t, l + pub[4 + 5 * i], t + pub[5 + 5 * i]));
+        }
+    }
+    if (const PublishedValue* v = FindPublished(*request, kAutoTrackTag)) {
+        const std::vector<int64_t> pub = Int64Values(*v);
+        const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max<int64_t>(pub[0], 0));
+        for (size_t k = 0; k < n && 1 + 16 * k + 15 < pub.size(); ++k) {
+            const int64_t* box = &pub[1 + 16 * k + 4];
+            boxes.tracked.push_back(FromActiveArray(s, view, box[0], box[1], box[2], box[3]));
+        }
+    }
+    return boxes;
+}
+
+RoundTrip JudgeRoundTrip(const SessionRecord& record)
+{
+    RoundTrip trip;
+    Judge judge(&trip);
+    const std::vector<KivSim::SimCameraFrame> plan = PlanCameras(record.scenario);
+    for (const auto& entry : record.analysis) {
+        const uint32_t frame     = entry.first;
+        const AnalysisRecord& a  = entry.second;
+        const RequestRecord* req = FindRequest(record, kAnalysisInstance, frame);
+        if (req == nullptr || req->path != RequestPath::Framework) {
+            continue;
+        }
+        if (LoggedTimeout(record, frame)) {
+            ++trip.timedOut;
+            continue;
+        }
+        ++trip.frames;
+        const PublishedBoxes published =
+            PublishedForFrame(record, frame, CameraFrameOf(plan, frame).masterView);
+        auto compare = [&](const char* kind, RoundTripKind& counts,
+                           const std::vector<KivSim::SimDetection>& reported,
+                           const std::vector<AnalysisRect>& back) {
+            for (size_t i = 0; i < reported.size(); ++i) {
+                judge.Compare(kind, counts, frame, i, reported[i], i < back.size() ? &back[i] : nullptr);
+            }
+        };
+        compare("face", trip.faces, a.reportedFaces, published.faces);
+        compare("body", trip.bodies, a.reportedBodies, published.bodies);
+        if (a.reportedAutoTrack) {
+            compare("tracked object", trip.tracked, {a.reportedBox}, published.tracked);
+        }
+    }
+    return trip;
+}
+
+CheckResult CheckRoundTrip(const SessionRecord& record)
+{
+    const RoundTrip trip = JudgeRoundTrip(record);
+    const uint64_t boxes = trip.faces.reported + trip.bodies.reported + trip.tracked.reported;
+    CheckResult result;
+    result.name = CheckName::kRoundTrip;
+    if (boxes == 0) {
+        result.status = CheckStatus::NotApplicable;
+        result.detail = "the framework reported no box";
+        return result;
+    }
+    const double worst = trip.errors.empty() ? 0 : *std::max_element(trip.errors.begin(), trip.errors.end());
+    char text[200];
+    (void)std::snprintf(text, sizeof(text),
+                        "%llu of %llu boxes back within %.0f analysis pixels (worst %.2f) over %u frames",
+                        static_cast<unsigned long long>(
+                            trip.errors.size() - std::count_if(trip.errors.begin(), trip.errors.end(),
+                                                               [](double e) { return e > kRoundTripLimit; })),
+                        static_cast<unsigned long long>(boxes), kRoundTripLimit, worst, trip.frames);
+    result.detail = text;
+    if (trip.timedOut != 0) {
+        result.detail += "; " + std::to_string(trip.timedOut) + " timed-out frame(s) left out";
+    }
+    result.status = trip.firstProblem.empty() ? CheckStatus::Pass : CheckStatus::Fail;
+    if (!trip.firstProblem.empty()) {
+        result.detail += "; first: " + trip.firstProblem;
+    }
+    return result;
+}
+
+} // namespace KivNodeSim

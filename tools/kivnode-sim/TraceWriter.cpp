@@ -30,6 +30,10 @@ TraceWriter::~TraceWriter()
 bool TraceWriter::Open(const std::string& file, std::string* error)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_out != nullptr) {
+        *error = file + ": the trace is already being written to " + m_file;
+        return false;
+    }
     m_out = std::fopen(file.c_str(), "w");
     if (m_out == nullptr) {
         *error = file + ": cannot be written (" + std::generic_category().message(errno) + ")";

@@ -618,6 +618,7 @@ std::vector<CheckResult> JudgePhoneSession(const SessionRecord& record)
         }
     }
     std::vector<CheckResult> verdicts;
+    verdicts.reserve(checks.size());
     for (const std::unique_ptr<PhoneCheck>& check : checks) {
         verdicts.push_back(check->Verdict());
     }

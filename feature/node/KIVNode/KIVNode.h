@@ -33,6 +33,10 @@
 // set-node-interface callback before any node exists, only read afterwards.
 extern ChiNodeInterface g_chiNodeInterface;
 
+namespace KivTest {
+class KIVNodeTestPeer;
+} // namespace KivTest
+
 namespace Kiv {
 namespace Adapter {
 namespace Node {
@@ -193,7 +197,10 @@ public:
     void UpdateSensorModeData(uint64_t frameNumber, uint32_t cameraIndex);
     void GetCaptureIntent(std::shared_ptr<QvKiv::IDatabaseProxy> proxy);
 
-public:
+private:
+    // Tests reach the inside through this one peer (tests/support).
+    friend class ::KivTest::KIVNodeTestPeer;
+
     // Fields in declaration order; the order fixes the teardown order.
 
     // The node's client of the framework event agency; shared with the agency,

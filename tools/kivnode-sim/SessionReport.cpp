@@ -159,9 +159,8 @@ json SummaryJson(const SessionRecord& record, const std::vector<CheckResult>& ch
     doc["boxes"] = {{"faces", kind(trip.faces)},
                     {"bodies", kind(trip.bodies)},
                     {"tracked", kind(trip.tracked)},
-                    {"roundTripMedianPixels", Percentile(trip.errors, 0.5)},
-                    {"roundTripMaxPixels",
-                     trip.errors.empty() ? 0.0 : *std::max_element(trip.errors.begin(), trip.errors.end())}};
+                    {"roundTripMedianPixels", trip.medianError},
+                    {"roundTripMaxPixels", trip.maxError}};
     if (!record.footage.empty()) {
         doc["footage"] = {{"source", record.footage}, {"error", record.footageError}};
     }
@@ -235,9 +234,8 @@ void PrintSummary(std::ostream& out, const SessionRecord& record, const std::vec
         static_cast<unsigned long long>(trip.bodies.reported),
         static_cast<unsigned long long>(trip.bodies.published),
         static_cast<unsigned long long>(trip.tracked.reported),
-        static_cast<unsigned long long>(trip.tracked.published), Percentile(trip.errors, 0.5),
-        trip.errors.empty() ? 0.0 : *std::max_element(trip.errors.begin(), trip.errors.end()),
-        trip.errors.size());
+        static_cast<unsigned long long>(trip.tracked.published), trip.medianError, trip.maxError,
+        static_cast<size_t>(trip.found));
     out << line;
     const std::vector<BoxError> errors = TrackedBoxErrors(record);
     std::vector<double> values;

@@ -24,6 +24,9 @@
 #include "feature/node/KIVNode/KIVNode.h"
 #include "platform/chi/ChiLog.h"
 #include "sim/host/SimImageList.h"
+#include "tests/support/KIVNodeTestPeer.h"
+
+using KivTest::KIVNodeTestPeer;
 
 namespace {
 
@@ -82,7 +85,7 @@ class Copies {
 public:
     explicit Copies(const Layout& layout) : m_images(layout)
     {
-        m_node.m_nodeInstanceId = 256;
+        (m_node.*KIVNodeTestPeer::m_nodeInstanceId) = 256;
         m_luma = m_images.Equal() ? m_images.in.PlaneSize(0) : size_t{m_images.Rows()} * m_images.RowLength();
         m_chroma =
             m_images.Equal() ? m_images.in.PlaneSize(1) : size_t{m_images.Rows() / 2} * m_images.RowLength();

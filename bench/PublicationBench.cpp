@@ -28,6 +28,9 @@
 #include "sim/framework/SimFramework.h"
 #include "sim/host/SimCameraConfigs.h"
 #include "sim/host/SimHost.h"
+#include "tests/support/KIVNodeTestPeer.h"
+
+using KivTest::KIVNodeTestPeer;
 
 namespace {
 
@@ -125,8 +128,8 @@ public:
         on.size                  = sizeof(on);
         on.hNodeSession          = m_node;
         (void)KIVNode::KIVNodeStreamOn(&on);
-        m_node->m_faceUtil.m_currFrameWidth  = 320;
-        m_node->m_faceUtil.m_currFrameHeight = 240;
+        (m_node->*KIVNodeTestPeer::m_faceUtil).m_currFrameWidth  = 320;
+        (m_node->*KIVNodeTestPeer::m_faceUtil).m_currFrameHeight = 240;
     }
 
     ~PublicationSession()
@@ -168,9 +171,9 @@ void Publish(benchmark::State& state, const std::vector<ZqCamera::EventMeta>& ev
         state.PauseTiming();
         bench.ForgetPublications();
         {
-            KivLock lock(bench.Node().m_nodeMutex);
+            KivLock lock(KIVNodeTestPeer::NodeMutex(bench.Node()));
             for (const ZqCamera::EventMeta& event : events) {
-                bench.Node().m_metadataCache->Add(event);
+                (bench.Node().*KIVNodeTestPeer::m_metadataCache)->Add(event);
             }
         }
         state.ResumeTiming();

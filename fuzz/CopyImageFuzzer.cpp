@@ -19,6 +19,9 @@
 #include "fuzz/FuzzImageLists.h"
 #include "fuzz/FuzzOracle.h"
 #include "sim/host/SimImageList.h"
+#include "tests/support/KIVNodeTestPeer.h"
+
+using KivTest::KIVNodeTestPeer;
 
 namespace {
 
@@ -37,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_chiNodeInterface                  = table;
 
     KivFuzz::Input input(data, size);
-    node->m_nodeInstanceId            = 256 + input.Take<uint8_t>() % 10u;
-    std::unique_ptr<SimImageList> in  = KivFuzz::TakeImageList(input);
-    std::unique_ptr<SimImageList> out = KivFuzz::TakeImageList(input);
+    (node->*KIVNodeTestPeer::m_nodeInstanceId) = 256 + input.Take<uint8_t>() % 10u;
+    std::unique_ptr<SimImageList> in           = KivFuzz::TakeImageList(input);
+    std::unique_ptr<SimImageList> out          = KivFuzz::TakeImageList(input);
 
     const std::vector<uint8_t> inRecord  = KivFuzz::RecordBytes(in->List());
     const std::vector<uint8_t> outRecord = KivFuzz::RecordBytes(out->List());
@@ -68,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KIV_FUZZ_CHECK(KivFuzz::RecordBytes(out->List()) == outRecord && outPixelsAfter == outPixels,
                        "a copy that was not made changed the output");
         // The small-image node never copies, by design and silently.
-        KIV_FUZZ_CHECK(node->m_nodeInstanceId == 257 || warnings.Count() > 0,
+        KIV_FUZZ_CHECK((node->*KIVNodeTestPeer::m_nodeInstanceId) == 257 || warnings.Count() > 0,
                        "a copy was refused without a WARN");
         return 0;
     }
-    KIV_FUZZ_CHECK(node->m_nodeInstanceId != 257, "the small-image node copied");
+    KIV_FUZZ_CHECK((node->*KIVNodeTestPeer::m_nodeInstanceId) != 257, "the small-image node copied");
     KIV_FUZZ_CHECK(cacheOps.size() == 2 && cacheOps[0].buffer == in->List() && cacheOps[0].invalidate == 1 &&
                        cacheOps[1].buffer == out->List() && cacheOps[1].clean == 1,
                    "a copy must invalidate the input and clean the output, once each");

@@ -8,6 +8,7 @@
 
 #include "sim/framework/SimTimeline.h"
 #include "tests/node/PublicationFixture.h"
+#include "tests/support/KIVNodeTestPeer.h"
 #include "tests/support/NodeLog.h"
 
 namespace KivTest {
@@ -218,7 +219,7 @@ TEST_F(PortraitLineTest, APortraitRecordWithoutItsFaceCountLogsNoLine)
     int32_t rectangle[4] = {1, 2, 3, 4};
     {
         // Publication calls it with the node mutex held.
-        KivLock lock(node->m_nodeMutex);
+        KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
         node->PublishPortraitInfo(rectangle, 4, 5);
     }
     ASSERT_EQ(Published(kFacePortrait).size(), 1u);
@@ -235,7 +236,7 @@ TEST_F(MagicMomentTest, EachKindPublishesOneValueUnderItsOwnTag)
     uint8_t firstMark = 1;
     int64_t timestamp = 123456789012345;
     {
-        KivLock lock(node->m_nodeMutex);
+        KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
         node->PublishMagicMoment(&firstMark, 5, false);
         node->PublishMagicMoment(&timestamp, 6, true);
     }

@@ -8,8 +8,11 @@
 #include "feature/frame/FrameImpl.h"
 #include "sim/framework/SimFramework.h"
 #include "sim/host/SimImageList.h"
+#include "tests/support/KIVNodeTestPeer.h"
 #include "tests/support/LinkedNodeHarness.h"
 #include "tests/support/NodeLog.h"
+
+using KivTest::KIVNodeTestPeer;
 
 namespace {
 
@@ -44,15 +47,15 @@ protected:
 
     static void SetRequestSlot(KIVNode* node, ChiNodeProcessRequestInfo* current)
     {
-        KivLock lock(node->m_supplyMutex);
-        node->m_outputSupplied  = false;
-        node->m_pCurrentRequest = current;
+        KivLock lock(KIVNodeTestPeer::SupplyMutex(*node));
+        (node->*KIVNodeTestPeer::m_outputSupplied)  = false;
+        (node->*KIVNodeTestPeer::m_pCurrentRequest) = current;
     }
 
     static bool OutputSupplied(KIVNode* node)
     {
-        KivLock lock(node->m_supplyMutex);
-        return node->m_outputSupplied;
+        KivLock lock(KIVNodeTestPeer::SupplyMutex(*node));
+        return (node->*KIVNodeTestPeer::m_outputSupplied);
     }
 
     static std::shared_ptr<ZqCamera::ICameraBuffer> Buffer(uint32_t width)
@@ -160,13 +163,13 @@ TEST_F(KIVNodeBridgeCallbacksTest, AProcessedFrameSignalsTheRequestAndTheFlagSta
     KivTest::NodeLogCapture capture;
     ASSERT_TRUE(SimFramework::ReturnFrame(256, frame));
     {
-        KivLock lock(node->m_processMutex);
-        EXPECT_TRUE(node->m_processDone);
+        KivLock lock(KIVNodeTestPeer::ProcessMutex(*node));
+        EXPECT_TRUE((node->*KIVNodeTestPeer::m_processDone));
     }
     ASSERT_TRUE(SimFramework::ReturnFrame(256, frame));
     {
-        KivLock lock(node->m_processMutex);
-        EXPECT_TRUE(node->m_processDone);
+        KivLock lock(KIVNodeTestPeer::ProcessMutex(*node));
+        EXPECT_TRUE((node->*KIVNodeTestPeer::m_processDone));
     }
     EXPECT_EQ(
         KivTest::CountNodeLog(capture, NodeLevel::Verbose, "NotifyProcessDone", "enter m_frameNumber 0.")
@@ -181,9 +184,9 @@ TEST_F(KIVNodeBridgeCallbacksTest, OnTheAnalysisNodeOnlyTheFirstRealBufferGoesBa
     ChiImageList* list                       = image.List();
     Kiv::Adapter::Node::TinyBufferPool* pool = nullptr;
     {
-        KivLock lock(node->m_tinyPoolMutex);
-        node->m_tinyBufferPool = std::make_unique<Kiv::Adapter::Node::TinyBufferPool>();
-        pool                   = node->m_tinyBufferPool.get();
+        KivLock lock(KIVNodeTestPeer::TinyPoolMutex(*node));
+        (node->*KIVNodeTestPeer::m_tinyBufferPool) = std::make_unique<Kiv::Adapter::Node::TinyBufferPool>();
+        pool                                       = (node->*KIVNodeTestPeer::m_tinyBufferPool).get();
     }
     pool->AllocateBuffer(list);
     ASSERT_EQ(pool->QueuedCount(), 5);
@@ -200,8 +203,8 @@ TEST_F(KIVNodeBridgeCallbacksTest, OnTheAnalysisNodeOnlyTheFirstRealBufferGoesBa
     EXPECT_EQ(pool->QueuedCount(), 5);
     EXPECT_TRUE(secondWatch.expired()) << "the second buffer is not kept by the pool";
     {
-        KivLock lock(node->m_processMutex);
-        EXPECT_FALSE(node->m_processDone);
+        KivLock lock(KIVNodeTestPeer::ProcessMutex(*node));
+        EXPECT_FALSE((node->*KIVNodeTestPeer::m_processDone));
     }
 
     // No buffer, or an empty first one: nothing goes back.

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "sim/host/SimImageList.h"
+#include "tests/support/KIVNodeTestPeer.h"
 #include "tests/support/LinkedNodeHarness.h"
 #include "tests/support/NodeLog.h"
+
+using KivTest::KIVNodeTestPeer;
 
 namespace {
 
@@ -39,7 +42,7 @@ struct Snapshot {
 // its instance id and the host's cache operation.
 class KIVNodeImageCopyTest : public KivTest::LinkedNodeHarness {
 protected:
-    void SetUp() override { node.m_nodeInstanceId = 256; }
+    void SetUp() override { (node.*KIVNodeTestPeer::m_nodeInstanceId) = 256; }
 
     static bool SameDescription(const ChiImageList& a, const ChiImageList& b)
     {
@@ -397,7 +400,7 @@ TEST_F(KIVNodeImageCopyTest, RecordsThatEndRightAfterTheirImagesAreCopied)
 
 TEST_F(KIVNodeImageCopyTest, TheSmallAnalysisImageNodeCopiesNothing)
 {
-    node.m_nodeInstanceId = 257;
+    (node.*KIVNodeTestPeer::m_nodeInstanceId) = 257;
     SimImageList in(SimImageShape::Of(ChiFormatYUV420NV21, 64, 48, 64, 48));
     SimImageList out(SimImageShape::Of(ChiFormatYUV420NV21, 64, 48, 64, 48));
     in.FillPattern(3);

@@ -7,8 +7,11 @@
 
 #include "feature/frame/FrameImpl.h"
 #include "sim/framework/SimFramework.h"
+#include "tests/support/KIVNodeTestPeer.h"
 #include "tests/support/LinkedNodeHarness.h"
 #include "tests/support/NodeLog.h"
+
+using KivTest::KIVNodeTestPeer;
 
 namespace {
 
@@ -28,9 +31,9 @@ protected:
 
     void SetUp() override
     {
-        node.m_hChiSession    = session;
-        node.m_nodeInstanceId = 257;
-        node.m_host.Bind(&g_chiNodeInterface, session);
+        (node.*KIVNodeTestPeer::m_hChiSession)    = session;
+        (node.*KIVNodeTestPeer::m_nodeInstanceId) = 257;
+        (node.*KIVNodeTestPeer::m_host).Bind(&g_chiNodeInterface, session);
     }
 
     KIVNode node;
@@ -280,33 +283,38 @@ protected:
     // The node's camera table and the fields around it, byte for byte.
     std::vector<uint8_t> TableAndNeighbours() const
     {
-        std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(node.m_cameraConfigs),
-                                   reinterpret_cast<const uint8_t*>(node.m_cameraConfigs) +
-                                       sizeof(node.m_cameraConfigs));
-        const auto* after = reinterpret_cast<const uint8_t*>(&node.m_numPhysicalCameras);
+        std::vector<uint8_t> bytes(
+            reinterpret_cast<const uint8_t*>((node.*KIVNodeTestPeer::m_cameraConfigs)),
+            reinterpret_cast<const uint8_t*>((node.*KIVNodeTestPeer::m_cameraConfigs)) +
+                sizeof((node.*KIVNodeTestPeer::m_cameraConfigs)));
+        const auto* after = reinterpret_cast<const uint8_t*>(&(node.*KIVNodeTestPeer::m_numPhysicalCameras));
         bytes.insert(bytes.end(), after,
-                     after + sizeof(node.m_numPhysicalCameras) + sizeof(node.m_nodeInstanceId));
+                     after + sizeof((node.*KIVNodeTestPeer::m_numPhysicalCameras)) +
+                         sizeof((node.*KIVNodeTestPeer::m_nodeInstanceId)));
         return bytes;
     }
 };
 
 TEST_F(KIVNodeSensorModeTest, RefreshesOnlyTheChosenEntry)
 {
-    node.m_numPhysicalCameras = 2;
+    (node.*KIVNodeTestPeer::m_numPhysicalCameras) = 2;
     SetSensorMode(3);
     const KIVNode& view             = node;
-    const CameraConfig entry0Before = view.m_cameraConfigs[0];
+    const CameraConfig entry0Before = (view.*KIVNodeTestPeer::m_cameraConfigs)[0];
 
     KivTest::NodeLogCapture capture;
     node.UpdateSensorModeData(kFrame, 1);
 
-    EXPECT_EQ(std::memcmp(&view.m_cameraConfigs[0], &entry0Before, sizeof(CameraConfig)), 0);
-    EXPECT_EQ(view.m_cameraConfigs[1].SensorModeIndex(), 3u);
-    EXPECT_EQ(view.m_cameraConfigs[1].Read<uint8_t>(CameraConfig::kSensorModeAt), 0x5A);
-    EXPECT_EQ(view.m_cameraConfigs[1].Read<uint8_t>(CameraConfig::kSensorModeAt + 631), 0x5A);
+    EXPECT_EQ(std::memcmp(&(view.*KIVNodeTestPeer::m_cameraConfigs)[0], &entry0Before, sizeof(CameraConfig)),
+              0);
+    EXPECT_EQ((view.*KIVNodeTestPeer::m_cameraConfigs)[1].SensorModeIndex(), 3u);
+    EXPECT_EQ((view.*KIVNodeTestPeer::m_cameraConfigs)[1].Read<uint8_t>(CameraConfig::kSensorModeAt), 0x5A);
+    EXPECT_EQ((view.*KIVNodeTestPeer::m_cameraConfigs)[1].Read<uint8_t>(CameraConfig::kSensorModeAt + 631),
+              0x5A);
     // Only the sensor mode record of the entry changes.
-    EXPECT_EQ(view.m_cameraConfigs[1].Read<uint8_t>(CameraConfig::kSensorModeAt - 1), 0);
-    EXPECT_EQ(view.m_cameraConfigs[1].Read<uint8_t>(CameraConfig::kSensorModeAt + 632), 0);
+    EXPECT_EQ((view.*KIVNodeTestPeer::m_cameraConfigs)[1].Read<uint8_t>(CameraConfig::kSensorModeAt - 1), 0);
+    EXPECT_EQ((view.*KIVNodeTestPeer::m_cameraConfigs)[1].Read<uint8_t>(CameraConfig::kSensorModeAt + 632),
+              0);
     EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "UpdateSensorModeData",
                                       "Using vendor tag com.qti.sensorbps mode index 3"));
     const auto reads = host.Metadata().Reads();
@@ -322,8 +330,8 @@ TEST_F(KIVNodeSensorModeTest, AnIndexOutsideTheValidEntriesWritesNothing)
     SetSensorMode(3);
     for (const auto& [cameras, index] :
          std::vector<std::pair<uint32_t, uint32_t>>{{4, 4}, {4, 0xFFFFFFFFu}, {2, 2}, {1, 1}, {0, 1}}) {
-        node.m_numPhysicalCameras         = cameras;
-        const std::vector<uint8_t> before = TableAndNeighbours();
+        (node.*KIVNodeTestPeer::m_numPhysicalCameras) = cameras;
+        const std::vector<uint8_t> before             = TableAndNeighbours();
         KivTest::NodeLogCapture capture;
         node.UpdateSensorModeData(kFrame, index);
         EXPECT_EQ(before, TableAndNeighbours()) << cameras << " cameras, index " << index;
@@ -333,14 +341,14 @@ TEST_F(KIVNodeSensorModeTest, AnIndexOutsideTheValidEntriesWritesNothing)
                   0);
     }
     // With no camera configured yet, entry 0 is the one the node works with.
-    node.m_numPhysicalCameras = 0;
+    (node.*KIVNodeTestPeer::m_numPhysicalCameras) = 0;
     node.UpdateSensorModeData(kFrame, 0);
-    EXPECT_EQ(node.m_cameraConfigs[0].SensorModeIndex(), 3u);
+    EXPECT_EQ((node.*KIVNodeTestPeer::m_cameraConfigs)[0].SensorModeIndex(), 3u);
 }
 
 TEST_F(KIVNodeSensorModeTest, AMissingOrShortRecordKeepsTheEntry)
 {
-    node.m_cameraConfigs[0].bytes[CameraConfig::kSensorModeIndexAt] = 9;
+    (node.*KIVNodeTestPeer::m_cameraConfigs)[0].bytes[CameraConfig::kSensorModeIndexAt] = 9;
     {
         KivTest::NodeLogCapture capture;
         node.UpdateSensorModeData(kFrame, 0);
@@ -350,8 +358,8 @@ TEST_F(KIVNodeSensorModeTest, AMissingOrShortRecordKeepsTheEntry)
     }
     SetSensorMode(3, CameraConfig::kSensorModeSize - 1);
     node.UpdateSensorModeData(kFrame, 0);
-    EXPECT_EQ(node.m_cameraConfigs[0].SensorModeIndex(), 9u);
-    EXPECT_EQ(node.m_cameraConfigs[0].Read<uint8_t>(CameraConfig::kSensorModeAt), 0);
+    EXPECT_EQ((node.*KIVNodeTestPeer::m_cameraConfigs)[0].SensorModeIndex(), 9u);
+    EXPECT_EQ((node.*KIVNodeTestPeer::m_cameraConfigs)[0].Read<uint8_t>(CameraConfig::kSensorModeAt), 0);
 }
 
 // ---- Capture intent ---------------------------------------------------------
@@ -371,12 +379,12 @@ TEST_P(KIVNodeCaptureIntentTest, ReadsTheIntentAndLetsAnyRelayoutModeMakeItTwo)
     for (const auto& [key, value] : GetParam().database) {
         database->SetByteValue(key, value);
     }
-    node.m_captureIntent = GetParam().before;
+    (node.*KIVNodeTestPeer::m_captureIntent) = GetParam().before;
 
     KivTest::NodeLogCapture capture;
     node.GetCaptureIntent(database);
 
-    EXPECT_EQ(node.m_captureIntent, GetParam().expected);
+    EXPECT_EQ((node.*KIVNodeTestPeer::m_captureIntent), GetParam().expected);
     EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Debug, "GetCaptureIntent",
                                       "m_captureIntent[" + std::to_string(GetParam().expected) + "]"));
 }
@@ -393,10 +401,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KIVNodeRequestReadsTest, WithoutADatabaseTheIntentOfThePreviousRequestStays)
 {
-    node.m_captureIntent = 4;
+    (node.*KIVNodeTestPeer::m_captureIntent) = 4;
     KivTest::NodeLogCapture capture;
     node.GetCaptureIntent(nullptr);
-    EXPECT_EQ(node.m_captureIntent, 4);
+    EXPECT_EQ((node.*KIVNodeTestPeer::m_captureIntent), 4);
     EXPECT_TRUE(
         LoggedOnceInBothSinks(capture, NodeLevel::Warn, "GetCaptureIntent", "dbProxy is nullptr 257."));
 }

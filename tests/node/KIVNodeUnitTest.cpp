@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "sim/framework/SimFramework.h"
+#include "tests/support/KIVNodeTestPeer.h"
 #include "tests/support/LinkedNodeHarness.h"
 #include "tests/support/NodeLog.h"
+
+using KivTest::KIVNodeTestPeer;
 
 namespace {
 
@@ -30,37 +33,37 @@ TEST_F(KIVNodeUnitTest, CreationCopiesTheCreateInfoAndStartsFromTheInitialState)
 {
     KIVNode* node = Create(258, 0x0B, "2048");
     // Bit 7 goes only to the host's create info, never into the node's word.
-    EXPECT_EQ(node->m_nodeFlags, 0x0Bu);
-    EXPECT_EQ(node->m_nodeInstanceId, 258u);
-    EXPECT_EQ(node->m_cameraId, 5);
-    EXPECT_EQ(node->m_hChiSession, session);
-    EXPECT_EQ(node->m_requestIdOffset, 0x1122334455667788ull);
-    EXPECT_EQ(node->m_numPhysicalCameras, 1u);
-    EXPECT_TRUE(node->m_timeoutMonitorEnabled);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_nodeFlags), 0x0Bu);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_nodeInstanceId), 258u);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_cameraId), 5);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_hChiSession), session);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_requestIdOffset), 0x1122334455667788ull);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_numPhysicalCameras), 1u);
+    EXPECT_TRUE((node->*KIVNodeTestPeer::m_timeoutMonitorEnabled));
     {
-        KivLock lock(node->m_processMutex);
-        EXPECT_EQ(node->m_skipMonitorFrames, 0);
+        KivLock lock(KIVNodeTestPeer::ProcessMutex(*node));
+        EXPECT_EQ((node->*KIVNodeTestPeer::m_skipMonitorFrames), 0);
     }
-    EXPECT_NE(node->m_threadPool, nullptr);
+    EXPECT_NE((node->*KIVNodeTestPeer::m_threadPool), nullptr);
     {
-        KivLock lock(node->m_tinyPoolMutex);
-        EXPECT_EQ(node->m_tinyBufferPool, nullptr);
+        KivLock lock(KIVNodeTestPeer::TinyPoolMutex(*node));
+        EXPECT_EQ((node->*KIVNodeTestPeer::m_tinyBufferPool), nullptr);
     }
     {
-        KivLock lock(node->m_nodeMutex);
-        EXPECT_NE(node->m_metadataCache, nullptr);
-        EXPECT_EQ(node->m_faceRectsCount, 1u);
+        KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
+        EXPECT_NE((node->*KIVNodeTestPeer::m_metadataCache), nullptr);
+        EXPECT_EQ((node->*KIVNodeTestPeer::m_faceRectsCount), 1u);
     }
-    EXPECT_EQ(node->m_extStreamInfo.streamId, -1);
-    EXPECT_FALSE(node->m_hasExtStreamInfo);
-    EXPECT_FALSE(node->m_streamOn);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_extStreamInfo).streamId, -1);
+    EXPECT_FALSE((node->*KIVNodeTestPeer::m_hasExtStreamInfo));
+    EXPECT_FALSE((node->*KIVNodeTestPeer::m_streamOn));
 }
 
 // The cache belongs to publication; the node's mutex is taken as publication takes it.
 size_t CachedEvents(KIVNode* node)
 {
-    KivLock lock(node->m_nodeMutex);
-    return node->m_metadataCache->Size();
+    KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
+    return (node->*KIVNodeTestPeer::m_metadataCache)->Size();
 }
 
 TEST_F(KIVNodeUnitTest, ReceiveEventTakesMetadataEventsAndRefusesOthers)
@@ -84,8 +87,8 @@ TEST_F(KIVNodeUnitTest, ReceiveEventTakesMetadataEventsAndRefusesOthers)
 
     // Without a cache the event is dropped, and still taken.
     {
-        KivLock lock(node->m_nodeMutex);
-        node->m_metadataCache.reset();
+        KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
+        (node->*KIVNodeTestPeer::m_metadataCache).reset();
     }
     EXPECT_EQ(node->ReceiveEvent(SimFramework::MakeMetaEvent(0x2002, meta)), 0);
 }
@@ -94,27 +97,27 @@ TEST_F(KIVNodeUnitTest, StreamOffClearsTheCacheAndTheFaceRectanglesOnly)
 {
     KIVNode* node = Create(260, 0, nullptr);
     {
-        KivLock lock(node->m_nodeMutex);
-        node->m_faceRects[0]       = 7;
-        node->m_faceEulerAngles[0] = 8;
-        node->m_faceRolls[0]       = 9;
-        node->m_facePortrait[0]    = 10;
+        KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
+        (node->*KIVNodeTestPeer::m_faceRects)[0]       = 7;
+        (node->*KIVNodeTestPeer::m_faceEulerAngles)[0] = 8;
+        (node->*KIVNodeTestPeer::m_faceRolls)[0]       = 9;
+        (node->*KIVNodeTestPeer::m_facePortrait)[0]    = 10;
         ZqCamera::EventMeta meta;
         meta.tagId = 0xc0000010;
-        node->m_metadataCache->Add(meta);
+        (node->*KIVNodeTestPeer::m_metadataCache)->Add(meta);
     }
 
     ChiNodeOnStreamOffInfo off = {};
     off.size                   = sizeof(off);
     off.hNodeSession           = node;
     ASSERT_EQ(KIVNode::KIVNodeStreamOff(&off), CDKResultSuccess);
-    KivLock lock(node->m_nodeMutex);
-    EXPECT_EQ(node->m_metadataCache->Size(), 0u);
-    EXPECT_EQ(node->m_faceRectsCount, 0u);
-    EXPECT_EQ(node->m_faceRects[0], 0);
-    EXPECT_EQ(node->m_faceEulerAngles[0], 8);
-    EXPECT_EQ(node->m_faceRolls[0], 9);
-    EXPECT_EQ(node->m_facePortrait[0], 10);
+    KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_metadataCache)->Size(), 0u);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_faceRectsCount), 0u);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_faceRects)[0], 0);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_faceEulerAngles)[0], 8);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_faceRolls)[0], 9);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_facePortrait)[0], 10);
 }
 
 TEST_F(KIVNodeUnitTest, FlushExemptsTheNextFourRequestsFromTheTimeOut)
@@ -122,17 +125,17 @@ TEST_F(KIVNodeUnitTest, FlushExemptsTheNextFourRequestsFromTheTimeOut)
     KIVNode* node = Create(257, 0, nullptr);
     KIVNode::KIVNodeFlushAll(node);
     {
-        KivLock lock(node->m_processMutex);
-        EXPECT_EQ(node->m_skipMonitorFrames, 4);
-        node->m_skipMonitorFrames = 0;
+        KivLock lock(KIVNodeTestPeer::ProcessMutex(*node));
+        EXPECT_EQ((node->*KIVNodeTestPeer::m_skipMonitorFrames), 4);
+        (node->*KIVNodeTestPeer::m_skipMonitorFrames) = 0;
     }
     ChiNodeFlushRequestInfo flush = {};
     flush.size                    = sizeof(flush);
     flush.hNodeSession            = node;
     flush.frameNum                = 120;
     EXPECT_EQ(KIVNode::KIVNodeFlushRequest(&flush), CDKResultSuccess);
-    KivLock lock(node->m_processMutex);
-    EXPECT_EQ(node->m_skipMonitorFrames, 4);
+    KivLock lock(KIVNodeTestPeer::ProcessMutex(*node));
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_skipMonitorFrames), 4);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "tests/node/PublicationFixture.h"
+#include "tests/support/KIVNodeTestPeer.h"
 #include "tests/support/NodeLog.h"
 
 namespace KivTest {
@@ -73,8 +74,8 @@ TEST_F(PublicationTest, StoredFaceTrackingAndSotValuesStandUntilANewerEventRepla
     EXPECT_EQ(ValuesOf<int32_t>(rects[1]), (std::vector<int32_t>{0, 9, 8}));
     EXPECT_EQ(ValuesOf<int32_t>(rects[2]), (std::vector<int32_t>{0, 5}));
     {
-        KivLock lock(node->m_nodeMutex);
-        EXPECT_EQ(node->m_faceRectsCount, 2u);
+        KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
+        EXPECT_EQ((node->*KIVNodeTestPeer::m_faceRectsCount), 2u);
     }
     for (const PublishedTag& portrait : Published(kFacePortrait)) {
         EXPECT_EQ(ValuesOf<int32_t>(portrait), (std::vector<int32_t>{4, 3, 2, 1, 0}));
@@ -114,8 +115,8 @@ TEST_F(PublicationTest, EveryRequestReleasesOneQueuedMagicMomentOfEachKind)
     EXPECT_EQ(frames[0].count, 1u);
     EXPECT_EQ(frames[0].bytes, std::vector<uint8_t>{1});
     {
-        KivLock lock(node->m_nodeMutex);
-        EXPECT_TRUE(node->m_magicMomentTimestamps.empty());
+        KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
+        EXPECT_TRUE((node->*KIVNodeTestPeer::m_magicMomentTimestamps).empty());
     }
     // Neither kind reached the batch.
     EXPECT_FALSE(Find(Batch(), HostId(kMagicMomentTime)).has_value());
@@ -278,8 +279,8 @@ TEST_F(PublicationTest, AnAfEventIsPublishedOnceAndItsValueRepublishedByBothVers
     EXPECT_EQ(firstVersionCalls(), 0);
     EXPECT_FALSE(Find(Batch(), HostId(kAfInfoV2)).has_value());
     {
-        KivLock lock(node->m_nodeMutex);
-        EXPECT_EQ(node->m_lastAfInfo.size(), 7012u);
+        KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
+        EXPECT_EQ((node->*KIVNodeTestPeer::m_lastAfInfo).size(), 7012u);
     }
 
     node->PublishMetaData(51);
@@ -328,9 +329,9 @@ TEST_F(PublicationTest, AnInstanceOtherThanTheTwoPublishesOnlyTheBatch)
                                            HostId(kMagicMomentResolve)}));
     EXPECT_EQ(calls[0].tagCount, 3u);
     EXPECT_EQ(ValuesOf<int32_t>(calls[0].tags[2]), (std::vector<int32_t>{640, 480}));
-    KivLock lock(node->m_nodeMutex);
-    EXPECT_TRUE(node->m_lastAfInfo.empty());
-    EXPECT_TRUE(node->m_lastHumanBodyInfo.empty());
+    KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
+    EXPECT_TRUE((node->*KIVNodeTestPeer::m_lastAfInfo).empty());
+    EXPECT_TRUE((node->*KIVNodeTestPeer::m_lastHumanBodyInfo).empty());
 }
 
 TEST_F(PublicationTest, EachRequestDrainsTheCacheSoAnEventIsPublishedOnce)
@@ -349,8 +350,8 @@ TEST_F(PublicationTest, WithoutACacheNothingIsPublished)
 {
     KIVNode* node = StartNode(kStatIpp);
     {
-        KivLock lock(node->m_nodeMutex);
-        node->m_metadataCache.reset();
+        KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
+        (node->*KIVNodeTestPeer::m_metadataCache).reset();
     }
     node->PublishMetaData(1);
     EXPECT_TRUE(Calls().empty());

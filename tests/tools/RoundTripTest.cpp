@@ -141,7 +141,8 @@ TEST(RoundTrip, BringsTheTrackedObjectBackFromTheActiveArray)
     record.requests.front().published = {Value("com.zentavo.capture.metadata.autoTrackInfos", track)};
     const KivNodeSim::RoundTrip trip  = KivNodeSim::JudgeRoundTrip(record);
     ASSERT_EQ(trip.found, 1u);
-    EXPECT_NEAR(trip.worst, 0.96, 1e-9); // bottom 1262 / 12.5 = 100.96
+    EXPECT_NEAR(trip.maxError, 0.96, 1e-9); // bottom 1262 / 12.5 = 100.96
+    EXPECT_DOUBLE_EQ(trip.medianError, 0.96);
     EXPECT_EQ(trip.tracked.published, 1u);
 }
 

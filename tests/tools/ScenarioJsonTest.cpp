@@ -239,4 +239,43 @@ TEST(ExpectedTouch, TakesTheStabilisationMarginOffAndFollowsTheZoom)
               (std::vector<int64_t>{1, 0, 64, 48, 96, 72, 0, 0}));
 }
 
+// Footage scenes: the file, the dump's layout and the detector.
+INSTANTIATE_TEST_SUITE_P(
+    Footage, MalformedScenario,
+    ::testing::Values(
+        MalformedCase{R"({"scene": {"kind": "camera", "path": "x"}})", "$.scene.kind",
+                      "one of \"synthetic\", \"video\", \"dump\""},
+        MalformedCase{R"({"scene": {"kind": "video"}})", "$.scene.path", "the footage's file or folder"},
+        MalformedCase{R"({"scene": {"kind": "dump", "path": "d", "width": 64}})", "$.scene",
+                      "the dump's width and height"},
+        MalformedCase{R"({"scene": {"kind": "dump", "path": "d", "width": 64, "height": 48, "stride": 32}})",
+                      "$.scene", "a usable layout (the stride is smaller than the width)"},
+        MalformedCase{
+            R"({"scene": {"kind": "dump", "path": "d", "width": 64, "height": 48, "format": "yuyv"}})",
+            "$.scene.format", "one of \"nv12\", \"nv21\", \"i420\""},
+        MalformedCase{R"({"scene": {"kind": "video", "path": "v", "loop": 1}})", "$.scene.loop",
+                      "true or false"},
+        MalformedCase{R"({"detector": "footage"})", "$.detector", "\"synthetic\" on the synthetic scene"}));
+
+TEST(ScenarioJson, FootageRoundTripsThroughJson)
+{
+    KivNodeSim::SceneSource scene;
+    scene.kind       = KivNodeSim::SceneKind::RawDump;
+    scene.path       = "/data/dump.yuv";
+    scene.loop       = true;
+    scene.dump       = {KivSim::SimRawFormat::NV21, 1920, 1080, 2048, 1088};
+    const Scenario s = KivNodeSim::FootageScenario(scene, 200);
+    EXPECT_EQ(s.touches.front().frame, 20u);
+    EXPECT_EQ(s.flushBeforeFrames, (std::vector<uint32_t>{100}));
+    EXPECT_TRUE(s.slowAnalysisFrames.empty());
+    const json written = ScenarioToJson(s);
+    EXPECT_EQ(written["scene"]["format"], "nv21");
+    Scenario read;
+    ScenarioError error;
+    ASSERT_TRUE(ScenarioFromJson(written, &read, &error)) << error.Message();
+    EXPECT_EQ(ScenarioToJson(read), written);
+    EXPECT_EQ(read.detector, KivNodeSim::DetectorKind::Footage);
+    EXPECT_EQ(read.scene.dump.sliceHeight, 1088u);
+}
+
 } // namespace

@@ -27,15 +27,28 @@ inline constexpr const char* kCameraSwitch = "camera-switch values reach the fra
 inline constexpr const char* kSecondCameraBypass = "the other camera's small image is bypassed";
 } // namespace CheckName
 
-// The six that read the whole session (face boxes, face values, smile, magic
-// moments, scene results, the tracked box across the switch), in that
-// order. Each is "not applicable" by the scenario alone when it has nothing
-// to look at, so a session keeps its record only when PhoneSessionChecksApply.
+// One frame as these checks read it: its requests (the master camera's
+// before the other camera's), what the framework found in its analysis
+// image, and the camera-switch values written into the framework's database
+// while it was served.
+struct PhoneFrame {
+    uint32_t frame = 0;
+    std::vector<const RequestRecord*> requests;
+    const AnalysisRecord* analysis = nullptr;
+    std::vector<SwitchWrite> switchWrites;
+};
+
+// Fed every frame once, in frame order; keeps only its tally, not the frames.
+class PhoneCheck {
+public:
+    virtual ~PhoneCheck()                         = default;
+    virtual void OnFrame(const PhoneFrame& frame) = 0;
+    virtual CheckResult Verdict() const           = 0;
+};
+
+// The eight checks of a scenario, in the order they are reported.
+std::vector<std::unique_ptr<PhoneCheck>> MakePhoneChecks(const Scenario& scenario);
+// Feeds a whole session's record to them, frame by frame, and answers their verdicts.
 std::vector<CheckResult> JudgePhoneSession(const SessionRecord& record);
-bool PhoneSessionChecksApply(const Scenario& scenario);
-std::unique_ptr<SessionCheck> MakeWholeSessionPhoneCheck(size_t index); // index in JudgePhoneSession's order
-// The two that go frame by frame.
-std::unique_ptr<SessionCheck> MakeCameraSwitchCheck(const Scenario& scenario);
-std::unique_ptr<SessionCheck> MakeSecondCameraBypassCheck(const Scenario& scenario);
 
 } // namespace KivNodeSim

@@ -66,43 +66,6 @@ std::string Describe(const char* kind, uint32_t frame, size_t index, const KivSi
            ", " + std::to_string(box.bottom) + "]";
 }
 
-class Judge {
-public:
-    explicit Judge(RoundTrip* trip) : m_trip(trip) {}
-
-    // One reported box against its published counterpart (none: missing).
-    void Compare(const char* kind, RoundTripKind& counts, uint32_t frame, size_t index,
-                 const KivSim::SimDetection& reported, const AnalysisRect* back)
-    {
-        ++counts.reported;
-        if (back == nullptr) {
-            Problem(Describe(kind, frame, index, reported) + " is not in the request's publication");
-            return;
-        }
-        ++counts.published;
-        const double error = EdgeError(*back, reported);
-        ++m_trip->found;
-        m_trip->within += error <= kRoundTripLimit ? 1 : 0;
-        m_trip->worst = std::max(m_trip->worst, error);
-        m_trip->centipixels.Add(static_cast<uint64_t>(std::llround(error * 100)));
-        if (error > kRoundTripLimit) {
-            char text[160];
-            (void)std::snprintf(text, sizeof(text), " came back as [%.1f, %.1f, %.1f, %.1f], %.1f pixels off",
-                                back->left, back->top, back->right, back->bottom, error);
-            Problem(Describe(kind, frame, index, reported) + text);
-        }
-    }
-
-private:
-    void Problem(const std::string& text)
-    {
-        if (m_trip->firstProblem.empty()) {
-            m_trip->firstProblem = text;
-        }
-    }
-    RoundTrip* m_trip;
-};
-
 } // namespace
 
 AnalysisRect FromSensorOutput(const Scenario& scenario, const CHIRectangle& view, int64_t left, int64_t top,
@@ -123,20 +86,7 @@ AnalysisRect FromActiveArray(const Scenario& scenario, const CHIRectangle& view,
     return FromSensorOutput(scenario, view, left, top, right, bottom);
 }
 
-PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame)
-{
-    const Size& sensor = record.scenario.sensor;
-    return PublishedForFrame(record, frame,
-                             {0, 0, static_cast<int32_t>(sensor.width), static_cast<int32_t>(sensor.height)});
-}
-
-PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame, const CHIRectangle& view)
-{
-    const RequestRecord* request = FindRequest(record, kAnalysisInstance, frame);
-    return request != nullptr ? PublishedBoxesOf(record.scenario, view, *request) : PublishedBoxes{};
-}
-
-PublishedBoxes PublishedBoxesOf(const Scenario& s, const CHIRectangle& view, const RequestRecord& request)
+PublishedBoxes PublishedBy(const Scenario& s, const RequestRecord& request, const CHIRectangle& view)
 {
     PublishedBoxes boxes;
     if (const PublishedValue* v = FindPublished(request, kFaceRectsTag)) {
@@ -167,49 +117,97 @@ PublishedBoxes PublishedBoxesOf(const Scenario& s, const CHIRectangle& view, con
     return boxes;
 }
 
-void AddToRoundTrip(RoundTrip* trip, const Scenario& scenario, const CHIRectangle& view,
-                    const AnalysisRecord& a, const RequestRecord& request, bool timedOut)
+RoundTripTally::RoundTripTally(const Scenario& scenario) : m_scenario(scenario), m_histogram(kBins, 0) {}
+
+void RoundTripTally::Compare(const char* kind, RoundTripKind& counts, uint32_t frame,
+                             const std::vector<KivSim::SimDetection>& reported,
+                             const std::vector<AnalysisRect>& back)
+{
+    for (size_t i = 0; i < reported.size(); ++i) {
+        ++counts.reported;
+        if (i >= back.size()) {
+            if (m_trip.firstProblem.empty()) {
+                m_trip.firstProblem =
+                    Describe(kind, frame, i, reported[i]) + " is not in the request's publication";
+            }
+            continue;
+        }
+        ++counts.published;
+        ++m_trip.found;
+        const double error = EdgeError(back[i], reported[i]);
+        m_trip.maxError    = std::max(m_trip.maxError, error);
+        ++m_histogram[std::min(static_cast<size_t>(std::lround(error / kBinSize)), kBins - 1)];
+        if (error <= kRoundTripLimit) {
+            ++m_trip.within;
+        } else if (m_trip.firstProblem.empty()) {
+            char text[160];
+            (void)std::snprintf(text, sizeof(text), " came back as [%.1f, %.1f, %.1f, %.1f], %.1f pixels off",
+                                back[i].left, back[i].top, back[i].right, back[i].bottom, error);
+            m_trip.firstProblem = Describe(kind, frame, i, reported[i]) + text;
+        }
+    }
+}
+
+void RoundTripTally::AddFrame(const AnalysisRecord& analysis, const RequestRecord& request,
+                              const CHIRectangle& view, bool timedOut)
 {
     if (request.path != RequestPath::Framework) {
         return;
     }
     if (timedOut) {
-        ++trip->timedOut;
+        ++m_trip.timedOut;
         return;
     }
-    ++trip->frames;
-    Judge judge(trip);
-    const PublishedBoxes published = PublishedBoxesOf(scenario, view, request);
-    auto compare                   = [&](const char* kind, RoundTripKind& counts,
-                       const std::vector<KivSim::SimDetection>& reported,
-                       const std::vector<AnalysisRect>& back) {
-        for (size_t i = 0; i < reported.size(); ++i) {
-            judge.Compare(kind, counts, a.frame, i, reported[i], i < back.size() ? &back[i] : nullptr);
-        }
-    };
-    compare("face", trip->faces, a.reportedFaces, published.faces);
-    compare("body", trip->bodies, a.reportedBodies, published.bodies);
-    if (a.reportedAutoTrack) {
-        compare("tracked object", trip->tracked, {a.reportedBox}, published.tracked);
+    ++m_trip.frames;
+    const PublishedBoxes published = PublishedBy(m_scenario, request, view);
+    Compare("face", m_trip.faces, analysis.frame, analysis.reportedFaces, published.faces);
+    Compare("body", m_trip.bodies, analysis.frame, analysis.reportedBodies, published.bodies);
+    if (analysis.reportedAutoTrack) {
+        Compare("tracked object", m_trip.tracked, analysis.frame, {analysis.reportedBox}, published.tracked);
     }
 }
 
-RoundTrip JudgeRoundTrip(const SessionRecord& record)
+RoundTrip RoundTripTally::Result() const
 {
-    RoundTrip trip;
-    const std::vector<KivSim::SimCameraFrame> plan = PlanCameras(record.scenario);
-    for (const auto& entry : record.analysis) {
-        const RequestRecord* request = FindRequest(record, kAnalysisInstance, entry.first);
-        if (request != nullptr) {
-            AddToRoundTrip(&trip, record.scenario, CameraFrameOf(plan, entry.first).masterView, entry.second,
-                           *request, LoggedTimeout(record, entry.first));
+    RoundTrip trip = m_trip;
+    uint64_t seen  = 0;
+    for (size_t bin = 0; bin < kBins && trip.found > 0; ++bin) {
+        seen += m_histogram[bin];
+        if (2 * seen >= trip.found) {
+            trip.medianError = static_cast<double>(bin) * kBinSize;
+            break;
         }
     }
     return trip;
 }
 
-CheckResult RoundTripVerdict(const RoundTrip& trip)
+namespace {
+
+RoundTripTally TallyOf(const SessionRecord& record)
 {
+    RoundTripTally tally(record.scenario);
+    const std::vector<KivSim::SimCameraFrame> plan = PlanCameras(record.scenario);
+    for (const auto& entry : record.analysis) {
+        if (const RequestRecord* request = FindRequest(record, kAnalysisInstance, entry.first)) {
+            AnalysisRecord analysis = entry.second;
+            analysis.frame          = entry.first;
+            tally.AddFrame(analysis, *request, CameraFrameOf(plan, entry.first).masterView,
+                           LoggedTimeout(record, entry.first));
+        }
+    }
+    return tally;
+}
+
+} // namespace
+
+RoundTrip JudgeRoundTrip(const SessionRecord& record)
+{
+    return TallyOf(record).Result();
+}
+
+CheckResult RoundTripTally::Verdict() const
+{
+    const RoundTrip trip = Result();
     const uint64_t boxes = trip.faces.reported + trip.bodies.reported + trip.tracked.reported;
     CheckResult result;
     result.name = CheckName::kRoundTrip;
@@ -222,7 +220,7 @@ CheckResult RoundTripVerdict(const RoundTrip& trip)
     (void)std::snprintf(text, sizeof(text),
                         "%llu of %llu boxes back within %.0f analysis pixels (worst %.2f) over %u frames",
                         static_cast<unsigned long long>(trip.within), static_cast<unsigned long long>(boxes),
-                        kRoundTripLimit, trip.worst, trip.frames);
+                        kRoundTripLimit, trip.maxError, trip.frames);
     result.detail = text;
     if (trip.timedOut != 0) {
         result.detail += "; " + std::to_string(trip.timedOut) + " timed-out frame(s) left out";
@@ -236,7 +234,7 @@ CheckResult RoundTripVerdict(const RoundTrip& trip)
 
 CheckResult CheckRoundTrip(const SessionRecord& record)
 {
-    return RoundTripVerdict(JudgeRoundTrip(record));
+    return TallyOf(record).Verdict();
 }
 
 } // namespace KivNodeSim

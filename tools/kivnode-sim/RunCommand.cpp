@@ -15,7 +15,6 @@
 #include "tools/kivnode-sim/JunitReport.h"
 #include "tools/kivnode-sim/MetadataWriter.h"
 #include "tools/kivnode-sim/OutputFiles.h"
-#include "tools/kivnode-sim/PhoneChecks.h"
 #include "tools/kivnode-sim/ReportPage.h"
 #include "tools/kivnode-sim/ReportSeries.h"
 #include "tools/kivnode-sim/ScenarioJson.h"
@@ -337,10 +336,8 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
     session.sinks.insert(session.sinks.end(), streaming.sinks.begin(), streaming.sinks.end());
     // A replay compares the whole session with the recording at its end;
     // footage snapshots choose their frames from the whole session.
-    // So do the phone checks that read the whole session, when the scenario
-    // gives them something to look at (faces, a camera switch, ...).
     session.keepRequests =
-        !options.replayFile.empty() || PhoneSessionChecksApply(scenario) ||
+        !options.replayFile.empty() ||
         (!HasGroundTruth(scenario) && (!options.snapshotFolder.empty() || !options.reportFolder.empty()));
     StopSignal::Install();
     const SessionRecord record = RunSession(scenario, session);

@@ -419,25 +419,58 @@ private:
 // Needs no ground truth, so it judges footage too (RoundTrip.h).
 class RoundTripCheck : public SessionCheck {
 public:
-    explicit RoundTripCheck(const Scenario& s) : m_scenario(s), m_plan(PlanCameras(s)) {}
+    explicit RoundTripCheck(const Scenario& s) : m_plan(PlanCameras(s)), m_tally(s) {}
 
     void OnFrame(const CompletedFrame& frame) override
     {
         const FrameRow* row    = nullptr;
         const RequestRecord* r = AnalysisRequest(frame, &row);
         if (frame.analysis && r != nullptr) {
-            AddToRoundTrip(&m_trip, m_scenario, CameraFrameOf(m_plan, frame.frame).masterView,
-                           *frame.analysis, *r, row->timedOut);
+            m_tally.AddFrame(*frame.analysis, *r, CameraFrameOf(m_plan, frame.frame).masterView,
+                             row->timedOut);
         }
     }
 
-    CheckResult Verdict(const SessionRecord& /*record*/) const override { return RoundTripVerdict(m_trip); }
+    CheckResult Verdict(const SessionRecord& /*record*/) const override { return m_tally.Verdict(); }
 
 private:
-    const Scenario& m_scenario;
     const std::vector<KivSim::SimCameraFrame> m_plan;
-    RoundTrip m_trip;
+    RoundTripTally m_tally;
 };
+
+// One of the checks of sessions like a phone's (PhoneChecks.h), fed the
+// frames in the form it reads them.
+class PhoneCheckOf : public SessionCheck {
+public:
+    PhoneCheckOf(const Scenario& s, size_t index) : m_check(std::move(MakePhoneChecks(s).at(index))) {}
+
+    void OnFrame(const CompletedFrame& frame) override
+    {
+        PhoneFrame phone;
+        phone.frame = frame.frame;
+        // The master camera's requests before the other camera's.
+        for (int second = 0; second < 2; ++second) {
+            for (const RequestRecord& r : frame.requests) {
+                if (r.secondCamera == (second == 1)) {
+                    phone.requests.push_back(&r);
+                }
+            }
+        }
+        phone.analysis     = frame.analysis ? &*frame.analysis : nullptr;
+        phone.switchWrites = frame.switchWrites;
+        m_check->OnFrame(phone);
+    }
+
+    CheckResult Verdict(const SessionRecord& /*record*/) const override { return m_check->Verdict(); }
+
+private:
+    std::unique_ptr<PhoneCheck> m_check;
+};
+
+template <size_t Index> std::unique_ptr<SessionCheck> MakePhone(const Scenario& scenario)
+{
+    return std::make_unique<PhoneCheckOf>(scenario, Index);
+}
 
 template <typename Check> std::unique_ptr<SessionCheck> Make(const Scenario& scenario)
 {
@@ -447,11 +480,6 @@ template <typename Check> std::unique_ptr<SessionCheck> Make(const Scenario& sce
         (void)scenario;
         return std::make_unique<Check>();
     }
-}
-
-template <size_t Index> std::unique_ptr<SessionCheck> MakeWholeSession(const Scenario& /*scenario*/)
-{
-    return MakeWholeSessionPhoneCheck(Index);
 }
 
 } // namespace
@@ -468,14 +496,14 @@ const std::vector<CheckKind>& RegisteredChecks()
         {"flush-unmonitored", CheckName::kFlushUnmonitored, &Make<FlushUnmonitored>},
         {"counts-within-catalogue", CheckName::kCounts, &Make<Counts>},
         {"boxes-round-trip", CheckName::kRoundTrip, &Make<RoundTripCheck>},
-        {"face-boxes", CheckName::kFaceBoxes, &MakeWholeSession<0>},
-        {"face-values", CheckName::kFaceValues, &MakeWholeSession<1>},
-        {"smile", CheckName::kSmile, &MakeWholeSession<2>},
-        {"magic-moments", CheckName::kMagicMoments, &MakeWholeSession<3>},
-        {"scene-results", CheckName::kSceneResults, &MakeWholeSession<4>},
-        {"tracked-across-switch", CheckName::kTrackedAcrossSwitch, &MakeWholeSession<5>},
-        {"camera-switch", CheckName::kCameraSwitch, &MakeCameraSwitchCheck},
-        {"second-camera-bypass", CheckName::kSecondCameraBypass, &MakeSecondCameraBypassCheck},
+        {"face-boxes", CheckName::kFaceBoxes, &MakePhone<0>},
+        {"face-values", CheckName::kFaceValues, &MakePhone<1>},
+        {"smile", CheckName::kSmile, &MakePhone<2>},
+        {"magic-moments", CheckName::kMagicMoments, &MakePhone<3>},
+        {"scene-results", CheckName::kSceneResults, &MakePhone<4>},
+        {"tracked-across-switch", CheckName::kTrackedAcrossSwitch, &MakePhone<5>},
+        {"camera-switch", CheckName::kCameraSwitch, &MakePhone<6>},
+        {"second-camera-bypass", CheckName::kSecondCameraBypass, &MakePhone<7>},
     };
     return checks;
 }

@@ -78,15 +78,15 @@ json SummaryJson(const SessionRecord& record, const SessionStats& stats,
     doc["nodeLog"]             = {{"errors", record.nodeErrors}, {"warnings", record.nodeLog.warningKinds}};
     doc["published"]           = stats.PublishedByTag();
     const LogHistogram& errors = stats.BoxErrors();
-    const RoundTrip& trip      = stats.Boxes();
+    const RoundTrip trip       = stats.Boxes();
     auto kind                  = [](const RoundTripKind& k) {
         return json{{"reported", k.reported}, {"published", k.published}};
     };
     doc["boxes"] = {{"faces", kind(trip.faces)},
                     {"bodies", kind(trip.bodies)},
                     {"tracked", kind(trip.tracked)},
-                    {"roundTripMedianPixels", trip.MedianPixels()},
-                    {"roundTripMaxPixels", trip.worst}};
+                    {"roundTripMedianPixels", trip.medianError},
+                    {"roundTripMaxPixels", trip.maxError}};
     if (!record.footage.empty()) {
         doc["footage"] = {{"source", record.footage}, {"error", record.footageError}};
     }
@@ -157,7 +157,7 @@ void PrintSummary(std::ostream& out, const SessionRecord& record, const SessionS
                             static_cast<unsigned long long>(entry.second));
         out << line;
     }
-    const RoundTrip& trip = stats.Boxes();
+    const RoundTrip trip = stats.Boxes();
     (void)std::snprintf(
         line, sizeof(line),
         "\nboxes the framework reported / the node published: faces %llu / %llu, bodies %llu / "
@@ -168,7 +168,7 @@ void PrintSummary(std::ostream& out, const SessionRecord& record, const SessionS
         static_cast<unsigned long long>(trip.bodies.reported),
         static_cast<unsigned long long>(trip.bodies.published),
         static_cast<unsigned long long>(trip.tracked.reported),
-        static_cast<unsigned long long>(trip.tracked.published), trip.MedianPixels(), trip.worst,
+        static_cast<unsigned long long>(trip.tracked.published), trip.medianError, trip.maxError,
         static_cast<unsigned long long>(trip.found));
     out << line;
     const LogHistogram& errors = stats.BoxErrors();

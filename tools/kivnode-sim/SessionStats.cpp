@@ -17,7 +17,7 @@ uint64_t Nanos(double micros)
 
 } // namespace
 
-SessionStats::SessionStats(const Scenario& scenario) : m_scenario(scenario), m_plan(PlanCameras(scenario)) {}
+SessionStats::SessionStats(const Scenario& scenario) : m_plan(PlanCameras(scenario)), m_boxes(scenario) {}
 
 void SessionStats::OnFrame(const CompletedFrame& frame)
 {
@@ -39,8 +39,7 @@ void SessionStats::OnFrame(const CompletedFrame& frame)
             m_boxErrors.Add(static_cast<uint64_t>(std::max(*row.error, 0)));
         }
         if (frame.analysis && r.instance == kAnalysisInstance && !r.secondCamera) {
-            AddToRoundTrip(&m_boxes, m_scenario, CameraFrameOf(m_plan, frame.frame).masterView,
-                           *frame.analysis, r, row.timedOut);
+            m_boxes.AddFrame(*frame.analysis, r, CameraFrameOf(m_plan, frame.frame).masterView, row.timedOut);
         }
     }
     for (const PublishedValue& v : frame.unattributed) {

@@ -35,15 +35,14 @@ public:
     // Largest edge distance of the published box from the truth, over the frames the framework tracked.
     const LogHistogram& BoxErrors() const { return m_boxErrors; }
     // The framework's boxes and how they came back (RoundTrip.h).
-    const RoundTrip& Boxes() const { return m_boxes; }
+    RoundTrip Boxes() const { return m_boxes.Result(); }
 
 private:
-    const Scenario& m_scenario;
     const std::vector<KivSim::SimCameraFrame> m_plan; // the views of the analysis images
     std::map<uint32_t, InstanceStats> m_instances;
     std::map<std::string, uint64_t> m_published;
     LogHistogram m_boxErrors;
-    RoundTrip m_boxes;
+    RoundTripTally m_boxes;
 };
 
 } // namespace KivNodeSim

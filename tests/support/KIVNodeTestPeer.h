@@ -1,0 +1,68 @@
+#pragma once
+// The one way tests (and the fuzz targets and benchmarks that need it) reach
+// inside a node: pointers to its fields, formed here where the node lets
+// them be, used as (node->*KIVNodeTestPeer::m_field). A test that touches a
+// guarded field takes the field's mutex through the accessors below, which
+// the thread-safety analysis follows.
+#include "feature/node/KIVNode/KIVNode.h"
+
+namespace KivTest {
+
+class KIVNodeTestPeer {
+public:
+    using Node = Kiv::Adapter::Node::KIVNode;
+
+    // The node's mutexes, named so that the analysis knows which one a test holds.
+    static KivMutex& NodeMutex(Node& node) KIV_RETURN_CAPABILITY(node.m_nodeMutex)
+    {
+        return node.m_nodeMutex;
+    }
+    static KivMutex& ProcessMutex(Node& node) KIV_RETURN_CAPABILITY(node.m_processMutex)
+    {
+        return node.m_processMutex;
+    }
+    static KivMutex& SupplyMutex(Node& node) KIV_RETURN_CAPABILITY(node.m_supplyMutex)
+    {
+        return node.m_supplyMutex;
+    }
+    static KivMutex& TinyPoolMutex(Node& node) KIV_RETURN_CAPABILITY(node.m_tinyPoolMutex)
+    {
+        return node.m_tinyPoolMutex;
+    }
+
+    static constexpr auto m_cameraConfigs         = &Node::m_cameraConfigs;
+    static constexpr auto m_cameraId              = &Node::m_cameraId;
+    static constexpr auto m_captureIntent         = &Node::m_captureIntent;
+    static constexpr auto m_extStreamInfo         = &Node::m_extStreamInfo;
+    static constexpr auto m_faceEulerAngles       = &Node::m_faceEulerAngles;
+    static constexpr auto m_facePortrait          = &Node::m_facePortrait;
+    static constexpr auto m_faceRects             = &Node::m_faceRects;
+    static constexpr auto m_faceRectsCount        = &Node::m_faceRectsCount;
+    static constexpr auto m_faceRolls             = &Node::m_faceRolls;
+    static constexpr auto m_faceUtil              = &Node::m_faceUtil;
+    static constexpr auto m_hChiSession           = &Node::m_hChiSession;
+    static constexpr auto m_hasExtStreamInfo      = &Node::m_hasExtStreamInfo;
+    static constexpr auto m_host                  = &Node::m_host;
+    static constexpr auto m_lastAfInfo            = &Node::m_lastAfInfo;
+    static constexpr auto m_lastHumanBodyInfo     = &Node::m_lastHumanBodyInfo;
+    static constexpr auto m_magicMomentTimestamps = &Node::m_magicMomentTimestamps;
+    static constexpr auto m_metadataCache         = &Node::m_metadataCache;
+    static constexpr auto m_nodeFlags             = &Node::m_nodeFlags;
+    static constexpr auto m_nodeInstanceId        = &Node::m_nodeInstanceId;
+    static constexpr auto m_nodeMutex             = &Node::m_nodeMutex;
+    static constexpr auto m_numPhysicalCameras    = &Node::m_numPhysicalCameras;
+    static constexpr auto m_outputSupplied        = &Node::m_outputSupplied;
+    static constexpr auto m_pCurrentRequest       = &Node::m_pCurrentRequest;
+    static constexpr auto m_processDone           = &Node::m_processDone;
+    static constexpr auto m_processMutex          = &Node::m_processMutex;
+    static constexpr auto m_requestIdOffset       = &Node::m_requestIdOffset;
+    static constexpr auto m_skipMonitorFrames     = &Node::m_skipMonitorFrames;
+    static constexpr auto m_streamOn              = &Node::m_streamOn;
+    static constexpr auto m_supplyMutex           = &Node::m_supplyMutex;
+    static constexpr auto m_threadPool            = &Node::m_threadPool;
+    static constexpr auto m_timeoutMonitorEnabled = &Node::m_timeoutMonitorEnabled;
+    static constexpr auto m_tinyBufferPool        = &Node::m_tinyBufferPool;
+    static constexpr auto m_tinyPoolMutex         = &Node::m_tinyPoolMutex;
+};
+
+} // namespace KivTest

@@ -39,6 +39,17 @@ KivSim::SimDetection Scaled(const KivSim::SimDetection& box, double factor)
     return out;
 }
 
+// The sensor mode the node set on the frame it handed over.
+std::optional<uint32_t> SensorModeOf(const KivSim::TransformContext& context)
+{
+    if (!context.input) {
+        return std::nullopt;
+    }
+    unsigned int mode = 0;
+    context.input->GetSensorModeIndex(&mode);
+    return mode;
+}
+
 // The body below a face: as wide as the face, three faces tall, within the image.
 KivSim::SimDetection BodyBelow(const KivSim::SimDetection& face, const Size& image)
 {
@@ -188,6 +199,10 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
     // Only the master camera's images are tracked and kept as the frame's analysis.
     RequestRecord* request = tap.ServingRequest(context.instanceId);
     const bool master      = request == nullptr || !request->secondCamera;
+    if (request != nullptr) {
+        std::lock_guard<std::mutex> lock(tap.Mutex());
+        request->sensorMode = SensorModeOf(context);
+    }
 
     AnalysisRecord record;
     record.frame     = frame;
@@ -368,6 +383,9 @@ void FrameworkScript::Process(KivSim::TransformContext& context)
     {
         RequestRecord* request = tap.ServingRequest(context.instanceId);
         std::lock_guard<std::mutex> lock(tap.Mutex());
+        if (request != nullptr) {
+            request->sensorMode = SensorModeOf(context);
+        }
         if (request != nullptr && wrote) {
             request->outputByFramework = true;
         }

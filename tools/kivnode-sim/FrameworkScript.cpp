@@ -39,6 +39,17 @@ KivSim::SimDetection Scaled(const KivSim::SimDetection& box, double factor)
     return out;
 }
 
+// The sensor mode the node set on the frame it handed over.
+std::optional<uint32_t> SensorModeOf(const KivSim::TransformContext& context)
+{
+    if (!context.input) {
+        return std::nullopt;
+    }
+    unsigned int mode = 0;
+    context.input->GetSensorModeIndex(&mode);
+    return mode;
+}
+
 // The body below a face: as wide as the face, three faces tall, within the image.
 KivSim::SimDetection BodyBelow(const KivSim::SimDetection& face, const Size& image)
 {
@@ -193,11 +204,13 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
     const uint32_t frame =
         served != 0 ? served : static_cast<uint32_t>(context.input ? context.input->getFrameNum(0) : 0);
     // Only the master camera's images are tracked and kept as the frame's analysis.
-    bool master     = true;
-    uint32_t camera = 0;
+    bool master           = true;
+    uint32_t camera       = 0;
+    const auto sensorMode = SensorModeOf(context);
     tap.WithServingRequest(context.instanceId, [&](RequestRecord& request) {
-        master = !request.secondCamera;
-        camera = request.camera;
+        master             = !request.secondCamera;
+        camera             = request.camera;
+        request.sensorMode = sensorMode;
     });
 
     AnalysisRecord record;
@@ -375,9 +388,12 @@ void FrameworkScript::Process(KivSim::TransformContext& context)
         wrote = true;
     }
     const Clock end = tap.Now();
-    if (wrote) {
-        tap.WithServingRequest(context.instanceId,
-                               [](RequestRecord& request) { request.outputByFramework = true; });
+    {
+        const auto sensorMode = SensorModeOf(context);
+        tap.WithServingRequest(context.instanceId, [&](RequestRecord& request) {
+            request.sensorMode        = sensorMode;
+            request.outputByFramework = request.outputByFramework || wrote;
+        });
     }
     Account(context.instanceId, served, start, end,
             wrote ? "process into output" : "process (no output buffer)", context);

@@ -532,6 +532,19 @@ public:
                 problem = o.str();
             }
         }
+        // The frames the preview nodes hand over carry the metadata owner's sensor mode.
+        const uint32_t ownerMode =
+            pair ? (camera.master == KivSim::SimDualCamera::kTeleId ? KivSim::SimDualCamera::kTeleSensorMode
+                                                                    : KivSim::SimDualCamera::kWideSensorMode)
+                 : 0u;
+        for (const RequestRecord* r : f.requests) {
+            if (problem.empty() && (r->instance == 256 || r->instance == 260) && r->sensorMode &&
+                *r->sensorMode != ownerMode) {
+                problem = "frame " + std::to_string(f.frame) + ": instance " + std::to_string(r->instance) +
+                          " handed over sensor mode " + std::to_string(*r->sensorMode) + ", the owner's is " +
+                          std::to_string(ownerMode);
+            }
+        }
         if (problem.empty() && (flags == 0 || masters == 0 || (values == 0) == pair)) {
             problem = "frame " + std::to_string(f.frame) + ": " + std::to_string(flags) + " switch-flag, " +
                       std::to_string(masters) + " master and " + std::to_string(values) +

@@ -54,10 +54,11 @@ struct StepSpan {
 };
 
 struct RequestRecord {
-    uint32_t instance             = 0;
-    uint32_t frame                = 0;
-    bool secondCamera             = false; // the small image of the camera that is not the master
-    uint32_t camera               = 0;     // the camera whose image the request carries
+    uint32_t instance = 0;
+    uint32_t frame    = 0;
+    bool secondCamera = false;          // the small image of the camera that is not the master
+    uint32_t camera   = 0;              // the camera whose image the request carries
+    std::optional<uint32_t> sensorMode; // the sensor mode index on the frame the node handed over
     bool sent                     = false;
     KivSim::SimRequestState state = KivSim::SimRequestState::Failed;
     uint32_t servedCount          = 0;

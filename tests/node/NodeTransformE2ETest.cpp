@@ -250,6 +250,8 @@ TEST_F(NodeTransformTest, ARequestWaitsForStreamOnAndAFlushIssuedMeanwhileWaitsF
     KivTest::NodeLogCapture capture;
     KivSim::SimRequestOutcome outcome;
     std::thread hostThread([&] { outcome = driver->Submit(**request); });
+    // That the request has begun to wait for stream on shows only in the
+    // node's own line: no stand-in is called between the check and the wait.
     ASSERT_TRUE(capture.WaitFor(
         [](const KivTest::LogLine& line) { return Contains(line, "[KIVProc] node=[256] wait for streamOn"); },
         std::chrono::seconds(30)));
@@ -326,6 +328,8 @@ TEST_F(NodeTransformTest, ASecondForePpRequestWaitsWhileTheFirstWaitsForItsProce
     KivSim::SimRequestOutcome secondOutcome;
     std::thread secondHost([&] { secondOutcome = driver->Submit(**second); });
     // Either the second request waits for the first, or it has started on it.
+    // A request that waits for the process mutex calls no stand-in, so the
+    // node's line is the only sign of it.
     ASSERT_TRUE(capture.WaitFor(
         [&](const KivTest::LogLine& line) {
             return Contains(line, "request 1011 waits for request 1010 in progress") ||

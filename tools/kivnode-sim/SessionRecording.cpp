@@ -74,8 +74,8 @@ void CompareField(const json& was, const json& now, const char* field, ReplayDif
 {
     if (was.value(field, json()) != now.value(field, json())) {
         where.field = field;
-        where.was   = was.value(field, json());
-        where.now   = now.value(field, json());
+        where.was   = was.value(field, json()).dump();
+        where.now   = now.value(field, json()).dump();
         differences->push_back(std::move(where));
     }
 }
@@ -201,7 +201,11 @@ bool ReadRecording(const std::string& file, json* recording, Scenario* scenario,
 
 json ReplayDifference::Json() const
 {
-    json doc = {{"instance", instance}, {"frame", frame}, {"field", field}, {"was", was}, {"now", now}};
+    json doc = {{"instance", instance},
+                {"frame", frame},
+                {"field", field},
+                {"was", json::parse(was, nullptr, false)},
+                {"now", json::parse(now, nullptr, false)}};
     if (otherCamera) {
         doc["otherCamera"] = true;
     }
@@ -215,9 +219,9 @@ std::string ReplayDifference::Text() const
                                   : "instance " + std::to_string(instance) + " frame " +
                                         std::to_string(frame) + (otherCamera ? " (other camera)" : "");
     if (field == "request") {
-        return where + ": " + (was.is_null() ? "made now, but not recorded" : "recorded, but not made now");
+        return where + ": " + (was == "null" ? "made now, but not recorded" : "recorded, but not made now");
     }
-    return where + ": " + field + " was " + was.dump() + ", now " + now.dump();
+    return where + ": " + field + " was " + was + ", now " + now;
 }
 
 std::vector<ReplayDifference> CompareWithRecording(const json& recording, const SessionRecord& now)
@@ -230,7 +234,7 @@ std::vector<ReplayDifference> CompareWithRecording(const json& recording, const 
     std::map<std::string, bool> seen;
     for (const json& was : recording["requests"]) {
         if (!was.is_object()) {
-            differences.push_back(ReplayDifference{0, 0, false, "request", was, json()});
+            differences.push_back(ReplayDifference{0, 0, false, "request", was.dump(), "null"});
             continue;
         }
         ReplayDifference where;
@@ -242,7 +246,7 @@ std::vector<ReplayDifference> CompareWithRecording(const json& recording, const 
         auto it               = current.find(key);
         if (it == current.end()) {
             where.field = "request";
-            where.was   = "recorded";
+            where.was   = "\"recorded\"";
             differences.push_back(where);
             continue;
         }
@@ -257,8 +261,8 @@ std::vector<ReplayDifference> CompareWithRecording(const json& recording, const 
             if (i >= wasTags.size() || i >= isTags.size() || wasTags[i] != isTags[i]) {
                 ReplayDifference value = where;
                 value.field            = "published value " + std::to_string(i);
-                value.was              = i < wasTags.size() ? wasTags[i] : json();
-                value.now              = i < isTags.size() ? isTags[i] : json();
+                value.was              = (i < wasTags.size() ? wasTags[i] : json()).dump();
+                value.now              = (i < isTags.size() ? isTags[i] : json()).dump();
                 differences.push_back(std::move(value));
             }
         }
@@ -278,7 +282,7 @@ std::vector<ReplayDifference> CompareWithRecording(const json& recording, const 
         auto it     = analysis.find(where.frame);
         if (it == analysis.end()) {
             where.field = "request";
-            where.was   = "recorded";
+            where.was   = "\"recorded\"";
             differences.push_back(where);
             continue;
         }
@@ -293,7 +297,7 @@ std::vector<ReplayDifference> CompareWithRecording(const json& recording, const 
             made.frame       = entry.second.value("frame", 0u);
             made.otherCamera = entry.second.value("secondCamera", false);
             made.field       = "request";
-            made.now         = "made";
+            made.now         = "\"made\"";
             differences.push_back(made);
         }
     }

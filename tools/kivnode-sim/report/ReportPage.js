@@ -33,8 +33,12 @@
       element("span", { class: "verdict " + s.verdict }, [s.verdict])]));
     root.append(element("p", { class: "meta" }, [s.frames + " frames, " + (s.durationMs / 1000).toFixed(1) +
       " s, node " + s.node]));
-    for (const key of ["setupError", "aborted", "stopped"]) {
-      if (s[key]) root.append(element("p", { class: "meta" }, [key + ": " + JSON.stringify(s[key])]));
+    if (s.interrupted) {
+      root.append(element("p", { class: "stopped" }, ["stopped on request after " + s.framesPlayed + " of " +
+        s.frames + " frames: the page shows the frames played"]));
+    }
+    for (const key of ["setupError", "aborted"]) {
+      if (s[key]) root.append(element("p", { class: "stopped" }, [key + ": " + JSON.stringify(s[key])]));
     }
     root.append(element("h2", {}, ["Checks"]));
     root.append(table(["status", "check", "detail"], (s.checks || []).map((c) => [

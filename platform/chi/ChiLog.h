@@ -32,9 +32,15 @@ KIV_HOST_LOG_SWITCH extern uint32_t g_enableChxLogs;
 // 1: node messages are also written to the Android log under "ChiX".
 KIV_HOST_LOG_SWITCH extern uint32_t g_enableSystemLog;
 
+// The host may change the switches while node threads log; they are read as
+// relaxed atomics, which costs a plain load.
 class ChiLog {
 public:
-    static bool IsEnabled(ChiLogLevel level) { return (g_enableChxLogs & level) != 0; }
+    static bool IsEnabled(ChiLogLevel level)
+    {
+        return (__atomic_load_n(&g_enableChxLogs, __ATOMIC_RELAXED) & level) != 0;
+    }
+    static bool IsSystemLogEnabled() { return __atomic_load_n(&g_enableSystemLog, __ATOMIC_RELAXED) == 1; }
 
     // A format of exactly "%s" takes its one argument as the finished message,
     // so that a caller that formatted the message already pays for no second

@@ -36,11 +36,12 @@ uint32_t SimHostLog::SetLevels(uint32_t levels)
     std::lock_guard<std::mutex> lock(state.mutex);
     const uint32_t before = state.levels;
     state.levels          = levels;
+    // Node threads read the switches as relaxed atomics while they log.
     if (&g_enableChxLogs != nullptr) {
-        g_enableChxLogs = levels;
+        __atomic_store_n(&g_enableChxLogs, levels, __ATOMIC_RELAXED);
     }
     for (uint32_t* library : state.libraries) {
-        *library = levels;
+        __atomic_store_n(library, levels, __ATOMIC_RELAXED);
     }
     return before;
 }
@@ -60,7 +61,7 @@ void SimHostLog::Attach(void* library)
     }
     Switches& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    *levels = state.levels;
+    __atomic_store_n(levels, state.levels, __ATOMIC_RELAXED);
     for (uint32_t* known : state.libraries) {
         if (known == levels) {
             return;

@@ -53,6 +53,16 @@ protected:
         m_host.Metadata().Set(Tag("org.quic.camera.eisrealtime", "AdditionalCropOffset") | kUsecaseFlag, 0,
                               offsets, sizeof(offsets));
     }
+    // How often the host was asked for a stabilisation value of the usecase.
+    size_t HostReadsOf(const char* tag)
+    {
+        const uint32_t id = Tag("org.quic.camera.eisrealtime", tag) | kUsecaseFlag;
+        size_t count      = 0;
+        for (const KivSim::SimMetadataStore::ReadRecord& read : m_host.Metadata().Reads()) {
+            count += read.tag == id ? 1 : 0;
+        }
+        return count;
+    }
     void SetIfeOutput(uint32_t displayEnabled)
     {
         const uint32_t resolution[6] = {1, displayEnabled, 4000, 3000, 2000, 1000};
@@ -187,14 +197,14 @@ TEST_F(FaceUtilConversionTest, StabilisationMarginIsReadOnceAndCarriesTheHorizon
         const CHIRectangle back = util.ConvertFromActiveArrayToSensorDimen({0, 0, 4000, 3000});
         EXPECT_TRUE(SameRect(back, {200, 150, 3600, 2700})) << c.name << " gave " << RectText(back);
     }
-    // A successful read is not repeated.
-    const size_t reads = CountLogged(" EIS-Margin ratio (");
+    // A successful read is not repeated: the host is asked for the margins once.
+    const size_t reads = HostReadsOf("StabilizationMargins");
     KIVNodeFaceUtil util;
     ASSERT_EQ(util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
     std::vector<CHIRectangle> rects{{0, 0, 4000, 3000}};
     util.ConvertFromSensorDimenToActiveArray(rects);
     util.ConvertFromSensorDimenToActiveArray(rects);
-    EXPECT_EQ(CountLogged(" EIS-Margin ratio ("), reads + 1);
+    EXPECT_EQ(HostReadsOf("StabilizationMargins"), reads + 1);
 }
 
 TEST_F(FaceUtilConversionTest, IncompleteStabilisationDataIsRetriedAtEveryConversion)
@@ -205,6 +215,7 @@ TEST_F(FaceUtilConversionTest, IncompleteStabilisationDataIsRetriedAtEveryConver
     std::vector<CHIRectangle> rects{{0, 0, 4000, 3000}};
     m_util.ConvertFromSensorDimenToActiveArray(rects);
     m_util.ConvertFromSensorDimenToActiveArray(rects);
+    EXPECT_EQ(HostReadsOf("AdditionalCropOffset"), 2u);
     EXPECT_EQ(CountLogged(" The published EIS additional crop offset is null"), 2u);
     EXPECT_TRUE(
         Logged("GetEISEnableAndMarginRatio", " EIS-Margin: Failed to read EIS margin ratio, result = 5"));

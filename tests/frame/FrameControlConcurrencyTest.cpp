@@ -24,8 +24,9 @@ std::string Ctrl(const std::string& text)
 }
 
 // The holder lets go once the invalidation has begun to wait for it: the
-// first wait line is its gate. The release wakes that wait, whichever retry
-// it is in by then, and the invalidation ends in that same retry.
+// first wait line is its gate, as the frame shows that wait in its log only.
+// The release wakes that wait, whichever retry it is in by then, and the
+// invalidation ends in that same retry.
 TEST(FrameControlConcurrencyTest, InvalidateWaitsForAHolderOnAnotherThread)
 {
     LogCapture log;

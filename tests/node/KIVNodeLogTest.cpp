@@ -40,10 +40,10 @@ TEST(KIVNodeLogTest, AMessageGoesToTheSinksThatTakeItAndToNoOther)
         KivTest::LogCapture capture;
         const uint32_t levels    = KivSim::SimHostLog::SetLevels(c.levels);
         const uint32_t systemLog = g_enableSystemLog;
-        g_enableSystemLog        = c.systemLog;
+        __atomic_store_n(&g_enableSystemLog, c.systemLog, __ATOMIC_RELAXED);
         (void)__android_log_set_minimum_priority(c.androidMinimum);
         WriteOneInfo();
-        g_enableSystemLog = systemLog;
+        __atomic_store_n(&g_enableSystemLog, systemLog, __ATOMIC_RELAXED);
         KivSim::SimHostLog::SetLevels(levels);
 
         const KivTest::NodeLogCount count =

@@ -50,8 +50,10 @@ TEST(LogFormatTest, PlainConversionsReadAsVsnprintfWritesThem)
     EXPECT_AS_SNPRINTF("frame %d of %u, tag %x/%X, %c%%", -1234567, 4000000000u, 0xc00201b5u, 0xABCDEFu, 'k');
     EXPECT_AS_SNPRINTF("%d %d %i", INT32_MIN, INT32_MAX, 0);
     EXPECT_AS_SNPRINTF("%llu %lld %lu %ld", 18446744073709551615ull, -9223372036854775807ll - 1, 42ul, -42l);
-    EXPECT_AS_SNPRINTF("%zu %zd %hhd %hu %hd %jd %td", size_t{77}, ptrdiff_t{-5}, 300, 70000, -2,
-                       intmax_t{-9}, ptrdiff_t{3});
+    EXPECT_AS_SNPRINTF("%zu %zd %hhd %hhu %hu %hd %jd %td", size_t{77}, ptrdiff_t{-5},
+                       static_cast<signed char>(-100), static_cast<unsigned char>(200),
+                       static_cast<unsigned short>(65000), static_cast<short>(-2), intmax_t{-9},
+                       ptrdiff_t{3});
     EXPECT_AS_SNPRINTF("%s|%s|%s", "name", "", HiddenNull());
     EXPECT_AS_SNPRINTF("%p %p", static_cast<void*>(&anInt), static_cast<void*>(nullptr));
     EXPECT_AS_SNPRINTF("ratio %f, %lf, %f, %f", 0.1, -2.5, 1e300, 123456.7890125);

@@ -27,6 +27,7 @@ using KivTest::LoggedOnceInBothSinks;
 using KivTest::NodeLevel;
 
 constexpr uint32_t kAeTargetFpsRange = 0x00010005;
+constexpr uint32_t kFlashKey         = 0x842e; // the framework database key of the flash state
 
 class NodeTransformTest : public KivTest::RequestHarness {
 protected:
@@ -68,6 +69,17 @@ protected:
         return lines.size();
     }
 
+    // The flash state the node writes to the framework database at the end of
+    // each request, after its publication: how many requests have got there.
+    static size_t RequestsPastPublication()
+    {
+        size_t count = 0;
+        for (const KivSim::SimDatabase::Write& write : SimFramework::Database(kCameraId)->Writes()) {
+            count += write.key == kFlashKey ? 1 : 0;
+        }
+        return count;
+    }
+
     // Monitored transforms run on the node's pool, plain ones on the host thread.
     bool RanOnThePool(const TakenFrame& taken) const
     {
@@ -92,17 +104,21 @@ TEST_F(NodeTransformTest, AMonitoredTransformThatTimesOutIsWaitedForByTheFlushAn
 
     KivTest::NodeLogCapture capture;
     KivSim::SimRequestOutcome outcome;
+    const size_t completed = RequestsPastPublication();
     std::thread hostThread([&] { outcome = driver->Submit(**slow); });
+    // Nothing a stand-in sees tells that the node's wait has run out: the
+    // node's own time-out line is the only sign, so the test waits for it.
     ASSERT_TRUE(
         capture.WaitFor([](const KivTest::LogLine& line) { return Contains(line, "timeout occured (16ms)"); },
                         std::chrono::seconds(30)));
     ASSERT_TRUE(latch->WaitArrived());
     // The flush of the pool waits for the late transform, so the request is still in progress.
     EXPECT_EQ(SimFramework::Bridges(257).back().transforms, 0u);
-    EXPECT_EQ(FirstLine(capture, "exit m_frameNumber"), capture.WithTag("ChiX").size());
+    EXPECT_EQ(RequestsPastPublication(), completed);
     latch->Open();
     hostThread.join();
     EXPECT_EQ(outcome.state, SimRequestState::Served);
+    EXPECT_EQ(RequestsPastPublication(), completed + 1);
     // The late transform had finished before the request returned.
     EXPECT_EQ(SimFramework::Bridges(257).back().transforms, 1u);
     EXPECT_EQ(SimFramework::Bridges(257).back().outputsSupplied, 1u);
@@ -234,6 +250,8 @@ TEST_F(NodeTransformTest, ARequestWaitsForStreamOnAndAFlushIssuedMeanwhileWaitsF
     KivTest::NodeLogCapture capture;
     KivSim::SimRequestOutcome outcome;
     std::thread hostThread([&] { outcome = driver->Submit(**request); });
+    // That the request has begun to wait for stream on shows only in the
+    // node's own line: no stand-in is called between the check and the wait.
     ASSERT_TRUE(capture.WaitFor(
         [](const KivTest::LogLine& line) { return Contains(line, "[KIVProc] node=[256] wait for streamOn"); },
         std::chrono::seconds(30)));
@@ -270,19 +288,17 @@ TEST_F(NodeTransformTest, ForePpCompletesOnlyAfterTheFrameworkReturnedItsFrame)
         SimFramework::SetTransformScript(259, script);
         auto request = MakeRequest(node, frame);
         PublishTimestamp(frame);
-        KivTest::NodeLogCapture capture;
         KivSim::SimRequestOutcome outcome;
+        const size_t completed = RequestsPastPublication();
         std::thread hostThread([&] { outcome = driver->Submit(**request); });
         ASSERT_TRUE(latch->WaitArrived());
         // Held at its return: the request cannot have gone past its wait (the
         // second time round this shows the flag was consumed by the first).
-        const std::string completion =
-            "in kivnode OnProcess, m_frameNumber " + std::to_string(request->RequestId());
-        EXPECT_EQ(FirstLine(capture, completion), capture.WithTag("ChiX").size());
+        EXPECT_EQ(RequestsPastPublication(), completed);
         latch->Open();
         hostThread.join();
         EXPECT_EQ(outcome.state, SimRequestState::Served);
-        EXPECT_LT(FirstLine(capture, completion), capture.WithTag("ChiX").size());
+        EXPECT_EQ(RequestsPastPublication(), completed + 1);
         SimFramework::WaitBridgesIdle();
         EXPECT_EQ(SimFramework::Bridges(259).back().framesReturned, frame);
     }
@@ -312,6 +328,8 @@ TEST_F(NodeTransformTest, ASecondForePpRequestWaitsWhileTheFirstWaitsForItsProce
     KivSim::SimRequestOutcome secondOutcome;
     std::thread secondHost([&] { secondOutcome = driver->Submit(**second); });
     // Either the second request waits for the first, or it has started on it.
+    // A request that waits for the process mutex calls no stand-in, so the
+    // node's line is the only sign of it.
     ASSERT_TRUE(capture.WaitFor(
         [&](const KivTest::LogLine& line) {
             return Contains(line, "request 1011 waits for request 1010 in progress") ||
@@ -372,15 +390,14 @@ TEST_F(NodeTransformTest, AFlushWhileForePpWaitsForItsFrameLetsTheRequestGoOn)
     PublishTimestamp(2);
     capture.Clear();
     KivSim::SimRequestOutcome secondOutcome;
+    const size_t completed = RequestsPastPublication();
     std::thread secondHost([&] { secondOutcome = driver->Submit(**second); });
     ASSERT_TRUE(nextLatch->WaitArrived());
-    const std::string completion =
-        "in kivnode OnProcess, m_frameNumber " + std::to_string(second->RequestId());
-    EXPECT_EQ(FirstLine(capture, completion), capture.WithTag("ChiX").size());
+    EXPECT_EQ(RequestsPastPublication(), completed);
     nextLatch->Open();
     secondHost.join();
     EXPECT_EQ(secondOutcome.state, SimRequestState::Served);
-    EXPECT_LT(FirstLine(capture, completion), capture.WithTag("ChiX").size());
+    EXPECT_EQ(RequestsPastPublication(), completed + 1);
     EXPECT_EQ(
         KivTest::CountNodeLog(capture, NodeLevel::Warn, "WaitForProcessedFrame",
                               "node[259] frame 1002 dropped by a flush, its processed frame is not waited "

@@ -72,7 +72,7 @@ inline bool StartsWith(const std::string& text, const std::string& head)
     return text.compare(0, head.size(), head) == 0;
 }
 
-// "<head><file>:<line><tail>", where the file is a base name without spaces.
+// "<head><file>:<line><tail>", where the file is a base name: no folder, no spaces.
 inline bool IsNodeLine(const std::string& text, const std::string& head, const std::string& tail)
 {
     if (text.size() < head.size() + tail.size() || !StartsWith(text, head) || !EndsWith(text, tail)) {
@@ -81,7 +81,7 @@ inline bool IsNodeLine(const std::string& text, const std::string& head, const s
     const std::string place = text.substr(head.size(), text.size() - head.size() - tail.size());
     const size_t colon      = place.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == place.size() ||
-        place.find(' ') != std::string::npos) {
+        place.find(' ') != std::string::npos || place.find('/') != std::string::npos) {
         return false;
     }
     for (size_t i = colon + 1; i < place.size(); ++i) {

@@ -86,13 +86,6 @@ TEST_F(Commands, TagsJsonIsTheCatalogueTheHostRegistered)
     EXPECT_EQ(tags, 1637u);
 }
 
-TEST_F(Commands, NodeThatCannotBeLoadedExitsOne)
-{
-    const ToolResult result = Run("--node /nonexistent/zid.ire.zuri.kiv.so");
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("cannot load the node"), std::string::npos) << result.err;
-}
-
 struct Usage {
     const char* arguments;
     const char* said;

@@ -117,7 +117,7 @@ TEST(RoundTrip, JudgesEachReportedBoxAgainstItsPublication)
 TEST(RoundTrip, LeavesOutAFrameWhoseTransformTimedOut)
 {
     SessionRecord record = OneFrame({});
-    record.nodeLog.push_back(KivNodeSim::LogLine{5, "ChiX", "current frameNumber: 5, timeout occured", 0});
+    record.nodeLog.timeoutFrames.insert(kFrame);
     const KivNodeSim::RoundTrip trip = KivNodeSim::JudgeRoundTrip(record);
     EXPECT_EQ(trip.timedOut, 1u);
     EXPECT_EQ(trip.frames, 0u);
@@ -140,8 +140,9 @@ TEST(RoundTrip, BringsTheTrackedObjectBackFromTheActiveArray)
     track[8]                          = 1262;
     record.requests.front().published = {Value("com.zentavo.capture.metadata.autoTrackInfos", track)};
     const KivNodeSim::RoundTrip trip  = KivNodeSim::JudgeRoundTrip(record);
-    ASSERT_EQ(trip.errors.size(), 1u);
-    EXPECT_NEAR(trip.errors[0], 0.96, 1e-9); // bottom 1262 / 12.5 = 100.96
+    ASSERT_EQ(trip.found, 1u);
+    EXPECT_NEAR(trip.maxError, 0.96, 1e-9); // bottom 1262 / 12.5 = 100.96
+    EXPECT_DOUBLE_EQ(trip.medianError, 0.96);
     EXPECT_EQ(trip.tracked.published, 1u);
 }
 

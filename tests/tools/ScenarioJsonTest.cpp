@@ -3,6 +3,8 @@
 // was expected there.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tools/kivnode-sim/ScenarioJson.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 
@@ -104,6 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{R"([1, 2])", "$", "an object"},
         MalformedCase{R"({"frames": "many"})", "$.frames", "an integer from 1 to"},
         MalformedCase{R"({"frames": 0})", "$.frames", "an integer from 1 to"},
+        MalformedCase{R"({"touches": [{"frame": 30, "region": [900, 400, 100, 800]}]})",
+                      "$.touches[0].region", "left < right and top < bottom"},
+        MalformedCase{R"({"touches": [{"frame": 30, "region": [100, 400, 900, 400]}]})",
+                      "$.touches[0].region", "left < right and top < bottom"},
         MalformedCase{R"({"frame": 10})", "$.frame", "no such field"},
         MalformedCase{R"({"instances": [{"id": 257, "role": "analysis"}, {"id": 300, "role": "preview"}]})",
                       "$.instances[1].id", "from 256 to 265"},
@@ -210,6 +216,12 @@ TEST(ExpectedTouch, ScalesActiveArrayPixelsDownToTheAnalysisImageAndClamps)
               (std::vector<int64_t>{1, 0, 312, 160, 320, 240, 0, 0}));
     EXPECT_EQ(KivNodeSim::ExpectedTouch(s, {1, {-100, 0, 100, 50}}),
               (std::vector<int64_t>{1, 0, 0, 0, 16, 4, 0, 0}));
+    // A region across the whole 32-bit range: its width is no 32-bit value.
+    const int32_t limit = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(KivNodeSim::ExpectedTouch(s, {1, {-limit, -limit, limit, limit}}),
+              (std::vector<int64_t>{1, 0, 0, 0, 320, 240, 0, 0}));
+    EXPECT_EQ(KivNodeSim::ExpectedTouch(s, {1, {limit - 1, limit - 1, limit, limit}}),
+              (std::vector<int64_t>{1, 0, 320, 240, 320, 240, 0, 0}));
 }
 
 TEST(ExpectedTouch, TakesTheStabilisationMarginOffAndFollowsTheZoom)
@@ -225,6 +237,45 @@ TEST(ExpectedTouch, TakesTheStabilisationMarginOffAndFollowsTheZoom)
     s.zoom = {{1, 2.0}};
     EXPECT_EQ(KivNodeSim::ExpectedTouch(s, {5, {1400, 1050, 1600, 1200}}),
               (std::vector<int64_t>{1, 0, 64, 48, 96, 72, 0, 0}));
+}
+
+// Footage scenes: the file, the dump's layout and the detector.
+INSTANTIATE_TEST_SUITE_P(
+    Footage, MalformedScenario,
+    ::testing::Values(
+        MalformedCase{R"({"scene": {"kind": "camera", "path": "x"}})", "$.scene.kind",
+                      "one of \"synthetic\", \"video\", \"dump\""},
+        MalformedCase{R"({"scene": {"kind": "video"}})", "$.scene.path", "the footage's file or folder"},
+        MalformedCase{R"({"scene": {"kind": "dump", "path": "d", "width": 64}})", "$.scene",
+                      "the dump's width and height"},
+        MalformedCase{R"({"scene": {"kind": "dump", "path": "d", "width": 64, "height": 48, "stride": 32}})",
+                      "$.scene", "a usable layout (the stride is smaller than the width)"},
+        MalformedCase{
+            R"({"scene": {"kind": "dump", "path": "d", "width": 64, "height": 48, "format": "yuyv"}})",
+            "$.scene.format", "one of \"nv12\", \"nv21\", \"i420\""},
+        MalformedCase{R"({"scene": {"kind": "video", "path": "v", "loop": 1}})", "$.scene.loop",
+                      "true or false"},
+        MalformedCase{R"({"detector": "footage"})", "$.detector", "\"synthetic\" on the synthetic scene"}));
+
+TEST(ScenarioJson, FootageRoundTripsThroughJson)
+{
+    KivNodeSim::SceneSource scene;
+    scene.kind       = KivNodeSim::SceneKind::RawDump;
+    scene.path       = "/data/dump.yuv";
+    scene.loop       = true;
+    scene.dump       = {KivSim::SimRawFormat::NV21, 1920, 1080, 2048, 1088};
+    const Scenario s = KivNodeSim::FootageScenario(scene, 200);
+    EXPECT_EQ(s.touches.front().frame, 20u);
+    EXPECT_EQ(s.flushBeforeFrames, (std::vector<uint32_t>{100}));
+    EXPECT_TRUE(s.slowAnalysisFrames.empty());
+    const json written = ScenarioToJson(s);
+    EXPECT_EQ(written["scene"]["format"], "nv21");
+    Scenario read;
+    ScenarioError error;
+    ASSERT_TRUE(ScenarioFromJson(written, &read, &error)) << error.Message();
+    EXPECT_EQ(ScenarioToJson(read), written);
+    EXPECT_EQ(read.detector, KivNodeSim::DetectorKind::Footage);
+    EXPECT_EQ(read.scene.dump.sliceHeight, 1088u);
 }
 
 } // namespace

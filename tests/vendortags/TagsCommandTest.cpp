@@ -112,9 +112,12 @@ TEST(TagsCommandTest, ANodeThatCannotBeLoadedIsAnErrorWithItsReason)
 {
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(RunTagsCommand(true, out, err, "/nonexistent/zid.ire.zuri.kiv.so"), 1);
+    EXPECT_EQ(RunTagsCommand(true, out, err, "/nonexistent/zid.ire.zuri.kiv.so"), 3)
+        << "the environment failed";
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str().rfind("kivnode-sim tags: dlopen /nonexistent/zid.ire.zuri.kiv.so: ", 0), 0u)
+    EXPECT_EQ(err.str().rfind(
+                  "kivnode-sim tags: cannot load the node: dlopen /nonexistent/zid.ire.zuri.kiv.so: ", 0),
+              0u)
         << err.str();
 }
 

@@ -11,6 +11,11 @@
 namespace KivNodeSim {
 namespace {
 
+#ifndef KIV_HAVE_OPENCV
+constexpr const char* kNoOpenCV =
+    "this build of kivnode-sim has no OpenCV (a cross build without the target's "
+    "OpenCV packages): videos and the footage detector are not available";
+#else
 // The luma plane of a camera buffer, within the size it reports.
 KivSim::SimLumaView LumaOf(const ZqCamera::ICameraBuffer& buffer)
 {
@@ -25,11 +30,6 @@ KivSim::SimLumaView LumaOf(const ZqCamera::ICameraBuffer& buffer)
     return view;
 }
 
-#ifndef KIV_HAVE_OPENCV
-constexpr const char* kNoOpenCV =
-    "this build of kivnode-sim has no OpenCV (a cross build without the target's "
-    "OpenCV packages): videos and the footage detector are not available";
-#else
 class OpenCVAnalyser : public FootageAnalyser {
 public:
     explicit OpenCVAnalyser(std::unique_ptr<KivSim::SimFootageDetector> detector)

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "sim/host/SimImageList.h"
+#include "tools/kivnode-sim/CameraPlan.h"
 #include "tools/kivnode-sim/FootageScene.h"
 #include "tools/kivnode-sim/RoundTrip.h"
 
@@ -95,7 +96,11 @@ SnapshotPicture FootagePicture(const SessionRecord& record, uint32_t frame)
                                              kReportedColour, true));
         }
     }
-    const PublishedBoxes published = PublishedForFrame(record, frame);
+    const RequestRecord* request = FindRequest(record, 257, frame);
+    const PublishedBoxes published =
+        request != nullptr ? PublishedBy(record.scenario, *request,
+                                         CameraFrameOf(PlanCameras(record.scenario), frame).masterView)
+                           : PublishedBoxes{};
     for (const std::vector<AnalysisRect>* boxes : {&published.faces, &published.bodies, &published.tracked}) {
         for (const AnalysisRect& box : *boxes) {
             picture.boxes.push_back(Labelled(box.left, box.top, box.right, box.bottom,

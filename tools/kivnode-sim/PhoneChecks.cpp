@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <sstream>
 
 #include "tools/kivnode-sim/CameraPlan.h"
@@ -20,12 +22,12 @@ constexpr int64_t kFaceClass         = 1;
 
 CheckResult Holds(const char* name, bool holds, const std::string& detail)
 {
-    return CheckResult{name, holds ? CheckStatus::Pass : CheckStatus::Fail, detail};
+    return CheckResult{"", name, holds ? CheckStatus::Pass : CheckStatus::Fail, detail};
 }
 
 CheckResult NotApplicable(const char* name, const std::string& why)
 {
-    return CheckResult{name, CheckStatus::NotApplicable, why};
+    return CheckResult{"", name, CheckStatus::NotApplicable, why};
 }
 
 std::string Text(const Rect& r)
@@ -96,24 +98,13 @@ std::vector<TrackObject> AutoTrackObjects(const RequestRecord& request)
     return objects;
 }
 
-// The session's frames as the checks see them: the camera plan, and the
-// analysis request of the master camera on each frame.
-class Frames {
+// The ground truth the checks share: the scenario and its camera plan.
+class Geometry {
 public:
-    explicit Frames(const SessionRecord& record) : m_record(record), m_plan(PlanCameras(record.scenario)) {}
+    explicit Geometry(const Scenario& scenario) : m_scenario(scenario), m_plan(PlanCameras(scenario)) {}
 
-    const Scenario& S() const { return m_record.scenario; }
+    const Scenario& S() const { return m_scenario; }
     const SimCameraFrame& Camera(uint32_t frame) const { return CameraFrameOf(m_plan, frame); }
-
-    const RequestRecord* Analysis(uint32_t frame) const
-    {
-        for (const RequestRecord& r : m_record.requests) {
-            if (r.instance == kAnalysisInstance && r.frame == frame && !r.secondCamera && r.sent) {
-                return &r;
-            }
-        }
-        return nullptr;
-    }
 
     // A scene face in the master's analysis image on a frame; empty when it is not in the picture.
     Rect FaceTruth(const SceneFace& face, uint32_t frame) const
@@ -154,9 +145,20 @@ public:
     }
 
 private:
-    const SessionRecord& m_record;
+    const Scenario& m_scenario;
     std::vector<SimCameraFrame> m_plan;
 };
+
+// The master camera's analysis request of a frame.
+const RequestRecord* AnalysisRequest(const PhoneFrame& frame)
+{
+    for (const RequestRecord* r : frame.requests) {
+        if (r->instance == kAnalysisInstance && !r->secondCamera && r->sent) {
+            return r;
+        }
+    }
+    return nullptr;
+}
 
 // Keeps the first problem and counts the frames judged.
 struct Tally {
@@ -178,62 +180,74 @@ struct Tally {
     bool Holds() const { return judged > 0 && good == judged; }
 };
 
-CheckResult CheckFaceBoxes(const Frames& f)
-{
-    if (f.S().faces.empty()) {
-        return NotApplicable(CheckName::kFaceBoxes, "the scene has no faces");
-    }
+// A check of this file: fed the frames in order, judged at the end; `g` is the shared ground truth.
+class Check : public PhoneCheck {
+public:
+    explicit Check(std::shared_ptr<const Geometry> geometry) : g(std::move(geometry)) {}
+
+protected:
+    std::shared_ptr<const Geometry> g;
     Tally tally;
-    for (uint32_t frame = 1; frame <= f.S().frames; ++frame) {
-        const RequestRecord* r = f.Analysis(frame);
-        if (r == nullptr) {
-            continue;
+};
+
+class FaceBoxes : public Check {
+public:
+    using Check::Check;
+    void OnFrame(const PhoneFrame& f) override
+    {
+        const RequestRecord* r = AnalysisRequest(f);
+        if (g->S().faces.empty() || r == nullptr) {
+            return;
         }
         const std::vector<TrackObject> objects = AutoTrackObjects(*r);
-        for (const SceneFace* face : f.VisibleFaces(frame)) {
-            const Rect truth     = f.FaceTruth(*face, frame);
+        for (const SceneFace* face : g->VisibleFaces(f.frame)) {
+            const Rect truth     = g->FaceTruth(*face, f.frame);
             auto it              = std::find_if(objects.begin(), objects.end(), [&](const TrackObject& o) {
                 return o.objectClass == kFaceClass && o.id == face->id;
             });
-            const std::string at = "frame " + std::to_string(frame) + " face " + std::to_string(face->id);
+            const std::string at = "frame " + std::to_string(f.frame) + " face " + std::to_string(face->id);
             if (it == objects.end()) {
                 tally.Note(false, at + ": not published");
                 continue;
             }
-            const ImageBox back = f.Back(it->box, frame);
+            const ImageBox back = g->Back(it->box, f.frame);
             tally.Note(Within(back, truth), at + ": published " + Text(it->box) + ", in analysis pixels " +
                                                 Text(back) + ", truth " + Text(truth));
         }
     }
-    return Holds(CheckName::kFaceBoxes, tally.Holds(),
-                 tally.Detail("face boxes within 2 analysis pixels of the camera that owned the frame"));
-}
-
-CheckResult CheckFaceValues(const Frames& f)
-{
-    if (f.S().faces.empty()) {
-        return NotApplicable(CheckName::kFaceValues, "the scene has no faces");
-    }
-    Tally tally;
-    for (uint32_t frame = 1; frame <= f.S().frames; ++frame) {
-        const RequestRecord* r = f.Analysis(frame);
-        if (r == nullptr) {
-            continue;
+    CheckResult Verdict() const override
+    {
+        if (g->S().faces.empty()) {
+            return NotApplicable(CheckName::kFaceBoxes, "the scene has no faces");
         }
-        const std::vector<const SceneFace*> faces = f.VisibleFaces(frame);
+        return Holds(CheckName::kFaceBoxes, tally.Holds(),
+                     tally.Detail("face boxes within 2 analysis pixels of the camera that owned the frame"));
+    }
+};
+
+class FaceValues : public Check {
+public:
+    using Check::Check;
+    void OnFrame(const PhoneFrame& f) override
+    {
+        const RequestRecord* r = AnalysisRequest(f);
+        if (g->S().faces.empty() || r == nullptr) {
+            return;
+        }
+        const std::vector<const SceneFace*> faces = g->VisibleFaces(f.frame);
         const auto n                              = static_cast<int32_t>(faces.size());
         std::vector<int32_t> euler{n}, rolls{n};
         for (const SceneFace* face : faces) {
             euler.insert(euler.end(), {face->yaw, face->pitch, face->roll});
             rolls.push_back(face->rollClass);
         }
-        const std::string at           = "frame " + std::to_string(frame) + ": ";
+        const std::string at           = "frame " + std::to_string(f.frame) + ": ";
         const PublishedValue* angles   = FindPublished(*r, "orlixFaceEulerAngles");
         const PublishedValue* rollsTag = FindPublished(*r, "orlixFaceRolls");
         const PublishedValue* portrait = FindPublished(*r, "orlixFacePortrait");
         if (angles == nullptr || rollsTag == nullptr || portrait == nullptr) {
             tally.Note(false, at + "angles, rolls or portrait not published");
-            continue;
+            return;
         }
         const std::vector<int32_t> gotAngles = Int32Values(*angles);
         if (gotAngles != euler) {
@@ -248,18 +262,18 @@ CheckResult CheckFaceValues(const Frames& f)
             }
             o << "]";
             tally.Note(false, o.str());
-            continue;
+            return;
         }
         if (Int32Values(*rollsTag) != rolls) {
             tally.Note(false, at + "rolls differ from the scene's");
-            continue;
+            return;
         }
         const std::vector<int32_t> rects = Int32Values(*portrait);
         bool ok                          = rects.size() == 41 && rects[40] == n;
         std::string problem =
             at + "portrait face count " + (rects.size() == 41 ? std::to_string(rects[40]) : "missing");
         for (size_t i = 0; ok && i < faces.size() && i < 10; ++i) {
-            const Rect truth = f.FaceTruth(*faces[i], frame);
+            const Rect truth = g->FaceTruth(*faces[i], f.frame);
             const Rect got{rects[4 * i], rects[4 * i + 1], rects[4 * i + 2], rects[4 * i + 3]};
             const ImageBox asBox{static_cast<double>(got.left), static_cast<double>(got.top),
                                  static_cast<double>(got.right), static_cast<double>(got.bottom)};
@@ -271,40 +285,44 @@ CheckResult CheckFaceValues(const Frames& f)
         }
         tally.Note(ok, problem);
     }
-    return Holds(CheckName::kFaceValues, tally.Holds(),
-                 tally.Detail("requests with the scene's angles, rolls and portrait"));
-}
-
-CheckResult CheckSmile(const Frames& f)
-{
-    if (!f.S().smile.detection) {
-        return NotApplicable(CheckName::kSmile, "the device does not detect smiles");
-    }
-    Tally tally;
-    uint32_t published = 0;
-    for (uint32_t frame = 1; frame <= f.S().frames; ++frame) {
-        const RequestRecord* r = f.Analysis(frame);
-        if (r == nullptr) {
-            continue;
+    CheckResult Verdict() const override
+    {
+        if (g->S().faces.empty()) {
+            return NotApplicable(CheckName::kFaceValues, "the scene has no faces");
         }
-        const std::vector<const SceneFace*> faces = f.VisibleFaces(frame);
-        const int32_t scene                       = SceneModeAt(f.S(), frame);
-        const std::vector<int32_t>& scenes        = f.S().smile.scenes;
+        return Holds(CheckName::kFaceValues, tally.Holds(),
+                     tally.Detail("requests with the scene's angles, rolls and portrait"));
+    }
+};
+
+class Smile : public Check {
+public:
+    using Check::Check;
+    void OnFrame(const PhoneFrame& f) override
+    {
+        const RequestRecord* r = AnalysisRequest(f);
+        if (!g->S().smile.detection || r == nullptr) {
+            return;
+        }
+        const std::vector<const SceneFace*> faces = g->VisibleFaces(f.frame);
+        const int32_t scene                       = SceneModeAt(g->S(), f.frame);
+        const std::vector<int32_t>& scenes        = g->S().smile.scenes;
         const bool due = !faces.empty() && std::find(scenes.begin(), scenes.end(), scene) != scenes.end();
         int32_t score = 0, id = 0;
         for (const SceneFace* face : faces) {
-            if (SmileScoreAt(*face, frame) > score) {
-                score = SmileScoreAt(*face, frame);
+            if (SmileScoreAt(*face, f.frame) > score) {
+                score = SmileScoreAt(*face, f.frame);
                 id    = face->id;
             }
         }
         const int32_t expected  = (score & 0xff) | (id << 16);
         const PublishedValue* v = FindPublished(*r, "zqFaceInfos");
-        const std::string at = "frame " + std::to_string(frame) + " (scene " + std::to_string(scene) + "): ";
-        published += v != nullptr ? 1 : 0;
+        const std::string at =
+            "frame " + std::to_string(f.frame) + " (scene " + std::to_string(scene) + "): ";
+        m_published += v != nullptr ? 1 : 0;
         if (!due) {
             tally.Note(v == nullptr, at + "a smile value published where none is due");
-            continue;
+            return;
         }
         const std::vector<int32_t> values = v != nullptr ? Int32Values(*v) : std::vector<int32_t>{};
         tally.Note(values.size() == 1 && values[0] == expected,
@@ -312,225 +330,312 @@ CheckResult CheckSmile(const Frames& f)
                                         : "smile value " + std::to_string(values[0]) + ", expected " +
                                               std::to_string(expected)));
     }
-    return Holds(CheckName::kSmile, tally.Holds(),
-                 tally.Detail("requests decided as the scene's faces and scene list say (" +
-                              std::to_string(published) + " with a smile value)"));
-}
+    CheckResult Verdict() const override
+    {
+        if (!g->S().smile.detection) {
+            return NotApplicable(CheckName::kSmile, "the device does not detect smiles");
+        }
+        return Holds(CheckName::kSmile, tally.Holds(),
+                     tally.Detail("requests decided as the scene's faces and scene list say (" +
+                                  std::to_string(m_published) + " with a smile value)"));
+    }
 
-CheckResult CheckMagicMoments(const SessionRecord& record, const Frames& f)
-{
-    const std::vector<uint32_t>& scripted = f.S().magicMomentFrames;
-    if (scripted.empty()) {
-        return NotApplicable(CheckName::kMagicMoments, "the framework marks no magic moment");
-    }
-    Tally tally;
-    for (const RequestRecord& r : record.requests) {
-        if (r.instance != kAnalysisInstance || !r.sent) {
-            continue;
-        }
-        const std::vector<const PublishedValue*> stamps = AllPublished(r, "magicMomentTimestamp");
-        const std::vector<const PublishedValue*> marks  = AllPublished(r, "magicMomentVideoFirstFrame");
-        const std::string at =
-            "frame " + std::to_string(r.frame) + (r.secondCamera ? " (other camera)" : "") + ": ";
-        if (stamps.size() > 1 || marks.size() > 1) {
-            tally.Note(false, at + std::to_string(stamps.size()) + " timestamps and " +
-                                  std::to_string(marks.size()) + " first-frame marks in one request");
-            continue;
-        }
-        const bool due =
-            !r.secondCamera && std::find(scripted.begin(), scripted.end(), r.frame) != scripted.end();
-        if (!due) {
-            tally.Note(stamps.empty() && marks.empty(),
-                       at + "a magic moment published on a frame without one");
-            continue;
-        }
-        const std::vector<int64_t> stamp = stamps.empty() ? std::vector<int64_t>{} : Int64Values(*stamps[0]);
-        const bool markOk                = marks.size() == 1 && marks[0]->bytes == std::vector<uint8_t>{1};
-        tally.Note(stamp.size() == 1 && stamp[0] == MagicMomentTimestampOf(f.S(), r.frame) && markOk,
-                   at + "the scripted magic moment is not published once with its timestamp and mark");
-    }
-    return Holds(CheckName::kMagicMoments, tally.Holds(),
-                 tally.Detail("analysis requests with the magic moments due"));
-}
+private:
+    uint32_t m_published = 0;
+};
 
-CheckResult CheckSceneResults(const SessionRecord& record, const Frames& f)
-{
-    if (!f.S().sceneResults) {
-        return NotApplicable(CheckName::kSceneResults, "the framework reports no scene results");
+class MagicMoments : public Check {
+public:
+    using Check::Check;
+    void OnFrame(const PhoneFrame& f) override
+    {
+        const std::vector<uint32_t>& scripted = g->S().magicMomentFrames;
+        for (const RequestRecord* r : f.requests) {
+            if (scripted.empty() || r->instance != kAnalysisInstance || !r->sent) {
+                continue;
+            }
+            const std::vector<const PublishedValue*> stamps = AllPublished(*r, "magicMomentTimestamp");
+            const std::vector<const PublishedValue*> marks  = AllPublished(*r, "magicMomentVideoFirstFrame");
+            const std::string at =
+                "frame " + std::to_string(r->frame) + (r->secondCamera ? " (other camera)" : "") + ": ";
+            if (stamps.size() > 1 || marks.size() > 1) {
+                tally.Note(false, at + std::to_string(stamps.size()) + " timestamps and " +
+                                      std::to_string(marks.size()) + " first-frame marks in one request");
+                continue;
+            }
+            const bool due =
+                !r->secondCamera && std::find(scripted.begin(), scripted.end(), r->frame) != scripted.end();
+            if (!due) {
+                tally.Note(stamps.empty() && marks.empty(),
+                           at + "a magic moment published on a frame without one");
+                continue;
+            }
+            const std::vector<int64_t> stamp =
+                stamps.empty() ? std::vector<int64_t>{} : Int64Values(*stamps[0]);
+            const bool markOk = marks.size() == 1 && marks[0]->bytes == std::vector<uint8_t>{1};
+            tally.Note(stamp.size() == 1 && stamp[0] == MagicMomentTimestampOf(g->S(), r->frame) && markOk,
+                       at + "the scripted magic moment is not published once with its timestamp and mark");
+        }
     }
-    Tally tally;
-    for (const RequestRecord& r : record.requests) {
-        if (!r.sent || r.secondCamera) {
-            continue;
+    CheckResult Verdict() const override
+    {
+        if (g->S().magicMomentFrames.empty()) {
+            return NotApplicable(CheckName::kMagicMoments, "the framework marks no magic moment");
         }
-        const int32_t scene                             = SceneModeAt(f.S(), r.frame);
-        const bool analysis                             = r.instance == kAnalysisInstance;
-        const std::vector<const PublishedValue*> live   = AllPublished(r, "livePhotoDetection");
-        const std::vector<const PublishedValue*> offset = AllPublished(r, "preview_eis_offset");
-        const size_t liveDue                            = analysis && scene == 73 ? 2 : 1;
-        const size_t offsetDue = (analysis && scene == 67) || r.instance == 256 ? 1 : 0;
-        const std::string at   = "instance " + std::to_string(r.instance) + " frame " +
-                               std::to_string(r.frame) + " (scene " + std::to_string(scene) + "): ";
-        bool ok             = live.size() == liveDue && offset.size() == offsetDue;
-        std::string problem = at + std::to_string(live.size()) + " live photo and " +
-                              std::to_string(offset.size()) + " offset publications, due " +
-                              std::to_string(liveDue) + " and " + std::to_string(offsetDue);
-        if (ok && analysis && scene == 73 && Int32Values(*live.back()) != LivePhotoValues(r.frame)) {
-            ok      = false;
-            problem = at + "the live photo values differ from the framework's";
-        }
-        tally.Note(ok, problem);
+        return Holds(CheckName::kMagicMoments, tally.Holds(),
+                     tally.Detail("analysis requests with the magic moments due"));
     }
-    // The analysis transform is time-monitored only in the monitored scene
-    // modes, and not on the four requests after a flush.
-    uint32_t skip = 0;
-    for (uint32_t frame = 1; frame <= f.S().frames; ++frame) {
-        if (std::count(f.S().flushBeforeFrames.begin(), f.S().flushBeforeFrames.end(), frame) != 0) {
-            skip = 4;
+};
+
+class SceneResults : public Check {
+public:
+    using Check::Check;
+    void OnFrame(const PhoneFrame& f) override
+    {
+        if (!g->S().sceneResults) {
+            return;
         }
-        const RequestRecord* r = f.Analysis(frame);
+        const int32_t scene = SceneModeAt(g->S(), f.frame);
+        for (const RequestRecord* r : f.requests) {
+            if (!r->sent || r->secondCamera) {
+                continue;
+            }
+            const bool analysis                             = r->instance == kAnalysisInstance;
+            const std::vector<const PublishedValue*> live   = AllPublished(*r, "livePhotoDetection");
+            const std::vector<const PublishedValue*> offset = AllPublished(*r, "preview_eis_offset");
+            const size_t liveDue                            = analysis && scene == 73 ? 2 : 1;
+            const size_t offsetDue = (analysis && scene == 67) || r->instance == 256 ? 1 : 0;
+            const std::string at   = "instance " + std::to_string(r->instance) + " frame " +
+                                   std::to_string(r->frame) + " (scene " + std::to_string(scene) + "): ";
+            bool ok             = live.size() == liveDue && offset.size() == offsetDue;
+            std::string problem = at + std::to_string(live.size()) + " live photo and " +
+                                  std::to_string(offset.size()) + " offset publications, due " +
+                                  std::to_string(liveDue) + " and " + std::to_string(offsetDue);
+            if (ok && analysis && scene == 73 && Int32Values(*live.back()) != LivePhotoValues(r->frame)) {
+                ok      = false;
+                problem = at + "the live photo values differ from the framework's";
+            }
+            tally.Note(ok, problem);
+        }
+        // The analysis transform is time-monitored only in the monitored scene
+        // modes, and not on the four requests after a flush.
+        const std::vector<uint32_t>& flushes = g->S().flushBeforeFrames;
+        if (std::find(flushes.begin(), flushes.end(), f.frame) != flushes.end()) {
+            m_skip = 4;
+        }
+        const RequestRecord* r = AnalysisRequest(f);
         if (r == nullptr || r->path != RequestPath::Framework) {
-            continue;
+            return;
         }
-        const int32_t scene = SceneModeAt(f.S(), frame);
-        const bool due      = skip == 0 && MonitoredSceneMode(scene);
-        skip                = skip > 0 ? skip - 1 : 0;
-        tally.Note(r->monitored == due, "frame " + std::to_string(frame) + " (scene " +
+        const bool due = m_skip == 0 && MonitoredSceneMode(scene);
+        m_skip         = m_skip > 0 ? m_skip - 1 : 0;
+        tally.Note(r->monitored == due, "frame " + std::to_string(f.frame) + " (scene " +
                                             std::to_string(scene) +
                                             "): " + (r->monitored ? "monitored" : "not monitored"));
     }
-    return Holds(CheckName::kSceneResults, tally.Holds(),
-                 tally.Detail("requests routed as their scene mode says"));
-}
-
-CheckResult CheckTrackedAcrossSwitch(const SessionRecord& record, const Frames& f)
-{
-    const std::vector<uint32_t> switches = f.Switches();
-    if (switches.empty()) {
-        return NotApplicable(CheckName::kTrackedAcrossSwitch, "the master camera never changes");
+    CheckResult Verdict() const override
+    {
+        if (!g->S().sceneResults) {
+            return NotApplicable(CheckName::kSceneResults, "the framework reports no scene results");
+        }
+        return Holds(CheckName::kSceneResults, tally.Holds(),
+                     tally.Detail("requests routed as their scene mode says"));
     }
-    const int32_t tracked = TouchedObject(f.S());
-    Tally tally;
-    for (uint32_t at : switches) {
-        for (uint32_t frame = at > kAroundSwitch ? at - kAroundSwitch : 1; frame <= at + kAroundSwitch;
-             ++frame) {
-            auto analysis = record.analysis.find(frame);
-            if (tracked < 0 || analysis == record.analysis.end() || !analysis->second.reportedAutoTrack) {
+
+private:
+    uint32_t m_skip = 0; // analysis requests left after a flush that are not monitored
+};
+
+class TrackedAcrossSwitch : public Check {
+public:
+    explicit TrackedAcrossSwitch(std::shared_ptr<const Geometry> geometry)
+        : Check(std::move(geometry)), m_switches(g->Switches()), m_tracked(TouchedObject(g->S()))
+    {
+    }
+    void OnFrame(const PhoneFrame& f) override
+    {
+        const RequestRecord* r = AnalysisRequest(f);
+        if (m_tracked < 0 || f.analysis == nullptr || !f.analysis->reportedAutoTrack) {
+            return;
+        }
+        for (uint32_t at : m_switches) {
+            if (f.frame + kAroundSwitch < at || f.frame > at + kAroundSwitch) {
                 continue;
             }
-            const RequestRecord* r = f.Analysis(frame);
             std::vector<TrackObject> objects =
                 r != nullptr ? AutoTrackObjects(*r) : std::vector<TrackObject>{};
             auto it = std::find_if(objects.begin(), objects.end(),
                                    [](const TrackObject& o) { return o.objectClass != kFaceClass; });
             const std::string where =
-                "frame " + std::to_string(frame) + " (switch on " + std::to_string(at) + ")";
+                "frame " + std::to_string(f.frame) + " (switch on " + std::to_string(at) + ")";
             if (it == objects.end()) {
                 tally.Note(false, where + ": no tracked box published");
-                continue;
+                return;
             }
-            const Rect truth    = ToImagePixels(SceneObjectBoxAt(f.S(), tracked, frame),
-                                                f.Camera(frame).masterView, f.S().analysis);
-            const ImageBox back = f.Back(it->box, frame);
+            const Rect truth    = ToImagePixels(SceneObjectBoxAt(g->S(), m_tracked, f.frame),
+                                                g->Camera(f.frame).masterView, g->S().analysis);
+            const ImageBox back = g->Back(it->box, f.frame);
             tally.Note(Within(back, truth), where + ": published " + Text(back) + ", truth " + Text(truth));
+            return;
         }
     }
-    if (tally.judged == 0) {
-        return Holds(CheckName::kTrackedAcrossSwitch, false, "nothing was tracked around the camera switch");
+    CheckResult Verdict() const override
+    {
+        if (m_switches.empty()) {
+            return NotApplicable(CheckName::kTrackedAcrossSwitch, "the master camera never changes");
+        }
+        if (tally.judged == 0) {
+            return Holds(CheckName::kTrackedAcrossSwitch, false,
+                         "nothing was tracked around the camera switch");
+        }
+        return Holds(CheckName::kTrackedAcrossSwitch, tally.Holds(),
+                     tally.Detail("tracked frames around the switch within 2 analysis pixels"));
     }
-    return Holds(CheckName::kTrackedAcrossSwitch, tally.Holds(),
-                 tally.Detail("tracked frames around the switch within 2 analysis pixels"));
+
+private:
+    std::vector<uint32_t> m_switches;
+    int32_t m_tracked;
+};
+
+bool WritesSwitchValues(const ScenarioInstance& instance)
+{
+    return instance.id == 256 || instance.id == 260;
 }
 
-CheckResult CheckCameraSwitch(const SessionRecord& record, const Frames& f)
-{
-    const bool previews = std::any_of(f.S().instances.begin(), f.S().instances.end(),
-                                      [](const ScenarioInstance& i) { return i.id == 256 || i.id == 260; });
-    if (!previews) {
-        return NotApplicable(CheckName::kCameraSwitch,
-                             "no instance that writes the camera-switch values (256, 260)");
-    }
-    const bool pair = f.S().cameras == CameraRig::Dual;
-    std::map<uint32_t, std::vector<const SwitchWrite*>> byFrame;
-    for (const SwitchWrite& w : record.switchWrites) {
-        byFrame[w.frame].push_back(&w);
-    }
-    Tally tally;
-    for (uint32_t frame = 1; frame <= f.S().frames; ++frame) {
-        const bool served =
-            std::any_of(record.requests.begin(), record.requests.end(), [&](const RequestRecord& r) {
-                return r.frame == frame && r.sent && (r.instance == 256 || r.instance == 260);
-            });
+class CameraSwitch : public Check {
+public:
+    using Check::Check;
+    void OnFrame(const PhoneFrame& f) override
+    {
+        const bool served = std::any_of(f.requests.begin(), f.requests.end(), [](const RequestRecord* r) {
+            return r->sent && (r->instance == 256 || r->instance == 260);
+        });
         if (!served) {
-            continue;
+            return;
         }
-        const SimCameraFrame& camera = f.Camera(frame);
+        const bool pair              = g->S().cameras == CameraRig::Dual;
+        const SimCameraFrame& camera = g->Camera(f.frame);
         const int32_t masterValue    = KivSim::SimDualCamera::MasterValueOf(camera.master);
         uint32_t flags = 0, masters = 0, values = 0;
         std::string problem;
-        for (const SwitchWrite* w : byFrame[frame]) {
-            const int32_t due = w->key == kSwitchFlagKey     ? camera.switchFlag
-                                : w->key == kMasterCameraKey ? static_cast<int32_t>(camera.master)
-                                                             : masterValue;
-            flags += w->key == kSwitchFlagKey ? 1 : 0;
-            masters += w->key == kMasterCameraKey ? 1 : 0;
-            values += w->key == kMasterValueKey ? 1 : 0;
-            if (w->value != due && problem.empty()) {
+        for (const SwitchWrite& w : f.switchWrites) {
+            const int32_t due = w.key == kSwitchFlagKey     ? camera.switchFlag
+                                : w.key == kMasterCameraKey ? static_cast<int32_t>(camera.master)
+                                                            : masterValue;
+            flags += w.key == kSwitchFlagKey ? 1 : 0;
+            masters += w.key == kMasterCameraKey ? 1 : 0;
+            values += w.key == kMasterValueKey ? 1 : 0;
+            if (w.value != due && problem.empty()) {
                 std::ostringstream o;
-                o << "frame " << frame << ": key 0x" << std::hex << w->key << std::dec << " written "
-                  << w->value << ", the host set " << due;
+                o << "frame " << f.frame << ": key 0x" << std::hex << w.key << std::dec << " written "
+                  << w.value << ", the host set " << due;
                 problem = o.str();
             }
         }
+        // The frames the preview nodes hand over carry the metadata owner's sensor mode.
+        const uint32_t ownerMode =
+            pair ? (camera.master == KivSim::SimDualCamera::kTeleId ? KivSim::SimDualCamera::kTeleSensorMode
+                                                                    : KivSim::SimDualCamera::kWideSensorMode)
+                 : 0u;
+        for (const RequestRecord* r : f.requests) {
+            if (problem.empty() && (r->instance == 256 || r->instance == 260) && r->sensorMode &&
+                *r->sensorMode != ownerMode) {
+                problem = "frame " + std::to_string(f.frame) + ": instance " + std::to_string(r->instance) +
+                          " handed over sensor mode " + std::to_string(*r->sensorMode) + ", the owner's is " +
+                          std::to_string(ownerMode);
+            }
+        }
         if (problem.empty() && (flags == 0 || masters == 0 || (values == 0) == pair)) {
-            problem = "frame " + std::to_string(frame) + ": " + std::to_string(flags) + " switch-flag, " +
+            problem = "frame " + std::to_string(f.frame) + ": " + std::to_string(flags) + " switch-flag, " +
                       std::to_string(masters) + " master and " + std::to_string(values) +
                       " master-value writes";
         }
         tally.Note(problem.empty(), problem);
     }
-    return Holds(CheckName::kCameraSwitch, tally.Holds(),
-                 tally.Detail("frames with the host's camera-switch values"));
-}
+    CheckResult Verdict() const override
+    {
+        if (std::none_of(g->S().instances.begin(), g->S().instances.end(), WritesSwitchValues)) {
+            return NotApplicable(CheckName::kCameraSwitch,
+                                 "no instance that writes the camera-switch values (256, 260)");
+        }
+        return Holds(CheckName::kCameraSwitch, tally.Holds(),
+                     tally.Detail("frames with the host's camera-switch values"));
+    }
+};
 
-CheckResult CheckSecondCameraBypass(const SessionRecord& record)
-{
-    Tally tally;
-    for (const RequestRecord& r : record.requests) {
-        if (r.instance != kAnalysisInstance || !r.secondCamera) {
-            continue;
-        }
-        const std::string at = "frame " + std::to_string(r.frame) + ": ";
-        if (r.path == RequestPath::Framework || r.transforms > 0) {
-            tally.Note(false, at + "handed to the framework");
-        } else if (r.servedCount != 1 || r.published.empty()) {
-            tally.Note(false, at + "not served with the cached results");
-        } else {
-            tally.Note(true, "");
+class SecondCameraBypass : public Check {
+public:
+    using Check::Check;
+    void OnFrame(const PhoneFrame& f) override
+    {
+        for (const RequestRecord* r : f.requests) {
+            if (r->instance != kAnalysisInstance || !r->secondCamera) {
+                continue;
+            }
+            const std::string at = "frame " + std::to_string(r->frame) + ": ";
+            if (r->path == RequestPath::Framework || r->transforms > 0) {
+                tally.Note(false, at + "handed to the framework");
+            } else if (r->servedCount != 1 || r->published.empty()) {
+                tally.Note(false, at + "not served with the cached results");
+            } else {
+                tally.Note(true, "");
+            }
         }
     }
-    if (tally.judged == 0) {
-        return NotApplicable(CheckName::kSecondCameraBypass, "only one camera delivers small images");
+    CheckResult Verdict() const override
+    {
+        if (tally.judged == 0) {
+            return NotApplicable(CheckName::kSecondCameraBypass, "only one camera delivers small images");
+        }
+        return Holds(CheckName::kSecondCameraBypass, tally.Holds(),
+                     tally.Detail("small images of the camera that is not the master bypassed, the cached "
+                                  "results published"));
     }
-    return Holds(
-        CheckName::kSecondCameraBypass, tally.Holds(),
-        tally.Detail(
-            "small images of the camera that is not the master bypassed, the cached results published"));
-}
+};
 
 } // namespace
 
+std::vector<std::unique_ptr<PhoneCheck>> MakePhoneChecks(const Scenario& scenario)
+{
+    auto geometry = std::make_shared<const Geometry>(scenario);
+    std::vector<std::unique_ptr<PhoneCheck>> checks;
+    checks.push_back(std::make_unique<FaceBoxes>(geometry));
+    checks.push_back(std::make_unique<FaceValues>(geometry));
+    checks.push_back(std::make_unique<Smile>(geometry));
+    checks.push_back(std::make_unique<MagicMoments>(geometry));
+    checks.push_back(std::make_unique<SceneResults>(geometry));
+    checks.push_back(std::make_unique<TrackedAcrossSwitch>(geometry));
+    checks.push_back(std::make_unique<CameraSwitch>(geometry));
+    checks.push_back(std::make_unique<SecondCameraBypass>(geometry));
+    return checks;
+}
+
 std::vector<CheckResult> JudgePhoneSession(const SessionRecord& record)
 {
-    const Frames frames(record);
-    return {CheckFaceBoxes(frames),
-            CheckFaceValues(frames),
-            CheckSmile(frames),
-            CheckMagicMoments(record, frames),
-            CheckSceneResults(record, frames),
-            CheckTrackedAcrossSwitch(record, frames),
-            CheckCameraSwitch(record, frames),
-            CheckSecondCameraBypass(record)};
+    // The record's requests, analyses and database writes, frame by frame.
+    std::map<uint32_t, PhoneFrame> frames;
+    for (const RequestRecord& r : record.requests) {
+        frames[r.frame].requests.push_back(&r);
+    }
+    for (const auto& entry : record.analysis) {
+        frames[entry.first].analysis = &entry.second;
+    }
+    for (const SwitchWrite& write : record.switchWrites) {
+        frames[write.frame].switchWrites.push_back(write);
+    }
+    std::vector<std::unique_ptr<PhoneCheck>> checks = MakePhoneChecks(record.scenario);
+    for (auto& entry : frames) {
+        entry.second.frame = entry.first;
+        for (const std::unique_ptr<PhoneCheck>& check : checks) {
+            check->OnFrame(entry.second);
+        }
+    }
+    std::vector<CheckResult> verdicts;
+    verdicts.reserve(checks.size());
+    for (const std::unique_ptr<PhoneCheck>& check : checks) {
+        verdicts.push_back(check->Verdict());
+    }
+    return verdicts;
 }
 
 } // namespace KivNodeSim

@@ -8,6 +8,7 @@
 // other camera's small image. Like the first seven, each reads only what the
 // host and the framework recorded, and is "not applicable" when the
 // scenario gives it nothing to look at.
+#include <memory>
 #include <vector>
 
 #include "tools/kivnode-sim/SessionChecks.h"
@@ -26,6 +27,28 @@ inline constexpr const char* kCameraSwitch = "camera-switch values reach the fra
 inline constexpr const char* kSecondCameraBypass = "the other camera's small image is bypassed";
 } // namespace CheckName
 
+// One frame as these checks read it: its requests (the master camera's
+// before the other camera's), what the framework found in its analysis
+// image, and the camera-switch values written into the framework's database
+// while it was served.
+struct PhoneFrame {
+    uint32_t frame = 0;
+    std::vector<const RequestRecord*> requests;
+    const AnalysisRecord* analysis = nullptr;
+    std::vector<SwitchWrite> switchWrites;
+};
+
+// Fed every frame once, in frame order; keeps only its tally, not the frames.
+class PhoneCheck {
+public:
+    virtual ~PhoneCheck()                         = default;
+    virtual void OnFrame(const PhoneFrame& frame) = 0;
+    virtual CheckResult Verdict() const           = 0;
+};
+
+// The eight checks of a scenario, in the order they are reported.
+std::vector<std::unique_ptr<PhoneCheck>> MakePhoneChecks(const Scenario& scenario);
+// Feeds a whole session's record to them, frame by frame, and answers their verdicts.
 std::vector<CheckResult> JudgePhoneSession(const SessionRecord& record);
 
 } // namespace KivNodeSim

@@ -66,40 +66,6 @@ std::string Describe(const char* kind, uint32_t frame, size_t index, const KivSi
            ", " + std::to_string(box.bottom) + "]";
 }
 
-class Judge {
-public:
-    explicit Judge(RoundTrip* trip) : m_trip(trip) {}
-
-    // One reported box against its published counterpart (none: missing).
-    void Compare(const char* kind, RoundTripKind& counts, uint32_t frame, size_t index,
-                 const KivSim::SimDetection& reported, const AnalysisRect* back)
-    {
-        ++counts.reported;
-        if (back == nullptr) {
-            Problem(Describe(kind, frame, index, reported) + " is not in the request's publication");
-            return;
-        }
-        ++counts.published;
-        const double error = EdgeError(*back, reported);
-        m_trip->errors.push_back(error);
-        if (error > kRoundTripLimit) {
-            char text[160];
-            (void)std::snprintf(text, sizeof(text), " came back as [%.1f, %.1f, %.1f, %.1f], %.1f pixels off",
-                                back->left, back->top, back->right, back->bottom, error);
-            Problem(Describe(kind, frame, index, reported) + text);
-        }
-    }
-
-private:
-    void Problem(const std::string& text)
-    {
-        if (m_trip->firstProblem.empty()) {
-            m_trip->firstProblem = text;
-        }
-    }
-    RoundTrip* m_trip;
-};
-
 } // namespace
 
 AnalysisRect FromSensorOutput(const Scenario& scenario, const CHIRectangle& view, int64_t left, int64_t top,
@@ -120,22 +86,10 @@ AnalysisRect FromActiveArray(const Scenario& scenario, const CHIRectangle& view,
     return FromSensorOutput(scenario, view, left, top, right, bottom);
 }
 
-PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame)
-{
-    const Size& sensor = record.scenario.sensor;
-    return PublishedForFrame(record, frame,
-                             {0, 0, static_cast<int32_t>(sensor.width), static_cast<int32_t>(sensor.height)});
-}
-
-PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame, const CHIRectangle& view)
+PublishedBoxes PublishedBy(const Scenario& s, const RequestRecord& request, const CHIRectangle& view)
 {
     PublishedBoxes boxes;
-    const RequestRecord* request = FindRequest(record, kAnalysisInstance, frame);
-    if (request == nullptr) {
-        return boxes;
-    }
-    const Scenario& s = record.scenario;
-    if (const PublishedValue* v = FindPublished(*request, kFaceRectsTag)) {
+    if (const PublishedValue* v = FindPublished(request, kFaceRectsTag)) {
         const std::vector<int32_t> pub = Int32Values(*v);
         const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max(pub[0], 0));
         for (size_t i = 0; i < n && 3 + 4 * i + 3 < pub.size(); ++i) {
@@ -144,7 +98,7 @@ PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame, co
                              static_cast<double>(pub[5 + 4 * i]), static_cast<double>(pub[6 + 4 * i])});
         }
     }
-    if (const PublishedValue* v = FindPublished(*request, kHumanBodyTag)) {
+    if (const PublishedValue* v = FindPublished(request, kHumanBodyTag)) {
         const std::vector<int32_t> pub = Int32Values(*v);
         const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max(pub[0], 0));
         for (size_t i = 0; i < n && 5 + 5 * i < pub.size(); ++i) {
@@ -152,7 +106,7 @@ PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame, co
             boxes.bodies.push_back(FromSensorOutput(s, view, l, t, l + pub[4 + 5 * i], t + pub[5 + 5 * i]));
         }
     }
-    if (const PublishedValue* v = FindPublished(*request, kAutoTrackTag)) {
+    if (const PublishedValue* v = FindPublished(request, kAutoTrackTag)) {
         const std::vector<int64_t> pub = Int64Values(*v);
         const size_t n                 = pub.empty() ? 0 : static_cast<size_t>(std::max<int64_t>(pub[0], 0));
         for (size_t k = 0; k < n && 1 + 16 * k + 15 < pub.size(); ++k) {
@@ -163,44 +117,97 @@ PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame, co
     return boxes;
 }
 
-RoundTrip JudgeRoundTrip(const SessionRecord& record)
+RoundTripTally::RoundTripTally(const Scenario& scenario) : m_scenario(scenario), m_histogram(kBins, 0) {}
+
+void RoundTripTally::Compare(const char* kind, RoundTripKind& counts, uint32_t frame,
+                             const std::vector<KivSim::SimDetection>& reported,
+                             const std::vector<AnalysisRect>& back)
 {
-    RoundTrip trip;
-    Judge judge(&trip);
-    const std::vector<KivSim::SimCameraFrame> plan = PlanCameras(record.scenario);
-    for (const auto& entry : record.analysis) {
-        const uint32_t frame     = entry.first;
-        const AnalysisRecord& a  = entry.second;
-        const RequestRecord* req = FindRequest(record, kAnalysisInstance, frame);
-        if (req == nullptr || req->path != RequestPath::Framework) {
-            continue;
-        }
-        if (LoggedTimeout(record, frame)) {
-            ++trip.timedOut;
-            continue;
-        }
-        ++trip.frames;
-        const PublishedBoxes published =
-            PublishedForFrame(record, frame, CameraFrameOf(plan, frame).masterView);
-        auto compare = [&](const char* kind, RoundTripKind& counts,
-                           const std::vector<KivSim::SimDetection>& reported,
-                           const std::vector<AnalysisRect>& back) {
-            for (size_t i = 0; i < reported.size(); ++i) {
-                judge.Compare(kind, counts, frame, i, reported[i], i < back.size() ? &back[i] : nullptr);
+    for (size_t i = 0; i < reported.size(); ++i) {
+        ++counts.reported;
+        if (i >= back.size()) {
+            if (m_trip.firstProblem.empty()) {
+                m_trip.firstProblem =
+                    Describe(kind, frame, i, reported[i]) + " is not in the request's publication";
             }
-        };
-        compare("face", trip.faces, a.reportedFaces, published.faces);
-        compare("body", trip.bodies, a.reportedBodies, published.bodies);
-        if (a.reportedAutoTrack) {
-            compare("tracked object", trip.tracked, {a.reportedBox}, published.tracked);
+            continue;
+        }
+        ++counts.published;
+        ++m_trip.found;
+        const double error = EdgeError(back[i], reported[i]);
+        m_trip.maxError    = std::max(m_trip.maxError, error);
+        ++m_histogram[std::min(static_cast<size_t>(std::lround(error / kBinSize)), kBins - 1)];
+        if (error <= kRoundTripLimit) {
+            ++m_trip.within;
+        } else if (m_trip.firstProblem.empty()) {
+            char text[160];
+            (void)std::snprintf(text, sizeof(text), " came back as [%.1f, %.1f, %.1f, %.1f], %.1f pixels off",
+                                back[i].left, back[i].top, back[i].right, back[i].bottom, error);
+            m_trip.firstProblem = Describe(kind, frame, i, reported[i]) + text;
+        }
+    }
+}
+
+void RoundTripTally::AddFrame(const AnalysisRecord& analysis, const RequestRecord& request,
+                              const CHIRectangle& view, bool timedOut)
+{
+    if (request.path != RequestPath::Framework) {
+        return;
+    }
+    if (timedOut) {
+        ++m_trip.timedOut;
+        return;
+    }
+    ++m_trip.frames;
+    const PublishedBoxes published = PublishedBy(m_scenario, request, view);
+    Compare("face", m_trip.faces, analysis.frame, analysis.reportedFaces, published.faces);
+    Compare("body", m_trip.bodies, analysis.frame, analysis.reportedBodies, published.bodies);
+    if (analysis.reportedAutoTrack) {
+        Compare("tracked object", m_trip.tracked, analysis.frame, {analysis.reportedBox}, published.tracked);
+    }
+}
+
+RoundTrip RoundTripTally::Result() const
+{
+    RoundTrip trip = m_trip;
+    uint64_t seen  = 0;
+    for (size_t bin = 0; bin < kBins && trip.found > 0; ++bin) {
+        seen += m_histogram[bin];
+        if (2 * seen >= trip.found) {
+            trip.medianError = static_cast<double>(bin) * kBinSize;
+            break;
         }
     }
     return trip;
 }
 
-CheckResult CheckRoundTrip(const SessionRecord& record)
+namespace {
+
+RoundTripTally TallyOf(const SessionRecord& record)
 {
-    const RoundTrip trip = JudgeRoundTrip(record);
+    RoundTripTally tally(record.scenario);
+    const std::vector<KivSim::SimCameraFrame> plan = PlanCameras(record.scenario);
+    for (const auto& entry : record.analysis) {
+        if (const RequestRecord* request = FindRequest(record, kAnalysisInstance, entry.first)) {
+            AnalysisRecord analysis = entry.second;
+            analysis.frame          = entry.first;
+            tally.AddFrame(analysis, *request, CameraFrameOf(plan, entry.first).masterView,
+                           LoggedTimeout(record, entry.first));
+        }
+    }
+    return tally;
+}
+
+} // namespace
+
+RoundTrip JudgeRoundTrip(const SessionRecord& record)
+{
+    return TallyOf(record).Result();
+}
+
+CheckResult RoundTripTally::Verdict() const
+{
+    const RoundTrip trip = Result();
     const uint64_t boxes = trip.faces.reported + trip.bodies.reported + trip.tracked.reported;
     CheckResult result;
     result.name = CheckName::kRoundTrip;
@@ -209,14 +216,11 @@ CheckResult CheckRoundTrip(const SessionRecord& record)
         result.detail = "the framework reported no box";
         return result;
     }
-    const double worst = trip.errors.empty() ? 0 : *std::max_element(trip.errors.begin(), trip.errors.end());
     char text[200];
     (void)std::snprintf(text, sizeof(text),
                         "%llu of %llu boxes back within %.0f analysis pixels (worst %.2f) over %u frames",
-                        static_cast<unsigned long long>(
-                            trip.errors.size() - std::count_if(trip.errors.begin(), trip.errors.end(),
-                                                               [](double e) { return e > kRoundTripLimit; })),
-                        static_cast<unsigned long long>(boxes), kRoundTripLimit, worst, trip.frames);
+                        static_cast<unsigned long long>(trip.within), static_cast<unsigned long long>(boxes),
+                        kRoundTripLimit, trip.maxError, trip.frames);
     result.detail = text;
     if (trip.timedOut != 0) {
         result.detail += "; " + std::to_string(trip.timedOut) + " timed-out frame(s) left out";
@@ -226,6 +230,11 @@ CheckResult CheckRoundTrip(const SessionRecord& record)
         result.detail += "; first: " + trip.firstProblem;
     }
     return result;
+}
+
+CheckResult CheckRoundTrip(const SessionRecord& record)
+{
+    return TallyOf(record).Verdict();
 }
 
 } // namespace KivNodeSim

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/chi/ChiTypes.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 #include "tools/kivnode-sim/SessionRecord.h"
 
@@ -29,27 +30,54 @@ struct RoundTripKind {
 
 struct RoundTrip {
     RoundTripKind faces, bodies, tracked;
-    std::vector<double> errors; // per box found: the largest edge distance, analysis pixels
-    uint32_t frames   = 0;      // analysis frames judged
-    uint32_t timedOut = 0;      // analysis frames left out
-    std::string firstProblem;   // the first box missing or off, for the check's detail
+    uint64_t found     = 0;   // boxes found in their publication
+    uint64_t within    = 0;   // of them, within kRoundTripLimit
+    double medianError = 0;   // analysis pixels, to 0.01 (from a histogram)
+    double maxError    = 0;   // analysis pixels
+    uint32_t frames    = 0;   // analysis frames judged
+    uint32_t timedOut  = 0;   // analysis frames left out
+    std::string firstProblem; // the first box missing or off, for the check's detail
 };
 
 // Analysis-image coordinates of a published value, the node's conversions undone.
 struct AnalysisRect {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
-// What the node published for one analysis frame's request, brought back
-// into analysis-image pixels: faces, bodies and the tracked object in the
-// order of their records. Empty lists when the request published none.
+// What a request published, brought back into analysis-image pixels: faces,
+// bodies and the tracked objects in the order of their records; empty lists
+// for the records it did not publish.
 struct PublishedBoxes {
     std::vector<AnalysisRect> faces, bodies, tracked;
 };
-PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame);
-// The same for a frame whose analysis image showed `view` of the sensor
-// output (the crop of a zoom, a camera pair's master view).
-PublishedBoxes PublishedForFrame(const SessionRecord& record, uint32_t frame, const CHIRectangle& view);
+// `view` is the part of the sensor output the analysis image showed (the
+// crop of a zoom, a camera pair's master view).
+PublishedBoxes PublishedBy(const Scenario& scenario, const RequestRecord& request, const CHIRectangle& view);
 
+// The round trip taken frame by frame, as the session completes them; it
+// keeps counts and a histogram of the errors, never the frames.
+class RoundTripTally {
+public:
+    explicit RoundTripTally(const Scenario& scenario);
+    // One analysis frame: what the framework reported and the analysis
+    // request that served it; `timedOut`: the node reported that the frame's
+    // transform timed out (the frame is then left out).
+    void AddFrame(const AnalysisRecord& analysis, const RequestRecord& request, const CHIRectangle& view,
+                  bool timedOut);
+    RoundTrip Result() const;
+    CheckResult Verdict() const;
+
+private:
+    void Compare(const char* kind, RoundTripKind& counts, uint32_t frame,
+                 const std::vector<KivSim::SimDetection>& reported, const std::vector<AnalysisRect>& back);
+
+    static constexpr size_t kBins    = 1000; // 0.01 pixels each; the last also takes what lies beyond
+    static constexpr double kBinSize = 0.01;
+    const Scenario& m_scenario;
+    RoundTrip m_trip;
+    std::vector<uint64_t> m_histogram;
+};
+
+// The whole of a finished session's record through a tally.
 RoundTrip JudgeRoundTrip(const SessionRecord& record);
 CheckResult CheckRoundTrip(const SessionRecord& record);
 

@@ -78,6 +78,17 @@ void CompareField(const json& was, const json& now, const char* field, const std
     }
 }
 
+json AnalysisJson(const AnalysisRecord& a)
+{
+    json item = {{"frame", a.frame}, {"autoTrack", a.reportedAutoTrack}};
+    item["detection"] =
+        a.detection
+            ? json::array({a.detection->left, a.detection->top, a.detection->right, a.detection->bottom})
+            : json();
+    item["touchSeen"] = a.touchSeen ? json(*a.touchSeen) : json();
+    return item;
+}
+
 } // namespace
 
 json RecordingJson(const SessionRecord& record)
@@ -88,14 +99,7 @@ json RecordingJson(const SessionRecord& record)
     }
     json analysis = json::array();
     for (const auto& entry : record.analysis) {
-        const AnalysisRecord& a = entry.second;
-        json item               = {{"frame", a.frame}, {"autoTrack", a.reportedAutoTrack}};
-        item["detection"] =
-            a.detection
-                ? json::array({a.detection->left, a.detection->top, a.detection->right, a.detection->bottom})
-                : json();
-        item["touchSeen"] = a.touchSeen ? json(*a.touchSeen) : json();
-        analysis.push_back(item);
+        analysis.push_back(AnalysisJson(entry.second));
     }
     return {{"format", kFormat},
             {"scenario", ScenarioToJson(record.scenario)},
@@ -103,37 +107,76 @@ json RecordingJson(const SessionRecord& record)
             {"analysis", analysis}};
 }
 
-bool WriteRecording(const std::string& file, const SessionRecord& record, std::string* error)
+RecordingWriter::RecordingWriter() = default;
+
+RecordingWriter::~RecordingWriter()
 {
-    std::ofstream out(file);
-    if (!out) {
-        *error = file + ": cannot be written";
+    if (m_analysis != nullptr) {
+        (void)std::fclose(m_analysis);
+    }
+}
+
+bool RecordingWriter::Open(const std::string& file, const Scenario& scenario, std::string* error)
+{
+    m_file = file;
+    m_out.open(file, std::ios::out | std::ios::trunc);
+    m_analysis = std::tmpfile();
+    if (!m_out || m_analysis == nullptr) {
+        *error = "--record " + file + ": cannot be written";
         return false;
     }
-    // One request a line, so that a changed recording reads as a short diff.
-    const json doc = RecordingJson(record);
-    out << "{\"format\": " << doc["format"].dump() << ",\n \"scenario\": " << doc["scenario"].dump()
-        << ",\n \"requests\": [";
-    for (size_t i = 0; i < doc["requests"].size(); ++i) {
-        out << (i == 0 ? "\n  " : ",\n  ") << doc["requests"][i].dump();
+    m_out << "{\"format\": " << json(kFormat).dump()
+          << ",\n \"scenario\": " << ScenarioToJson(scenario).dump() << ",\n \"requests\": [";
+    return true;
+}
+
+void RecordingWriter::OnFrame(const CompletedFrame& frame)
+{
+    if (!m_out.is_open()) {
+        return;
     }
-    out << "\n ],\n \"analysis\": [";
-    for (size_t i = 0; i < doc["analysis"].size(); ++i) {
-        out << (i == 0 ? "\n  " : ",\n  ") << doc["analysis"][i].dump();
+    for (const RequestRecord& r : frame.requests) {
+        m_out << (m_requests++ == 0 ? "\n  " : ",\n  ") << RequestJson(r).dump();
     }
-    out << "\n ]}\n";
-    return static_cast<bool>(out) || (*error = file + ": writing failed", false);
+    if (frame.analysis) {
+        const std::string item =
+            (m_analysed++ == 0 ? "\n  " : ",\n  ") + AnalysisJson(*frame.analysis).dump();
+        (void)std::fwrite(item.data(), 1, item.size(), m_analysis);
+    }
+}
+
+bool RecordingWriter::Close(std::string* error)
+{
+    if (!m_out.is_open()) {
+        return true;
+    }
+    m_out << "\n ],\n \"analysis\": [";
+    bool copied = std::fflush(m_analysis) == 0 && std::fseek(m_analysis, 0, SEEK_SET) == 0;
+    char block[1 << 16];
+    for (size_t read = 0; copied && (read = std::fread(block, 1, sizeof(block), m_analysis)) > 0;) {
+        m_out.write(block, static_cast<std::streamsize>(read));
+    }
+    copied = copied && std::ferror(m_analysis) == 0;
+    m_out << "\n ]}\n";
+    m_out.close();
+    if (!copied || !m_out) {
+        *error = "--record " + m_file + ": writing failed";
+        return false;
+    }
+    return true;
 }
 
 bool ReadRecording(const std::string& file, json* recording, Scenario* scenario, std::string* error)
 {
-    std::ifstream in(file);
-    if (!in) {
-        *error = file + ": cannot be opened";
+    json doc;
+    std::string syntaxError;
+    if (!ParseJsonFile(file, &doc, &syntaxError)) {
+        *error = file + ": " +
+                 (syntaxError == "cannot be opened" ? syntaxError
+                                                    : "$: expected a JSON document (" + syntaxError + ")");
         return false;
     }
-    json doc = json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || doc.value("format", "") != kFormat) {
+    if (!doc.is_object() || doc.value("format", "") != kFormat) {
         *error = file + ": $.format: expected a recording of this tool (\"" + kFormat + "\")";
         return false;
     }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/host/SimHost.h"
+#include "tools/kivnode-sim/ExitCode.h"
 
 namespace {
 
@@ -61,14 +62,14 @@ int RunTagsCommand(bool json, std::ostream& out, std::ostream& err, const std::s
     KivSim::SimHost host;
     const std::string path = nodePath.empty() ? KivSim::SimHost::DefaultNodePath() : nodePath;
     if (!host.LoadNode(path)) {
-        err << "kivnode-sim tags: " << host.LastError() << "\n";
-        return 1;
+        err << "kivnode-sim tags: cannot load the node: " << host.LastError() << "\n";
+        return KivNodeSim::kExitEnvironment;
     }
     const std::vector<SimVendorTagRegistry::Section> sections =
         host.VendorTags().SectionsOf(KivSim::SimHost::kNodeComponent);
     if (sections.empty()) {
         err << "kivnode-sim tags: the node registered no vendor tag sections\n";
-        return 1;
+        return KivNodeSim::kExitEnvironment;
     }
     if (json) {
         PrintJson(sections, out);

@@ -126,26 +126,26 @@ private:
     // Bridge callbacks, bound to this node at creation.
     std::shared_ptr<ZqCamera::Frame> GetOutputBuffer();
 
-    // Request dispatch (KIVNodeRequest.cpp).
+    // Request dispatch (KIVNodeDispatch.cpp).
     CDKResult ProcessRequest(ChiNodeProcessRequestInfo* request);
     bool ReportDependencies(ChiNodeProcessRequestInfo* request);
     bool TinyBypass(uint32_t requestId);
     void CopyInputsToOutputs(ChiNodeProcessRequestInfo* request);
 
-    // Frame processing, first half (KIVNodeFrameProcessing.cpp): request
-    // state, database, inputs, the frame and its attributes.
+    // Frame processing (KIVNodeFrameProcessing.cpp): the request state and
+    // what the framework database learns about the request.
     void OnProcess(ChiNodeProcessRequestInfo* request);
     static uint32_t InputCount(const ChiNodeProcessRequestInfo* request);
     static void HostCacheOp(ChiImageList* buffer, uint32_t invalidate, uint32_t clean);
-    // Publication, the flash flag and the outputs, after the transform.
-    void FinishRequest(ChiNodeProcessRequestInfo* request, uint32_t inputs, ZqCamera::FrameImpl& frame,
-                       QvKiv::IDatabaseProxy* dbProxy) KIV_REQUIRES(m_processMutex);
     void WriteRequestDatabase(ChiNodeProcessRequestInfo* request, uint32_t inputs,
                               QvKiv::IDatabaseProxy& dbProxy) KIV_REQUIRES(m_processMutex);
     void PublishTinySize(uint32_t requestId, const uint32_t (&widthHeight)[2]);
     void UpdateCameraSwitch(QvKiv::IDatabaseProxy& dbProxy) KIV_REQUIRES(m_processMutex);
     const CameraConfig* ValidCameraConfig(uint32_t cameraId) const;
     void GetJpegName() KIV_REQUIRES(m_processMutex);
+
+    // Frame building (KIVNodeFrameBuilding.cpp): the inputs as camera
+    // buffers, the frame and its attributes.
     void ConvertInputFrame(ChiNodeProcessRequestInfo* request, uint32_t inputs,
                            std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>& camBuffers)
         KIV_REQUIRES(m_processMutex);
@@ -159,8 +159,8 @@ private:
         KIV_REQUIRES(m_processMutex);
     void SetSensorModeAttributes(ZqCamera::FrameImpl& frame, uint64_t frameNumber);
 
-    // Frame processing, second half (KIVNodeTransform.cpp): stream on, the
-    // transform and the completion of the outputs.
+    // Transform (KIVNodeTransform.cpp): stream on, the scene's decisions and
+    // the hand-over to the framework.
     void WaitForStreamOn();
     int32_t GetSceneMode(uint32_t requestId);
     bool IsMasterCamera(const char* operation) KIV_REQUIRES(m_processMutex);
@@ -174,9 +174,14 @@ private:
         KIV_REQUIRES(m_processMutex);
     bool IsSkipUrgentCapFrame(uint32_t requestId) KIV_REQUIRES(m_processMutex);
     int32_t PlainTransform(const std::shared_ptr<ZqCamera::FrameImpl>& frame);
+
+    // Completion (KIVNodeCompletion.cpp): the processed frame, the
+    // publication, the flash flag and the outputs.
     void WaitForProcessedFrame(KivLock& processLock) KIV_REQUIRES(m_processMutex);
     // After a flush of the bridge: a request waiting for its processed frame goes on.
     void ReleaseFrameWaiter() KIV_REQUIRES(m_processMutex);
+    void FinishRequest(ChiNodeProcessRequestInfo* request, uint32_t inputs, ZqCamera::FrameImpl& frame,
+                       QvKiv::IDatabaseProxy* dbProxy) KIV_REQUIRES(m_processMutex);
     void PublishRequestMetaData(uint32_t requestId);
     bool GetIsFlashOnCapture() KIV_REQUIRES(m_processMutex);
     void CompleteOutputs(ChiNodeProcessRequestInfo* request, uint32_t inputs, ZqCamera::FrameImpl& frame)

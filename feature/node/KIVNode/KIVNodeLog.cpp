@@ -76,8 +76,8 @@ void Write(ChiLogLevel level, const char* letter, const char* prefix, int priori
     // The host log takes every message whose level is switched on (the caller
     // checked); the Android log takes it only while the system log is on and
     // the Android log would keep a line of this priority and tag.
-    const bool android =
-        g_enableSystemLog == 1 && __android_log_is_loggable(priority, kAndroidTag, ANDROID_LOG_VERBOSE) != 0;
+    const bool android = ChiLog::IsSystemLogEnabled() &&
+                         __android_log_is_loggable(priority, kAndroidTag, ANDROID_LOG_VERBOSE) != 0;
 
     // "<prefix>[ChiNode] <file>:<line> <operation>() <message>\n"
     Line text;

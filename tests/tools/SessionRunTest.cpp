@@ -478,7 +478,18 @@ TEST_F(SessionRun, InterruptStopsAtTheNextFrameAndWritesWhatItHas)
     EXPECT_EQ(rows.size(), requests);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back()["frame"].get<uint32_t>(), played);
-    EXPECT_TRUE(json::parse(Read(folder / "trace.json"), nullptr, false).is_object());
+    // The trace it was streaming is closed whole, keeps every rule and ends with the frames played.
+    const json trace = json::parse(Read(folder / "trace.json"), nullptr, false);
+    ASSERT_TRUE(trace.is_object());
+    const std::vector<std::string> breaches = KivTest::TraceBreaches(trace);
+    EXPECT_TRUE(breaches.empty()) << breaches.size() << " breaches, first: " << breaches.front();
+    uint32_t lastFrame = 0;
+    for (const json& event : trace["traceEvents"]) {
+        if (event["name"] == "process request") {
+            lastFrame = std::max(lastFrame, event["args"]["frame"].get<uint32_t>());
+        }
+    }
+    EXPECT_EQ(lastFrame, played);
 }
 
 TEST_F(SessionRun, MetadataHasOneJsonLinePerPublishedTag)
@@ -550,6 +561,19 @@ TEST_F(SessionRun, ReplayNamesTheRequestWhereTheNodeNowDiffers)
     EXPECT_NE(result.out.find("1 differences"), std::string::npos) << result.out << result.err;
     EXPECT_NE(result.out.find("instance 257 frame 31: published value 0 was"), std::string::npos)
         << result.out;
+
+    // For machines, each difference is its fields.
+    ToolResult asJson;
+    const json summary = Summary("--replay " + file, &asJson);
+    EXPECT_EQ(asJson.exitCode, 1);
+    ASSERT_EQ(summary["replay"]["differences"].size(), 1u) << asJson.out;
+    const json& difference = summary["replay"]["differences"][0];
+    EXPECT_EQ(difference["instance"], 257);
+    EXPECT_EQ(difference["frame"], 31);
+    EXPECT_EQ(difference["field"], "published value 0");
+    EXPECT_EQ(difference["was"]["digest"], "0000000000000000");
+    EXPECT_EQ(difference["now"]["tag"], difference["was"]["tag"]);
+    EXPECT_NE(difference["now"]["digest"], difference["was"]["digest"]);
 }
 
 } // namespace

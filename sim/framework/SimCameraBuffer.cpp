@@ -1,4 +1,5 @@
 #include "sim/framework/SimCameraBuffer.h"
+#include "sim/framework/SimCallClock.h"
 
 #include <cstdint>
 #include <new>
@@ -113,6 +114,7 @@ namespace ZqCamera {
 std::shared_ptr<ICameraBuffer> CameraBufferConvert::ConvertChiImageListToCameraBuffer(ChiImageList* imageList,
                                                                                       const char* name)
 {
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.buffers.ConvertChiImageListToCameraBuffer list=%p",
                           static_cast<void*>(imageList));
     if (!KivSim::IsDescribable(imageList) || imageList->pImageList[0].pAddr[0] == nullptr) {
@@ -129,6 +131,7 @@ std::shared_ptr<ICameraBuffer> CameraBufferConvert::ConvertChiImageListToCameraB
 std::shared_ptr<ICameraBuffer> CameraBufferConvert::ChiImageToNewBuffer(ChiImageList* imageList,
                                                                         const char* name)
 {
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.buffers.ChiImageToNewBuffer list=%p", static_cast<void*>(imageList));
     if (!KivSim::IsDescribable(imageList)) {
         return nullptr;
@@ -143,6 +146,7 @@ std::shared_ptr<ICameraBuffer> CameraBufferConvert::ChiImageToNewBuffer(ChiImage
 int32_t CameraBufferConvert::CopyImageToTinyBuffer(ChiImageList* imageList,
                                                    std::shared_ptr<ICameraBuffer> buffer)
 {
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.buffers.CopyImageToTinyBuffer list=%p", static_cast<void*>(imageList));
     if (!KivSim::IsDescribable(imageList) || !buffer || buffer->GetAddr() == nullptr) {
         return -1;

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "sim/framework/SimCallClock.h"
 #include "sim/framework/SimFramework.h"
 #include "sim/framework/SimState.h"
 #include "sim/framework/SimTimeline.h"
@@ -8,6 +9,7 @@ namespace KivSim {
 
 bool SimDatabase::Store(uint32_t key, Kind kind, const void* data, size_t size)
 {
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.db.%s key=0x%x",
                           kind == Kind::Int32    ? "SetInt32"
                           : kind == Kind::Uint32 ? "SetUint32"
@@ -44,6 +46,7 @@ bool SimDatabase::GetByte(uint32_t key, uint8_t* value)
     if (value == nullptr) {
         return false;
     }
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.db.GetByte key=0x%x", key);
     KivLock lock(m_mutex);
     auto it = m_values.find(key);

@@ -2,6 +2,7 @@
 // it: services registered per camera, windows of scripted OIS samples.
 #include <cstring>
 
+#include "sim/framework/SimCallClock.h"
 #include "sim/framework/SimChiContext.h"
 #include "sim/framework/SimState.h"
 #include "sim/framework/SimTimeline.h"
@@ -16,6 +17,7 @@ using QvKiv::ChiFramework::ChiNCSService;
 
 int32_t RegisterService(ChiNCSService* service, uint32_t cameraId)
 {
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.ncs.Register camera=%u", cameraId);
     SimState& state = State();
     KivLock lock(state.mutex);
@@ -66,6 +68,7 @@ void* QueryWindow(SimState& state, ChiNCSService* service, ChiNCSQuery* query, u
 
 void* GetData(ChiNCSService* service, ChiNCSQuery* query, uint32_t* count)
 {
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.ncs.GetData type=%u", query != nullptr ? query->type : 0u);
     if (service == nullptr || query == nullptr) {
         return nullptr;
@@ -93,6 +96,7 @@ void* GetData(ChiNCSService* service, ChiNCSQuery* query, uint32_t* count)
 
 int32_t PutData(ChiNCSService* /*service*/, void* dataHandle)
 {
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.ncs.PutData");
     std::unique_ptr<NcsData> released;
     SimState& state = State();
@@ -110,6 +114,7 @@ int32_t PutData(ChiNCSService* /*service*/, void* dataHandle)
 
 int32_t UnregisterService(uint64_t serviceHandle)
 {
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.ncs.Unregister");
     SimState& state = State();
     KivLock lock(state.mutex);

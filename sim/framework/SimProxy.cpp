@@ -4,6 +4,7 @@
 #include "platform/kiv/KIVProxy.h"
 #include "platform/kiv/PreviewFrame.h"
 #include "platform/kiv/QvExtensionModule.h"
+#include "sim/framework/SimCallClock.h"
 #include "sim/framework/SimChiContext.h"
 #include "sim/framework/SimEventAgency.h"
 #include "sim/framework/SimState.h"
@@ -32,6 +33,7 @@ std::shared_ptr<Kiv::IEventAgency> KIVProxy::GetEventAgency(int32_t /*scope*/)
 
 std::shared_ptr<QvKiv::IDatabaseProxy> KIVProxy::GetDatabaseProxy(int32_t cameraId)
 {
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.proxy.GetDatabaseProxy camera=%d", cameraId);
     {
         KivLock lock(KivSim::State().mutex);
@@ -63,6 +65,7 @@ KIVCapability* KIVCapability::GetInstance()
 
 bool KIVCapability::IsKivCapbilitySupported(int32_t cameraId)
 {
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.capability.IsKivCapbilitySupported camera=%d", cameraId);
     KivLock lock(KivSim::State().mutex);
     auto it = KivSim::State().capability.find(cameraId);
@@ -85,6 +88,7 @@ CSVEPlatformImpl* CSVEPlatformImpl::GetInstance()
 
 void CSVEPlatformImpl::UpdateCameraFrameInfo(uint32_t frameNumber)
 {
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.platform.UpdateCameraFrameInfo frame=%u", frameNumber);
     KivLock lock(KivSim::State().mutex);
     KivSim::State().platformFrames.push_back(frameNumber);
@@ -104,6 +108,7 @@ PreviewFrameMgr* PreviewFrameMgr::GetPreviewFrameMgrInstance()
 
 void PreviewFrameMgr::UpdatePreviewFrameDissolve(std::shared_ptr<PreviewFrame> previewFrame)
 {
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.preview.UpdatePreviewFrameDissolve frame=%u",
                           previewFrame ? previewFrame->frameNumber : 0u);
     if (!previewFrame) {
@@ -129,6 +134,7 @@ QvExtensionModule* QvExtensionModule::GetInstance()
 
 int32_t QvExtensionModule::GetExtStreamInfo(int32_t cameraId, ExtStreamInfo* info, uint32_t size)
 {
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.extension.GetExtStreamInfo camera=%d", cameraId);
     if (info == nullptr || size < sizeof(ExtStreamInfo)) {
         return 0;
@@ -144,6 +150,7 @@ int32_t QvExtensionModule::GetExtStreamInfo(int32_t cameraId, ExtStreamInfo* inf
 
 void QvExtensionModule::GetNcsOps(ChiNCSOps* ops)
 {
+    KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.extension.GetNcsOps");
     KivSim::SimFillNcsOps(ops);
 }

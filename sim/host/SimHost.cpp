@@ -364,4 +364,10 @@ void SimHost::ClearRecords()
     m_store.ClearRecords();
 }
 
+void SimHost::ReleaseThrough(uint64_t number)
+{
+    ClearRecords();
+    m_store.ReleaseNumbersThrough(number);
+}
+
 } // namespace KivSim

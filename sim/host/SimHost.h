@@ -62,6 +62,10 @@
 //     CacheOps()                   every buffer cache operation (buffer, invalidate, clean)
 //     VendorTagQueries()           every vendor-tag base query the node made
 //     ClearRecords()               forgets these and the store's records
+//     ReleaseThrough(number)       the reader has taken what it needs of every record so far and
+//                                  of the requests up to `number`: ClearRecords, and the stored
+//                                  values of the numbers 1 to `number` go too (a long session
+//                                  stays flat; a test that never calls it keeps everything)
 //     The function table's calls and the host's callbacks into the node also go to the
 //     timeline shared with the stand-in framework (sim/framework/SimTimeline.h) while it records.
 //
@@ -186,6 +190,7 @@ public:
     std::vector<CacheOp> CacheOps() const;
     std::vector<VendorTagQuery> VendorTagQueries() const;
     void ClearRecords();
+    void ReleaseThrough(uint64_t number);
 
 private:
     // Host state of one session; its address is the session handle.

@@ -3,6 +3,7 @@
 // its handle; nothing is touched for a handle the host does not know.
 #include <cstring>
 
+#include "sim/framework/SimCallClock.h"
 #include "sim/framework/SimTimeline.h"
 #include "sim/host/SimHost.h"
 
@@ -63,21 +64,25 @@ void SimHost::Answer(ChiTagData& data, uint32_t tag, const SimMetadataStore::Fou
 
 CDKResult SimHost::HostGetMetadata(ChiMetadataInfo* info)
 {
+    KIVSIM_TIMED_CALL();
     return ReadTags(info, SimMetadataStore::ReadOp::GetMetadata, 0);
 }
 
 CDKResult SimHost::HostGetDataList(ChiMetadataInfo* info)
 {
+    KIVSIM_TIMED_CALL();
     return ReadTags(info, SimMetadataStore::ReadOp::DataList, 0);
 }
 
 CDKResult SimHost::HostGetMetadataByCameraId(ChiMetadataInfo* info, uint32_t cameraId)
 {
+    KIVSIM_TIMED_CALL();
     return ReadTags(info, SimMetadataStore::ReadOp::ByCamera, cameraId);
 }
 
 CDKResult SimHost::HostGetPSMetadata(ChiPSMetadataInfo* info)
 {
+    KIVSIM_TIMED_CALL();
     SimHost* host = Current();
     if (host == nullptr || !Readable(info)) {
         return CDKResultEInvalidPointer;
@@ -96,6 +101,7 @@ CDKResult SimHost::HostGetPSMetadata(ChiPSMetadataInfo* info)
 
 CDKResult SimHost::HostSetMetadata(ChiMetadataInfo* info)
 {
+    KIVSIM_TIMED_CALL();
     SimHost* host = Current();
     if (host == nullptr || info == nullptr) {
         return CDKResultEInvalidPointer;
@@ -113,6 +119,7 @@ CDKResult SimHost::HostSetMetadata(ChiMetadataInfo* info)
 
 CDKResult SimHost::HostGetVendorTagBase(ChiVendorTagBaseInfo* info)
 {
+    KIVSIM_TIMED_CALL();
     SimHost* host = Current();
     if (host == nullptr || info == nullptr) {
         return CDKResultEInvalidPointer;
@@ -143,6 +150,7 @@ CDKResult SimHost::HostGetVendorTagBase(ChiVendorTagBaseInfo* info)
 
 CDKResult SimHost::HostCacheOps(CHINODEBUFFERHANDLE buffer, uint32_t invalidate, uint32_t clean)
 {
+    KIVSIM_TIMED_CALL();
     SimHost* host = Current();
     if (host == nullptr) {
         return CDKResultEInvalidPointer;
@@ -156,6 +164,7 @@ CDKResult SimHost::HostCacheOps(CHINODEBUFFERHANDLE buffer, uint32_t invalidate,
 
 uint32_t SimHost::HostGetCameraId(CHIHANDLE hChiSession)
 {
+    KIVSIM_TIMED_CALL();
     SimHost* host = Current();
     Session session;
     if (host == nullptr || !host->FindSession(hChiSession, &session)) {
@@ -166,6 +175,7 @@ uint32_t SimHost::HostGetCameraId(CHIHANDLE hChiSession)
 
 CDKResult SimHost::HostQueryCameraId(CHIHANDLE hChiSession, uint32_t* cameraId)
 {
+    KIVSIM_TIMED_CALL();
     SimHost* host = Current();
     if (host == nullptr || cameraId == nullptr) {
         return CDKResultEInvalidPointer;
@@ -180,6 +190,7 @@ CDKResult SimHost::HostQueryCameraId(CHIHANDLE hChiSession, uint32_t* cameraId)
 
 CDKResult SimHost::HostGetFlushInfo(CHIHANDLE hChiSession, ChiFlushInfo* info)
 {
+    KIVSIM_TIMED_CALL();
     SimHost* host = Current();
     if (host == nullptr || info == nullptr) {
         return CDKResultEInvalidPointer;
@@ -197,6 +208,7 @@ CDKResult SimHost::HostGetFlushInfo(CHIHANDLE hChiSession, ChiFlushInfo* info)
 
 CDKResult SimHost::HostGetUsecasePropertyId(CHIHANDLE hChiSession, const char* name, uint32_t* id)
 {
+    KIVSIM_TIMED_CALL();
     SimHost* host = Current();
     if (host == nullptr || name == nullptr || id == nullptr) {
         return CDKResultEInvalidPointer;

@@ -66,6 +66,16 @@ void SimMetadataStore::ReleaseNumber(uint64_t number)
     m_replaced.erase(number);
 }
 
+void SimMetadataStore::ReleaseNumbersThrough(uint64_t last)
+{
+    KivLock lock(m_mutex);
+    auto released = [last](uint64_t number) { return number != 0 && number <= last; };
+    for (auto it = m_values.begin(); it != m_values.end();) {
+        it = released(std::get<3>(it->first)) ? m_values.erase(it) : std::next(it);
+    }
+    m_replaced.erase(m_replaced.upper_bound(0), m_replaced.upper_bound(last));
+}
+
 void SimMetadataStore::ReleaseReplaced()
 {
     KivLock lock(m_mutex);

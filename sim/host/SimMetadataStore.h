@@ -12,7 +12,7 @@
 // a port (port-specific metadata) live in their own spaces.
 //
 // A read answers a pointer into the store. It stays valid until the value's
-// number is released (ReleaseNumber, Clear) or the store is destroyed; a
+// number is released (ReleaseNumber, ReleaseNumbersThrough, Clear) or the store is destroyed; a
 // value replaced in between stays allocated until then, so a node holding an
 // old pointer never reads freed memory.
 //
@@ -83,6 +83,10 @@ public:
     void SetForPort(uint32_t portId, uint32_t tag, uint64_t number, const void* data, size_t bytes);
     void Erase(uint32_t tag, uint64_t number);
     void ReleaseNumber(uint64_t number); // every value of this number, in every space
+    // Every value of the numbers 1 to `last`, in every space; the usecase-wide
+    // values (number 0) stay. For a caller that drives requests in order and
+    // knows the node holds no pointer into those requests any more.
+    void ReleaseNumbersThrough(uint64_t last);
     // Frees the values that later ones replaced, keeping the current ones:
     // for a caller that knows no node still holds a pointer it read before
     // (a fuzz target between two inputs).
@@ -109,6 +113,9 @@ public:
     std::vector<SetMetadataCall> SetMetadataCalls() const;
     std::vector<PublishedTag> Published(uint32_t tagId) const; // every value published under a tag, in order
     std::vector<ReadRecord> Reads() const;
+    // Forgets the reads and set-metadata calls recorded so far: the recording
+    // runs until its reader says it has taken what it needs, so that a long
+    // session stays flat while a test still reads every record it scripted.
     void ClearRecords();
 
 private:

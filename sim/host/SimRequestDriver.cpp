@@ -1,7 +1,9 @@
 #include "sim/host/SimRequestDriver.h"
 
 #include <algorithm>
+#include <chrono>
 
+#include "sim/framework/SimCallClock.h"
 #include "sim/framework/SimTimeline.h"
 
 namespace KivSim {
@@ -121,7 +123,16 @@ SimRequestOutcome SimRequestDriver::Run(SimRequest& request)
         const uint32_t pending = dependency.inputBufferDependencyPending;
         KIVSIM_NOTE_HOST("node.ProcessRequest frame=%llu sequence=%d",
                          static_cast<unsigned long long>(request.m_info.frameNum), request.m_nextSequence);
-        const CDKResult result = process(&request.m_info);
+        const bool timed            = SimCallClock::Enabled();
+        const int64_t standInBefore = timed ? SimCallClock::ThreadNanos() : 0;
+        const auto before =
+            timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+        const CDKResult result  = process(&request.m_info);
+        const int64_t insideNs  = timed ? std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             std::chrono::steady_clock::now() - before)
+                                             .count()
+                                        : 0;
+        const int64_t standInNs = timed ? SimCallClock::ThreadNanos() - standInBefore : 0;
         KIVSIM_NOTE_HOST("node.ProcessRequest returned frame=%llu result=%d dependencies=%u sequential=%u",
                          static_cast<unsigned long long>(request.m_info.frameNum), result,
                          dependency.hasDependency, dependency.sequentialExecutionNeeded);
@@ -133,7 +144,9 @@ SimRequestOutcome SimRequestDriver::Run(SimRequest& request)
                               dependency.count > 0 ? dependency.properties[0] : 0,
                               dependency.count > 0 ? dependency.offsets[0] : 0,
                               dependency.sequentialExecutionNeeded,
-                              dependency.processSequenceId};
+                              dependency.processSequenceId,
+                              insideNs,
+                              standInNs};
         outcome.calls.push_back(record);
         outcome.result = result;
         if (result != CDKResultSuccess) {

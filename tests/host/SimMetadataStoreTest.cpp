@@ -90,6 +90,27 @@ TEST_F(SimMetadataStoreTest, AReplacedValueStaysReadableUntilItsNumberIsReleased
     EXPECT_EQ(ReadInt(store, ReadOp::GetMetadata, 0, kTag, 9), -1);
 }
 
+// A reader that took what it needs of requests 1 to 3 lets them go; the
+// usecase-wide values and the later requests stay, in every space.
+TEST_F(SimMetadataStoreTest, ReleasingThroughANumberKeepsUsecaseValuesAndLaterNumbers)
+{
+    store.SetValue<int32_t>(kTag, 0, 10);
+    store.SetValue<int32_t>(kTag, 2, 1);
+    store.SetValue<int32_t>(kTag, 2, 2); // replaces, the first stays allocated until released
+    store.SetValue<int32_t>(kTag, 3, 3);
+    store.SetValue<int32_t>(kTag, 4, 4);
+    const int32_t camera = 5;
+    store.SetForCamera(1, kTag, 3, &camera, sizeof(camera));
+    store.ReleaseNumbersThrough(3);
+    EXPECT_FALSE(store.Get(kTag, 2).has_value());
+    EXPECT_FALSE(store.Get(kTag, 3).has_value());
+    EXPECT_EQ(ReadInt(store, ReadOp::ByCamera, 1, kTag, 3), -1);
+    EXPECT_EQ(ReadInt(store, ReadOp::GetMetadata, 0, kTag, 4), 4);
+    EXPECT_EQ(ReadInt(store, ReadOp::GetMetadata, 0, kTag, 0), 10);
+    // A released number answers the usecase-wide value again, as one never set.
+    EXPECT_EQ(ReadInt(store, ReadOp::GetMetadata, 0, kTag, 2), 10);
+}
+
 TEST_F(SimMetadataStoreTest, ReleasingReplacedValuesKeepsEveryCurrentOne)
 {
     store.SetValue<int32_t>(kTag, 0, 1);

@@ -26,7 +26,7 @@ class FootageSession : public KivTest::ToolRun {
 protected:
     json Summary(const std::string& arguments, ToolResult* result) const
     {
-        *result = Run("run --json --frames " + std::to_string(kFrames) + " " + arguments);
+        *result = Run("run --json --footage-frames " + std::to_string(kFrames) + " " + arguments);
         return json::parse(result->out, nullptr, false);
     }
 

@@ -24,7 +24,7 @@ class XmlText : public ::testing::TestWithParam<TextCase> {};
 TEST_P(XmlText, ReadsBackFromAFailureMessageAndBody)
 {
     const TextCase c = GetParam();
-    const std::vector<CheckResult> checks{{"check " + c.text, CheckStatus::Fail, c.text}};
+    const std::vector<CheckResult> checks{{"check", "check " + c.text, CheckStatus::Fail, c.text}};
     const std::string xml = KivNodeSim::JunitXml(JunitSuite{"suite", "scenario " + c.text, 1.5}, checks);
     tinyxml2::XMLDocument doc;
     ASSERT_EQ(doc.Parse(xml.c_str(), xml.size()), tinyxml2::XML_SUCCESS) << xml;
@@ -54,10 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JunitReport, CountsFailuresAndSkipsAsTheChecksHold)
 {
-    const std::vector<CheckResult> checks{{"held", CheckStatus::Pass, "fine"},
-                                          {"broken", CheckStatus::Fail, "frame 40: off"},
-                                          {"idle", CheckStatus::NotApplicable, "no flush"},
-                                          {"broken too", CheckStatus::Fail, "frame 50: late"}};
+    const std::vector<CheckResult> checks{{"held", "held", CheckStatus::Pass, "fine"},
+                                          {"broken", "broken", CheckStatus::Fail, "frame 40: off"},
+                                          {"idle", "idle", CheckStatus::NotApplicable, "no flush"},
+                                          {"broken-too", "broken too", CheckStatus::Fail, "frame 50: late"}};
     const std::string xml = KivNodeSim::JunitXml(JunitSuite{"kivnode-sim run", "short", 0.25}, checks);
     tinyxml2::XMLDocument doc;
     ASSERT_EQ(doc.Parse(xml.c_str(), xml.size()), tinyxml2::XML_SUCCESS) << xml;

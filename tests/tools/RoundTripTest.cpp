@@ -117,7 +117,7 @@ TEST(RoundTrip, JudgesEachReportedBoxAgainstItsPublication)
 TEST(RoundTrip, LeavesOutAFrameWhoseTransformTimedOut)
 {
     SessionRecord record = OneFrame({});
-    record.nodeLog.push_back(KivNodeSim::LogLine{5, "ChiX", "current frameNumber: 5, timeout occured", 0});
+    record.nodeLog.timeoutFrames.insert(kFrame);
     const KivNodeSim::RoundTrip trip = KivNodeSim::JudgeRoundTrip(record);
     EXPECT_EQ(trip.timedOut, 1u);
     EXPECT_EQ(trip.frames, 0u);

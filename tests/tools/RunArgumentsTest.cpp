@@ -1,5 +1,6 @@
 // `kivnode-sim run` refuses what it cannot play before anything runs: a
-// malformed scenario or conflicting options give exit 2 and name the problem.
+// malformed scenario gives exit 2 and names the file and the field (the
+// whole table of refused input: BadInputTest.cpp).
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
@@ -24,15 +25,6 @@ TEST_F(RunArguments, MalformedScenarioFileIsRefusedNamingFileAndField)
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find("verdict"), std::string::npos) << "nothing may run: " << result.out;
-}
-
-TEST_F(RunArguments, ScenarioThatDoesNotParseIsRefused)
-{
-    Write("broken.json", "{\"frames\": 12,");
-    const ToolResult result = Run("run --scenario broken.json --json");
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_NE(result.err.find("broken.json: $: expected a JSON document"), std::string::npos) << result.err;
-    EXPECT_TRUE(result.out.empty()) << result.out;
 }
 
 TEST_F(RunArguments, WrittenScenarioIsTheDefault)
@@ -69,31 +61,5 @@ TEST_F(RunArguments, BuiltinScenariosAreListedAndWrittenByName)
         EXPECT_EQ(KivNodeSim::ScenarioToJson(back), document) << builtin.name;
     }
 }
-
-struct BadArguments {
-    const char* arguments;
-    const char* said;
-};
-
-class RunRefusesArguments : public KivTest::ToolRun, public ::testing::WithParamInterface<BadArguments> {};
-
-TEST_P(RunRefusesArguments, WithExitTwo)
-{
-    Write("s.json", "{}");
-    const ToolResult result = Run(GetParam().arguments);
-    EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
-    EXPECT_NE(result.err.find(GetParam().said), std::string::npos) << result.err;
-    EXPECT_EQ(result.out.find("verdict"), std::string::npos);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Options, RunRefusesArguments,
-    ::testing::Values(BadArguments{"run --scenario missing.json", "missing.json"},
-                      BadArguments{"run --list-scenarios --scenario faces", "excludes"},
-                      BadArguments{"run --scenario no-such-scenario", "no built-in scenario of that name"},
-                      BadArguments{"run --replay s.json --record r.json", "excludes"},
-                      BadArguments{"run --replay s.json", "s.json: $.format: expected a recording"},
-                      BadArguments{"run --trace", "--trace"},
-                      BadArguments{"run --frobnicate", "frobnicate"}));
 
 } // namespace

@@ -3,6 +3,8 @@
 // was expected there.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tools/kivnode-sim/ScenarioJson.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 
@@ -104,6 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{R"([1, 2])", "$", "an object"},
         MalformedCase{R"({"frames": "many"})", "$.frames", "an integer from 1 to"},
         MalformedCase{R"({"frames": 0})", "$.frames", "an integer from 1 to"},
+        MalformedCase{R"({"touches": [{"frame": 30, "region": [900, 400, 100, 800]}]})",
+                      "$.touches[0].region", "left < right and top < bottom"},
+        MalformedCase{R"({"touches": [{"frame": 30, "region": [100, 400, 900, 400]}]})",
+                      "$.touches[0].region", "left < right and top < bottom"},
         MalformedCase{R"({"frame": 10})", "$.frame", "no such field"},
         MalformedCase{R"({"instances": [{"id": 257, "role": "analysis"}, {"id": 300, "role": "preview"}]})",
                       "$.instances[1].id", "from 256 to 265"},
@@ -210,6 +216,12 @@ TEST(ExpectedTouch, ScalesActiveArrayPixelsDownToTheAnalysisImageAndClamps)
               (std::vector<int64_t>{1, 0, 312, 160, 320, 240, 0, 0}));
     EXPECT_EQ(KivNodeSim::ExpectedTouch(s, {1, {-100, 0, 100, 50}}),
               (std::vector<int64_t>{1, 0, 0, 0, 16, 4, 0, 0}));
+    // A region across the whole 32-bit range: its width is no 32-bit value.
+    const int32_t limit = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(KivNodeSim::ExpectedTouch(s, {1, {-limit, -limit, limit, limit}}),
+              (std::vector<int64_t>{1, 0, 0, 0, 320, 240, 0, 0}));
+    EXPECT_EQ(KivNodeSim::ExpectedTouch(s, {1, {limit - 1, limit - 1, limit, limit}}),
+              (std::vector<int64_t>{1, 0, 320, 240, 320, 240, 0, 0}));
 }
 
 TEST(ExpectedTouch, TakesTheStabilisationMarginOffAndFollowsTheZoom)

@@ -15,6 +15,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
+#include <vector>
 
 #include "tests/tools/ToolRun.h"
 #include "tests/tools/TraceChecker.h"
@@ -286,29 +288,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "frame 78: handed to the framework"}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
-// A shrunk tag the node's catalogue cannot have stops the session before
-// the first frame, naming the tag, instead of playing one without the fault.
-TEST_F(SessionRun, ShrunkTagCountTheCatalogueCannotHaveStopsTheSession)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {R"({"tag": "com.zentavo.capture.metadata.noSuchTag", "count": 1})",
-         "the node's catalogue has no tag com.zentavo.capture.metadata.noSuchTag"},
-        {R"({"tag": "com.zentavo.capture.metadata.autoTrackSotInfo", "count": 7})",
-         "autoTrackSotInfo holds 7 values in the node's catalogue; 7 is not fewer"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.first);
-        const json change = {{"faults", {{"shrunkTagCounts", json::array({json::parse(c.first)})}}}};
-        ToolResult result;
-        const json summary = Summary("--scenario " + Changed("shrunk.json", change), &result);
-        ASSERT_FALSE(summary.is_discarded()) << result.out << result.err;
-        EXPECT_EQ(result.exitCode, 1);
-        ASSERT_EQ(summary["checks"].size(), 1u) << summary["checks"].dump();
-        EXPECT_EQ(summary["checks"][0]["check"], CheckName::kServedOnce);
-        EXPECT_NE(summary["checks"][0]["detail"].get<std::string>().find(c.second), std::string::npos)
-            << summary["checks"][0].dump();
-    }
-}
-
 // The default session and the short one (a flush, a capture, a touch and a
 // time-out): each trace keeps the rules a viewer's importer relies on, has a
 // track per thread, the request steps, a flow per framework request, the
@@ -369,6 +348,148 @@ TEST_F(SessionRun, TraceKeepsTheTraceEventRules)
         EXPECT_EQ(flows.size(), framework);
         EXPECT_EQ(counters["tracking error"], summary["roundTripError"]["frames"].get<uint32_t>());
     }
+}
+
+// One row per request, in both formats: the analysis rows carry the truth,
+// the published box and its error; the slow frame's row is the time-out; the
+// node's own time never exceeds the wall time it is part of.
+std::vector<json> CsvRows(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string line;
+    std::vector<std::string> header;
+    std::vector<json> rows;
+    auto cells = [](const std::string& l) {
+        std::vector<std::string> out(1);
+        for (char c : l) {
+            if (c == ',') {
+                out.emplace_back();
+            } else {
+                out.back().push_back(c);
+            }
+        }
+        return out;
+    };
+    std::getline(lines, line);
+    header = cells(line);
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> values = cells(line);
+        EXPECT_EQ(values.size(), header.size()) << line;
+        json row;
+        for (size_t i = 0; i < header.size() && i < values.size(); ++i) {
+            row[header[i]] = values[i];
+        }
+        auto box = [&row](const std::string& name) {
+            return row[name + "_left"] == ""
+                       ? json()
+                       : json::array({std::stoi(row[name + "_left"].get<std::string>()),
+                                      std::stoi(row[name + "_top"].get<std::string>()),
+                                      std::stoi(row[name + "_right"].get<std::string>()),
+                                      std::stoi(row[name + "_bottom"].get<std::string>())});
+        };
+        rows.push_back(
+            {{"frame", std::stoi(row["frame"].get<std::string>())},
+             {"instance", std::stoi(row["instance"].get<std::string>())},
+             {"nodeOwnUs", std::stod(row["node_own_us"].get<std::string>())},
+             {"wallUs", std::stod(row["wall_us"].get<std::string>())},
+             {"monitored", row["monitored"] == "1"},
+             {"timedOut", row["timed_out"] == "1"},
+             {"truth", box("truth")},
+             {"published", box("published")},
+             {"error", row["error"] == "" ? json() : json(std::stoi(row["error"].get<std::string>()))}});
+    }
+    return rows;
+}
+
+std::vector<json> JsonLineRows(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string line;
+    std::vector<json> rows;
+    while (std::getline(lines, line)) {
+        rows.push_back(json::parse(line, nullptr, false));
+        EXPECT_TRUE(rows.back().is_object()) << line;
+    }
+    return rows;
+}
+
+TEST_F(SessionRun, FramesHaveOneRowPerRequestInCsvAndJsonLines)
+{
+    for (const char* file : {"rows.csv", "rows.jsonl"}) {
+        SCOPED_TRACE(file);
+        ToolResult result;
+        const json summary = Summary("--scenario " + kData + "/short-session.json --frames " + file, &result);
+        ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+        uint64_t requests = 0;
+        for (const json& instance : summary["instances"]) {
+            requests += instance["requests"].get<uint64_t>();
+        }
+        const std::string text = Read(folder / file);
+        const std::vector<json> rows =
+            std::string(file).find(".csv") != std::string::npos ? CsvRows(text) : JsonLineRows(text);
+        uint64_t tracked = 0, timedOut = 0;
+        for (const json& row : rows) {
+            EXPECT_LE(row["nodeOwnUs"].get<double>(), row["wallUs"].get<double>()) << row.dump();
+            EXPECT_GE(row["nodeOwnUs"].get<double>(), 0.0) << row.dump();
+            const bool analysis = row["instance"] == 257;
+            EXPECT_EQ(row["truth"].is_array(), analysis) << row.dump();
+            if (row["published"].is_array()) {
+                ++tracked;
+                EXPECT_TRUE(analysis) << row.dump();
+                EXPECT_LE(row["error"].get<int>(), 25) << row.dump();
+            }
+            if (row["timedOut"] == true) {
+                ++timedOut;
+                EXPECT_EQ(row["frame"], 50) << row.dump();
+                EXPECT_EQ(row["monitored"], true) << row.dump();
+            }
+        }
+        EXPECT_EQ(rows.size(), requests);
+        EXPECT_EQ(tracked, summary["roundTripError"]["frames"].get<uint64_t>());
+        EXPECT_EQ(timedOut, 1u);
+    }
+}
+
+// Ctrl-C stops the session at the next frame and still writes what it had:
+// the summary of the frames played, every per-frame row of them and the
+// trace, and the tool says so with exit 130.
+TEST_F(SessionRun, InterruptStopsAtTheNextFrameAndWritesWhatItHas)
+{
+    const std::string scenario = Changed("long.json", {{"frames", 20000}});
+    // The tool runs in the background; it is interrupted once its first rows reached the file.
+    const std::string script = "cd '" + folder.string() + "' && (" + ToolCommand() +
+                               " run --json --scenario " + scenario +
+                               " --frames rows.jsonl --trace trace.json > out.json 2> err.txt & pid=$!; "
+                               "i=0; while [ ! -s rows.jsonl ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); "
+                               "done; kill -INT $pid; wait $pid; echo $? > rc.txt)";
+    ASSERT_EQ(std::system(script.c_str()), 0) << script;
+    EXPECT_EQ(Read(folder / "rc.txt"), "130\n") << Read(folder / "err.txt");
+    const json summary = json::parse(Read(folder / "out.json"), nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << Read(folder / "out.json");
+    EXPECT_EQ(summary["interrupted"], true);
+    const uint32_t played = summary["framesPlayed"].get<uint32_t>();
+    EXPECT_GT(played, 0u);
+    EXPECT_LT(played, 20000u);
+    uint64_t requests = 0;
+    for (const json& instance : summary["instances"]) {
+        requests += instance["requests"].get<uint64_t>();
+    }
+    const std::vector<json> rows = JsonLineRows(Read(folder / "rows.jsonl"));
+    EXPECT_EQ(rows.size(), requests);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back()["frame"].get<uint32_t>(), played);
+    // The trace it was streaming is closed whole, keeps every rule and ends with the frames played.
+    const json trace = json::parse(Read(folder / "trace.json"), nullptr, false);
+    ASSERT_TRUE(trace.is_object());
+    const std::vector<std::string> breaches = KivTest::TraceBreaches(trace);
+    EXPECT_TRUE(breaches.empty()) << breaches.size() << " breaches, first: " << breaches.front();
+    uint32_t lastFrame = 0;
+    for (const json& event : trace["traceEvents"]) {
+        if (event["name"] == "process request") {
+            lastFrame = std::max(lastFrame, event["args"]["frame"].get<uint32_t>());
+        }
+    }
+    EXPECT_EQ(lastFrame, played);
 }
 
 TEST_F(SessionRun, MetadataHasOneJsonLinePerPublishedTag)
@@ -440,6 +561,19 @@ TEST_F(SessionRun, ReplayNamesTheRequestWhereTheNodeNowDiffers)
     EXPECT_NE(result.out.find("1 differences"), std::string::npos) << result.out << result.err;
     EXPECT_NE(result.out.find("instance 257 frame 31: published value 0 was"), std::string::npos)
         << result.out;
+
+    // For machines, each difference is its fields.
+    ToolResult asJson;
+    const json summary = Summary("--replay " + file, &asJson);
+    EXPECT_EQ(asJson.exitCode, 1);
+    ASSERT_EQ(summary["replay"]["differences"].size(), 1u) << asJson.out;
+    const json& difference = summary["replay"]["differences"][0];
+    EXPECT_EQ(difference["instance"], 257);
+    EXPECT_EQ(difference["frame"], 31);
+    EXPECT_EQ(difference["field"], "published value 0");
+    EXPECT_EQ(difference["was"]["digest"], "0000000000000000");
+    EXPECT_EQ(difference["now"]["tag"], difference["was"]["tag"]);
+    EXPECT_NE(difference["now"]["digest"], difference["was"]["digest"]);
 }
 
 } // namespace

@@ -2,13 +2,13 @@
 
 namespace KivNodeSim {
 
-bool RegisterNodeCatalogue(KivSim::SimHost& host, const std::vector<ShrunkTagCount>& shrunk,
-                           std::string* error)
+SetupFault RegisterNodeCatalogue(KivSim::SimHost& host, const std::vector<ShrunkTagCount>& shrunk,
+                                 std::string* error)
 {
     const CDKResult result = host.QueryNodeVendorTags();
     if (result != CDKResultSuccess) {
         *error = "the host could not register the node's vendor tags (result " + std::to_string(result) + ")";
-        return false;
+        return SetupFault::Environment;
     }
     const std::vector<KivSim::SimVendorTagRegistry::Section> sections =
         host.VendorTags().SectionsOf(KivSim::SimHost::kNodeComponent);
@@ -23,16 +23,16 @@ bool RegisterNodeCatalogue(KivSim::SimHost& host, const std::vector<ShrunkTagCou
         }
         if (found == nullptr) {
             *error = "faults.shrunkTagCounts: the node's catalogue has no tag " + t.tag;
-            return false;
+            return SetupFault::Scenario;
         }
         if (t.count >= found->count) {
             *error = "faults.shrunkTagCounts: " + t.tag + " holds " + std::to_string(found->count) +
                      " values in the node's catalogue; " + std::to_string(t.count) + " is not fewer";
-            return false;
+            return SetupFault::Scenario;
         }
         (void)host.VendorTags().SetTagCount(found->id, t.count);
     }
-    return true;
+    return SetupFault::None;
 }
 
 } // namespace KivNodeSim

@@ -9,13 +9,14 @@
 
 #include "sim/host/SimHost.h"
 #include "tools/kivnode-sim/Scenario.h"
+#include "tools/kivnode-sim/SessionRecord.h"
 
 namespace KivNodeSim {
 
-// False, with what went wrong in *error, when the host could not register
-// the node's catalogue, or a shrunk tag is not in it or would not be smaller
-// than the node's count.
-bool RegisterNodeCatalogue(KivSim::SimHost& host, const std::vector<ShrunkTagCount>& shrunk,
-                           std::string* error);
+// What went wrong, with the reason in *error: the environment when the host
+// could not register the node's catalogue; the scenario when a shrunk tag is
+// not in it or would not be smaller than the node's count.
+SetupFault RegisterNodeCatalogue(KivSim::SimHost& host, const std::vector<ShrunkTagCount>& shrunk,
+                                 std::string* error);
 
 } // namespace KivNodeSim

@@ -107,27 +107,35 @@ void FrameworkScript::Uninstall()
 std::map<uint32_t, AnalysisRecord> FrameworkScript::TakeAnalysis()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return std::move(m_analysis);
+    std::map<uint32_t, AnalysisRecord> taken;
+    taken.swap(m_analysis);
+    return taken;
+}
+
+std::optional<AnalysisRecord> FrameworkScript::TakeAnalysisOf(uint32_t frame)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto node = m_analysis.extract(frame);
+    if (node.empty()) {
+        return std::nullopt;
+    }
+    return std::optional<AnalysisRecord>(std::move(node.mapped()));
 }
 
 std::optional<std::vector<int64_t>> FrameworkScript::PublishedTouch(uint32_t instance) const
 {
     // The track request as the node published it for the frame in hand: what
     // it set while serving this request, before it handed the frame over.
-    SessionTap& tap        = SessionTap::Instance();
-    RequestRecord* request = tap.ServingRequest(instance);
-    std::lock_guard<std::mutex> lock(tap.Mutex());
     std::optional<std::vector<int64_t>> seen;
-    if (request == nullptr) {
-        return seen;
-    }
-    for (const PublishedValue& value : request->published) {
-        if (value.hostId == m_tryUserTrackTag && value.bytes.size() >= 8 * sizeof(int64_t)) {
-            std::vector<int64_t> values(8);
-            std::memcpy(values.data(), value.bytes.data(), 8 * sizeof(int64_t));
-            seen = values;
+    SessionTap::Instance().WithServingRequest(instance, [&](RequestRecord& request) {
+        for (const PublishedValue& value : request.published) {
+            if (value.hostId == m_tryUserTrackTag && value.bytes.size() >= 8 * sizeof(int64_t)) {
+                std::vector<int64_t> values(8);
+                std::memcpy(values.data(), value.bytes.data(), 8 * sizeof(int64_t));
+                seen = values;
+            }
         }
-    }
+    });
     return seen;
 }
 
@@ -138,17 +146,16 @@ void FrameworkScript::Account(uint32_t instance, uint32_t frame, Clock start, Cl
     const std::string worker =
         tap.TrackOf(std::this_thread::get_id(), "framework " + std::to_string(instance));
     const std::string caller = tap.TrackOf(context.callerThread, "pool worker " + std::to_string(instance));
-    RequestRecord* request   = tap.ServingRequest(instance);
     std::string hostTrack;
-    {
-        std::lock_guard<std::mutex> lock(tap.Mutex());
-        if (request != nullptr) {
-            request->frameworkTime += end - start;
-            request->transformThread = caller;
-            request->monitored       = caller != request->hostThread;
-            hostTrack                = request->hostThread;
+    tap.WithServingRequest(instance, [&](RequestRecord& request) {
+        if (frame != 0 && request.frame != frame) {
+            return; // the instance's host thread has gone on to a later request
         }
-    }
+        request.frameworkTime += end - start;
+        request.transformThread = caller;
+        request.monitored       = caller != request.hostThread;
+        hostTrack               = request.hostThread;
+    });
     tap.Span(worker, what, "framework", start, end, {{"frame", frame}, {"instance", instance}});
     if (caller != hostTrack) {
         tap.Span(caller, "TransformFrame", "node pool", start, end,
@@ -197,12 +204,14 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
     const uint32_t frame =
         served != 0 ? served : static_cast<uint32_t>(context.input ? context.input->getFrameNum(0) : 0);
     // Only the master camera's images are tracked and kept as the frame's analysis.
-    RequestRecord* request = tap.ServingRequest(context.instanceId);
-    const bool master      = request == nullptr || !request->secondCamera;
-    if (request != nullptr) {
-        std::lock_guard<std::mutex> lock(tap.Mutex());
-        request->sensorMode = SensorModeOf(context);
-    }
+    bool master           = true;
+    uint32_t camera       = 0;
+    const auto sensorMode = SensorModeOf(context);
+    tap.WithServingRequest(context.instanceId, [&](RequestRecord& request) {
+        master             = !request.secondCamera;
+        camera             = request.camera;
+        request.sensorMode = sensorMode;
+    });
 
     AnalysisRecord record;
     record.frame     = frame;
@@ -270,7 +279,6 @@ void FrameworkScript::Analyse(KivSim::TransformContext& context)
                                         found->right + kTrackingMargin, found->bottom + kTrackingMargin};
             // A tracker that does not hand over between cameras keeps, on the
             // first frame of a new master, the box of the other camera's image.
-            const uint32_t camera = request != nullptr ? request->camera : 0;
             if (m_scenario.faults.trackerHoldsOverSwitch && m_lastTracked && camera != m_lastTrackedCamera) {
                 record.reportedBox = *m_lastTracked;
             }
@@ -381,14 +389,11 @@ void FrameworkScript::Process(KivSim::TransformContext& context)
     }
     const Clock end = tap.Now();
     {
-        RequestRecord* request = tap.ServingRequest(context.instanceId);
-        std::lock_guard<std::mutex> lock(tap.Mutex());
-        if (request != nullptr) {
-            request->sensorMode = SensorModeOf(context);
-        }
-        if (request != nullptr && wrote) {
-            request->outputByFramework = true;
-        }
+        const auto sensorMode = SensorModeOf(context);
+        tap.WithServingRequest(context.instanceId, [&](RequestRecord& request) {
+            request.sensorMode        = sensorMode;
+            request.outputByFramework = request.outputByFramework || wrote;
+        });
     }
     Account(context.instanceId, served, start, end,
             wrote ? "process into output" : "process (no output buffer)", context);

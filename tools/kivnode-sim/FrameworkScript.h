@@ -44,7 +44,9 @@ public:
     void Install();
     void Uninstall();
 
+    // What the framework found, handed over: everything so far, or one frame's once it is done.
     std::map<uint32_t, AnalysisRecord> TakeAnalysis();
+    std::optional<AnalysisRecord> TakeAnalysisOf(uint32_t frame);
     // Footage: the analysis frames go to this analyser instead of the
     // bright-object finder. Borrowed; it must outlive the installed scripts.
     void SetFootageAnalyser(FootageAnalyser* analyser) { m_footage = analyser; }

@@ -7,14 +7,13 @@
 
 #include "platform/android/Android.h"
 #include "sim/host/SimHostLog.h"
+#include "tools/kivnode-sim/ExitCode.h"
 #include "tools/kivnode-sim/LifecycleCommand.h"
 #include "tools/kivnode-sim/NodeLogEcho.h"
 #include "tools/kivnode-sim/RunCommand.h"
 #include "tools/kivnode-sim/TagsCommand.h"
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 // What the node's log takes and what of it the tool prints.
 struct LogOptions {
@@ -74,6 +73,9 @@ int Main(int argc, char** argv)
     AddLogOptions(app, log);
 
     CLI::App* tags = app.add_subcommand("tags", "print the vendor-tag catalogue as the host registered it");
+    TagsFilter tagsFilter;
+    tags->add_option("--section", tagsFilter.section, "only this section (its full name)")->type_name("NAME");
+    tags->add_option("--name", tagsFilter.name, "only the tags of this name")->type_name("TAG");
     CLI::App* runCommand = app.add_subcommand(
         "run",
         "play a whole camera session through the node and judge it (exit 0 only when every check holds)");
@@ -93,6 +95,10 @@ int Main(int argc, char** argv)
         ->add_option("--trace", run.traceFile, "write a Chrome trace-event file (opens in the Perfetto UI)")
         ->type_name("FILE");
     runCommand->add_option("--metadata", run.metadataFile, "write every published tag as one JSON line")
+        ->type_name("FILE");
+    runCommand
+        ->add_option("--frames", run.framesFile,
+                     "write one row per request: CSV, or JSON lines when FILE ends in .jsonl or .ndjson")
         ->type_name("FILE");
     runCommand
         ->add_option("--snapshots", run.snapshotFolder,
@@ -150,10 +156,10 @@ int Main(int argc, char** argv)
                                  ->add_option("--dump-slice-height", run.dumpSliceHeight,
                                               "rows per plane of the dump (default: the height)")
                                  ->type_name("ROWS");
-    CLI::Option* frames =
-        runCommand
-            ->add_option("--frames", run.frames, "frames to play (default: as many as the footage holds)")
-            ->check(CLI::Range(1, 100000));
+    CLI::Option* frames = runCommand
+                              ->add_option("--footage-frames", run.footageFrames,
+                                           "footage frames to play (default: as many as the footage holds)")
+                              ->check(CLI::Range(1, 100000));
     CLI::Option* loop = runCommand->add_flag("--loop", run.loop, "start the footage again at its end");
     for (CLI::Option* option : {dumpFormat, dumpSize, dumpStride, dumpSlice}) {
         option->needs(dump);
@@ -175,13 +181,20 @@ int Main(int argc, char** argv)
         // What was wrong, then how the tool is used: the user should not need
         // a second run with --help to find the right spelling.
         std::cerr << error.what() << "\n\n" << app.help();
-        return kUsageError;
+        return KivNodeSim::kExitBadInput;
+    }
+    // An output named by an empty string would silently write nothing.
+    for (const char* option :
+         {"--trace", "--metadata", "--frames", "--snapshots", "--report", "--junit", "--record"}) {
+        if (runCommand->count(option) != 0 && runCommand->get_option(option)->as<std::string>().empty()) {
+            run.emptyOutputs.emplace_back(option);
+        }
     }
     ApplyLogOptions(log);
 
     int code = 0;
     if (tags->parsed()) {
-        code = RunTagsCommand(run.json, std::cout, std::cerr, run.nodePath);
+        code = RunTagsCommand(run.json, std::cout, std::cerr, run.nodePath, tagsFilter);
     } else if (runCommand->parsed()) {
         code = KivNodeSim::RunRunCommand(run, std::cout, std::cerr);
     } else {
@@ -203,5 +216,5 @@ int main(int argc, char** argv)
     } catch (...) {
         std::cerr << "kivnode-sim: unexpected failure\n";
     }
-    return 1;
+    return KivNodeSim::kExitFails;
 }

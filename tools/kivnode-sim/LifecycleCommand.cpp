@@ -10,6 +10,7 @@
 #include "sim/framework/SimFramework.h"
 #include "sim/host/SimHost.h"
 #include "tools/kivnode-sim/CameraSetup.h"
+#include "tools/kivnode-sim/ExitCode.h"
 #include "tools/kivnode-sim/InstanceNames.h"
 
 namespace {
@@ -103,7 +104,7 @@ int RunLifecycleCommand(bool json, std::ostream& out, std::ostream& err, const s
     const std::string path = nodePath.empty() ? KivSim::SimHost::DefaultNodePath() : nodePath;
     if (!host.LoadNode(path)) {
         err << "kivnode-sim: cannot load the node: " << host.LastError() << "\n";
-        return 1;
+        return KivNodeSim::kExitEnvironment;
     }
     KivSim::SimFramework::SetVendorTagLocator([&host](const char* section, const char* tag, uint32_t* id) {
         return host.LocateVendorTag(section, tag, id);

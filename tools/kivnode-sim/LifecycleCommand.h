@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-// Answers 0 when every node was created and destroyed, 1 otherwise (the
-// reason on err). An empty nodePath means the host's default.
+// Answers 0 when every node was created and destroyed, 1 otherwise, 3 when
+// the node could not be loaded (the reason on err). An empty nodePath means the host's default.
 int RunLifecycleCommand(bool json, std::ostream& out, std::ostream& err = std::cerr,
                         const std::string& nodePath = "");

@@ -1,7 +1,6 @@
 #include "tools/kivnode-sim/MetadataWriter.h"
 
 #include <cstring>
-#include <fstream>
 
 #include "platform/chi/Chi.h"
 #include "sim/host/SimVendorTagRegistry.h"
@@ -46,11 +45,12 @@ json Values(const PublishedValue& v)
 
 json MetadataLine(const PublishedValue& value, uint32_t frame, uint32_t instance)
 {
-    char hostId[16];
-    (void)std::snprintf(hostId, sizeof(hostId), "0x%08X", value.hostId);
-    json line = {{"request", value.requestId}, {"tag", value.name},
-                 {"hostId", hostId},           {"type", KivSim::SimTagTypeName(value.type)},
-                 {"count", value.count},       {"values", Values(value)}};
+    json line = {{"request", value.requestId},
+                 {"tag", value.name},
+                 {"hostId", KivSim::SimHostIdText(value.hostId)},
+                 {"type", KivSim::SimTagTypeName(value.type)},
+                 {"count", value.count},
+                 {"values", Values(value)}};
     if (instance != 0) {
         // The request the host was serving when the node published this.
         line["instance"] = instance;
@@ -59,22 +59,43 @@ json MetadataLine(const PublishedValue& value, uint32_t frame, uint32_t instance
     return line;
 }
 
-bool WriteMetadata(const std::string& file, const SessionRecord& record, std::string* error)
+bool MetadataWriter::Open(const std::string& file, std::string* error)
 {
-    std::ofstream out(file);
-    if (!out) {
-        *error = file + ": cannot be written";
+    m_file = file;
+    m_out.open(file, std::ios::out | std::ios::trunc);
+    if (!m_out) {
+        *error = "--metadata " + file + ": cannot be written";
         return false;
     }
-    for (const RequestRecord& r : record.requests) {
+    return true;
+}
+
+void MetadataWriter::OnFrame(const CompletedFrame& frame)
+{
+    if (!m_out.is_open()) {
+        return;
+    }
+    for (const RequestRecord& r : frame.requests) {
         for (const PublishedValue& v : r.published) {
-            out << MetadataLine(v, r.frame, r.instance).dump() << "\n";
+            m_out << MetadataLine(v, r.frame, r.instance).dump() << "\n";
         }
     }
-    for (const PublishedValue& v : record.unattributed) {
-        out << MetadataLine(v, 0, 0).dump() << "\n";
+    for (const PublishedValue& v : frame.unattributed) {
+        m_out << MetadataLine(v, 0, 0).dump() << "\n";
     }
-    return static_cast<bool>(out) || (*error = file + ": writing failed", false);
+}
+
+bool MetadataWriter::Close(std::string* error)
+{
+    if (!m_out.is_open()) {
+        return true;
+    }
+    m_out.close();
+    if (!m_out) {
+        *error = "--metadata " + m_file + ": writing failed";
+        return false;
+    }
+    return true;
 }
 
 } // namespace KivNodeSim

@@ -1,16 +1,31 @@
 #pragma once
 // `--metadata FILE`: every tag of every set-metadata call the node made, one
-// JSON object per line: the request id the node gave, the instance and frame
-// the host was serving, tag name, host id, type, count and the values.
+// JSON object per line, written as each frame completes: the request id the
+// node gave, the instance and frame the host was serving (none for a call
+// from a thread that served no request), tag name, host id, type, count and
+// the values. Thread-bound: the session's control thread.
+#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "tools/kivnode-sim/SessionRecord.h"
+#include "tools/kivnode-sim/FrameSink.h"
 
 namespace KivNodeSim {
 
 nlohmann::json MetadataLine(const PublishedValue& value, uint32_t frame, uint32_t instance);
-bool WriteMetadata(const std::string& file, const SessionRecord& record, std::string* error);
+
+class MetadataWriter : public FrameSink {
+public:
+    // False, with the file and the reason in *error, when it cannot be made.
+    bool Open(const std::string& file, std::string* error);
+    void OnFrame(const CompletedFrame& frame) override;
+    // Flushes and closes; false when anything failed to reach the file.
+    bool Close(std::string* error);
+
+private:
+    std::string m_file;
+    std::ofstream m_out;
+};
 
 } // namespace KivNodeSim

@@ -2,16 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-
 #include <filesystem>
+#include <system_error>
 
 #include "tools/kivnode-sim/BuiltinScenarios.h"
 #include "tools/kivnode-sim/FootageScene.h"
 #include "tools/kivnode-sim/FootageSnapshot.h"
+#include "tools/kivnode-sim/FrameRowWriter.h"
 #include "tools/kivnode-sim/JunitReport.h"
 #include "tools/kivnode-sim/MetadataWriter.h"
+#include "tools/kivnode-sim/OutputFiles.h"
 #include "tools/kivnode-sim/ReportPage.h"
 #include "tools/kivnode-sim/ReportSeries.h"
 #include "tools/kivnode-sim/ScenarioJson.h"
@@ -21,12 +24,15 @@
 #include "tools/kivnode-sim/SessionRecording.h"
 #include "tools/kivnode-sim/SessionReport.h"
 #include "tools/kivnode-sim/SessionSnapshots.h"
-#include "tools/kivnode-sim/SessionTrace.h"
+#include "tools/kivnode-sim/SessionStats.h"
 #include "tools/kivnode-sim/SnapshotPicker.h"
+#include "tools/kivnode-sim/StopSignal.h"
 #include "tools/kivnode-sim/TraceWriter.h"
 
 namespace KivNodeSim {
 namespace {
+
+constexpr const char* kPrefix = "kivnode-sim run: ";
 
 // A progress line only for a person watching a terminal.
 std::function<void(uint32_t, uint32_t)> ProgressLine()
@@ -43,28 +49,98 @@ std::function<void(uint32_t, uint32_t)> ProgressLine()
     };
 }
 
-// The snapshots, the report page and the JUnit file, from one pass over the session.
-bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record,
-                        const std::vector<CheckResult>& checks, std::ostream& err)
+std::vector<OutputPath> OutputsOf(const RunOptions& options)
 {
-    if (options.snapshotFolder.empty() && options.reportFolder.empty() && options.junitFile.empty()) {
+    std::vector<OutputPath> outputs;
+    auto add = [&outputs](const char* option, const std::string& path, bool folder) {
+        if (!path.empty()) {
+            outputs.push_back(OutputPath{option, path, folder});
+        }
+    };
+    add("--trace", options.traceFile, false);
+    add("--metadata", options.metadataFile, false);
+    add("--frames", options.framesFile, false);
+    add("--snapshots", options.snapshotFolder, true);
+    add("--report", options.reportFolder, true);
+    add("--junit", options.junitFile, false);
+    add("--record", options.recordFile, false);
+    return outputs;
+}
+
+// The files written as the session goes; each but the trace (which the
+// session's tap writes) is a sink of the session.
+struct StreamingOutputs {
+    TraceWriter trace;
+    FrameRowWriter frames;
+    MetadataWriter metadata;
+    RecordingWriter recording;
+    std::vector<FrameSink*> sinks;
+
+    bool Open(const RunOptions& options, const Scenario& scenario, std::string* error)
+    {
+        if (!options.traceFile.empty() && !trace.Open(options.traceFile, error)) {
+            return false;
+        }
+        if (!options.framesFile.empty()) {
+            if (!frames.Open(options.framesFile, error)) {
+                return false;
+            }
+            sinks.push_back(&frames);
+        }
+        if (!options.metadataFile.empty()) {
+            if (!metadata.Open(options.metadataFile, error)) {
+                return false;
+            }
+            sinks.push_back(&metadata);
+        }
+        if (!options.recordFile.empty()) {
+            if (!recording.Open(options.recordFile, scenario, error)) {
+                return false;
+            }
+            sinks.push_back(&recording);
+        }
         return true;
     }
+
+    bool Close(std::ostream& err)
+    {
+        bool ok = true;
+        std::string error;
+        for (bool closed :
+             {trace.Finish(&error), frames.Close(&error), metadata.Close(&error), recording.Close(&error)}) {
+            if (!closed) {
+                err << kPrefix << error << "\n";
+                ok = false;
+            }
+        }
+        return ok;
+    }
+};
+
+std::vector<uint32_t> TouchFrames(const Scenario& scenario)
+{
+    std::vector<uint32_t> frames;
+    for (const TouchRequest& touch : scenario.touches) {
+        frames.push_back(touch.frame);
+    }
+    return frames;
+}
+
+// The snapshots, the report page and the JUnit file, from what the session's
+// feed gathered as it went.
+bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record, const nlohmann::json& summary,
+                        const ReportSeries& series, const SnapshotPicker& picker,
+                        const std::vector<CheckResult>& checks, std::ostream& err)
+{
     std::string error;
     bool ok   = true;
     auto fail = [&]() {
-        err << "kivnode-sim run: " << error << "\n";
+        err << kPrefix << error << "\n";
         ok = false;
     };
-    std::vector<uint32_t> touchFrames;
-    for (const TouchRequest& touch : record.scenario.touches) {
-        touchFrames.push_back(touch.frame);
-    }
-    ReportSeries series;
-    SnapshotPicker picker(touchFrames, options.snapshotFrames);
-    FeedSession(record, &series, &picker);
     std::vector<Snapshot> snapshots;
     if (!options.snapshotFolder.empty() || !options.reportFolder.empty()) {
+        // Footage has no truth to pick frames by: its snapshots read the kept session.
         snapshots =
             HasGroundTruth(record.scenario)
                 ? DrawSessionSnapshots(record.scenario, picker.Chosen(), options.snapshotScale, &error)
@@ -78,8 +154,7 @@ bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record,
         fail();
     }
     if (!options.reportFolder.empty() &&
-        !WriteReport(options.reportFolder, ReportHtml(SummaryJson(record, checks), series.Json(), snapshots),
-                     &error)) {
+        !WriteReport(options.reportFolder, ReportHtml(summary, series.Json(), snapshots), &error)) {
         fail();
     }
     const JunitSuite suite{"kivnode-sim run", record.scenario.name,
@@ -90,25 +165,9 @@ bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record,
     return ok;
 }
 
-bool WriteOutputs(const RunOptions& options, const SessionRecord& record,
-                  const std::vector<CheckResult>& checks, TraceWriter& trace, std::ostream& err)
+bool Footage(const RunOptions& options)
 {
-    std::string error;
-    bool ok = WriteReportOutputs(options, record, checks, err);
-    WriteTrackingErrors(trace, record);
-    if (!trace.Finish(&error)) {
-        err << "kivnode-sim run: " << error << "\n";
-        ok = false;
-    }
-    if (!options.metadataFile.empty() && !WriteMetadata(options.metadataFile, record, &error)) {
-        err << "kivnode-sim run: " << error << "\n";
-        ok = false;
-    }
-    if (!options.recordFile.empty() && !WriteRecording(options.recordFile, record, &error)) {
-        err << "kivnode-sim run: " << error << "\n";
-        ok = false;
-    }
-    return ok;
+    return !options.videoFile.empty() || !options.dumpPath.empty();
 }
 
 // `--scenario`: a file of that name first, then the built-in scenarios.
@@ -118,7 +177,7 @@ bool LoadScenario(const std::string& name, Scenario* scenario, std::ostream& err
     if (std::filesystem::exists(name, ignored)) {
         ScenarioError error;
         if (!ReadScenarioFile(name, scenario, &error)) {
-            err << "kivnode-sim run: " << error.Message() << "\n";
+            err << kPrefix << error.Message() << "\n";
             return false;
         }
         return true;
@@ -130,9 +189,37 @@ bool LoadScenario(const std::string& name, Scenario* scenario, std::ostream& err
     for (const BuiltinScenario& builtin : BuiltinScenarios()) {
         names += std::string(names.empty() ? "" : ", ") + builtin.name;
     }
-    err << "kivnode-sim run: --scenario " << name << ": no such file, and no built-in scenario of that name ("
+    err << kPrefix << "--scenario " << name << ": no such file, and no built-in scenario of that name ("
         << names << ")\n";
     return false;
+}
+
+// What to play, before a recording is looked at: the default, footage, or a
+// scenario by file or name.
+int ReadScenario(const RunOptions& options, Scenario* scenario, std::ostream& err)
+{
+    if (Footage(options) && options.replayFile.empty()) {
+        std::string error;
+        if (!FootageScenarioFromOptions(options, scenario, &error)) {
+            err << kPrefix << error << "\n";
+            return kExitBadInput;
+        }
+    } else if (!options.scenarioFile.empty() && options.replayFile.empty() &&
+               !LoadScenario(options.scenarioFile, scenario, err)) {
+        return kExitBadInput;
+    }
+    return kExitHolds;
+}
+
+void PrintReplay(std::ostream& out, const std::string& file, const std::vector<ReplayDifference>& differences)
+{
+    out << "\nreplay of " << file << ": "
+        << (differences.empty() ? "the node answered exactly as recorded"
+                                : std::to_string(differences.size()) + " differences")
+        << "\n";
+    for (size_t i = 0; i < differences.size() && i < 20; ++i) {
+        out << "  " << differences[i].Text() << "\n";
+    }
 }
 
 } // namespace
@@ -162,7 +249,7 @@ bool FootageScenarioFromOptions(const RunOptions& options, Scenario* scenario, s
         scene.dump.stride      = options.dumpStride != 0 ? options.dumpStride : width;
         scene.dump.sliceHeight = options.dumpSliceHeight != 0 ? options.dumpSliceHeight : height;
     }
-    uint32_t frames = options.frames;
+    uint32_t frames = options.footageFrames;
     if (frames == 0) {
         std::unique_ptr<KivSim::SimSceneSource> source = OpenFootage(scene, error);
         if (!source) {
@@ -170,7 +257,7 @@ bool FootageScenarioFromOptions(const RunOptions& options, Scenario* scenario, s
         }
         frames = source->Length();
         if (frames == 0) {
-            *error = scene.path + ": the footage does not tell its length; give --frames";
+            *error = scene.path + ": the footage does not tell its length; give --footage-frames";
             return false;
         }
     }
@@ -180,98 +267,127 @@ bool FootageScenarioFromOptions(const RunOptions& options, Scenario* scenario, s
 
 int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& err)
 {
+    for (const std::string& option : options.emptyOutputs) {
+        std::string error;
+        (void)RefuseEmptyPath(OutputPath{option, "", option == "--snapshots" || option == "--report"},
+                              &error);
+        err << kPrefix << error << "\n";
+        return kExitBadInput;
+    }
     if (options.listScenarios) {
         for (const BuiltinScenario& builtin : BuiltinScenarios()) {
             out << builtin.name
                 << std::string(18 - std::min<size_t>(17, std::string(builtin.name).size()), ' ')
                 << builtin.summary << "\n";
         }
-        return kRunHolds;
+        return kExitHolds;
     }
     Scenario scenario  = DefaultScenario();
-    const bool footage = !options.videoFile.empty() || !options.dumpPath.empty();
-    if (!footage && (options.frames != 0 || options.loop)) {
-        err << "kivnode-sim run: --frames and --loop are for footage (--video or --dump)\n";
-        return kRunBadRequest;
+    const bool footage = Footage(options);
+    if (!footage && (options.footageFrames != 0 || options.loop)) {
+        err << kPrefix << "--footage-frames and --loop are for footage (--video or --dump)\n";
+        return kExitBadInput;
     }
-    if (footage && options.replayFile.empty()) {
-        std::string error;
-        if (!FootageScenarioFromOptions(options, &scenario, &error)) {
-            err << "kivnode-sim run: " << error << "\n";
-            return kRunBadRequest;
-        }
-    } else if (!options.scenarioFile.empty() && options.replayFile.empty() &&
-               !LoadScenario(options.scenarioFile, &scenario, err)) {
-        return kRunBadRequest;
+    if (const int refused = ReadScenario(options, &scenario, err); refused != kExitHolds) {
+        return refused;
     }
     if (!options.writeScenarioFile.empty()) {
         std::string error;
         if (!WriteScenarioFile(options.writeScenarioFile, scenario, &error)) {
-            err << "kivnode-sim run: " << error << "\n";
-            return kRunFails;
+            err << kPrefix << error << "\n";
+            return kExitEnvironment;
         }
-        out << "kivnode-sim run: wrote the " << (footage ? "footage" : scenario.name) << " scenario to "
+        out << kPrefix << "wrote the " << (footage ? "footage" : scenario.name) << " scenario to "
             << options.writeScenarioFile << "\n";
-        return kRunHolds;
+        return kExitHolds;
     }
     nlohmann::json recording;
     if (!options.replayFile.empty()) {
         std::string error;
         if (!ReadRecording(options.replayFile, &recording, &scenario, &error)) {
-            err << "kivnode-sim run: " << error << "\n";
-            return kRunBadRequest;
+            err << kPrefix << error << "\n";
+            return kExitBadInput;
         }
     }
-
-    // The trace is written while the session runs: its file is opened first.
-    TraceWriter trace;
-    if (!options.traceFile.empty()) {
+    // Every output is known writable before minutes of session go by.
+    for (const OutputPath& output : OutputsOf(options)) {
         std::string error;
-        if (!trace.Open(options.traceFile, &error)) {
-            err << "kivnode-sim run: " << error << "\n";
-            return kRunFails;
+        if (!CheckWritable(output, &error)) {
+            err << kPrefix << error << "\n";
+            return kExitEnvironment;
         }
     }
-    SessionOptions session;
-    session.trace                         = &trace;
-    session.nodePath                      = options.nodePath;
-    session.progress                      = ProgressLine();
-    SessionRecord record                  = RunSession(scenario, session);
-    const std::vector<CheckResult> checks = JudgeSession(record);
+    StreamingOutputs streaming;
+    if (std::string error; !streaming.Open(options, scenario, &error)) {
+        err << kPrefix << error << "\n";
+        return kExitEnvironment;
+    }
 
-    const bool written = WriteOutputs(options, record, checks, trace, err);
-    std::vector<std::string> differences;
+    SessionJudge judge(scenario);
+    SessionStats stats(scenario);
+    ReportSeries series;
+    SnapshotPicker picker(TouchFrames(scenario), options.snapshotFrames);
+    SessionFeed feed(scenario, &series, &picker, &streaming.trace);
+    SessionOptions session;
+    session.nodePath = options.nodePath;
+    session.progress = ProgressLine();
+    session.trace    = &streaming.trace;
+    session.sinks    = {&judge, &stats, &feed};
+    session.sinks.insert(session.sinks.end(), streaming.sinks.begin(), streaming.sinks.end());
+    // A replay compares the whole session with the recording at its end;
+    // footage snapshots choose their frames from the whole session.
+    session.keepRequests =
+        !options.replayFile.empty() ||
+        (!HasGroundTruth(scenario) && (!options.snapshotFolder.empty() || !options.reportFolder.empty()));
+    StopSignal::Install();
+    const SessionRecord record = RunSession(scenario, session);
+    if (record.setupFault == SetupFault::Environment) {
+        err << kPrefix << "cannot load the node: " << record.setupError << "\n";
+        return kExitEnvironment;
+    }
+    if (record.setupFault == SetupFault::Scenario) {
+        err << kPrefix << (options.scenarioFile.empty() ? std::string("the scenario") : options.scenarioFile)
+            << ": " << record.setupError << "\n";
+        return kExitBadInput;
+    }
+    const std::vector<CheckResult> checks = judge.Verdicts(record);
+
+    std::vector<ReplayDifference> differences;
     if (!options.replayFile.empty()) {
         differences = CompareWithRecording(recording, record);
     }
-    if (options.json) {
-        nlohmann::json summary = SummaryJson(record, checks);
-        if (!options.replayFile.empty()) {
-            summary["replay"] = {{"file", options.replayFile}, {"differences", differences}};
+    nlohmann::json summary = SummaryJson(record, stats, checks);
+    if (!options.replayFile.empty()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const ReplayDifference& difference : differences) {
+            list.push_back(difference.Json());
         }
+        summary["replay"] = {{"file", options.replayFile}, {"differences", list}};
+    }
+    bool written = streaming.Close(err);
+    written      = WriteReportOutputs(options, record, summary, series, picker, checks, err) && written;
+    if (options.json) {
         out << summary.dump(2) << "\n";
     } else {
-        PrintSummary(out, record, checks);
+        PrintSummary(out, record, stats, checks);
         if (!options.replayFile.empty()) {
-            out << "\nreplay of " << options.replayFile << ": "
-                << (differences.empty() ? "the node answered exactly as recorded"
-                                        : std::to_string(differences.size()) + " differences")
-                << "\n";
-            for (size_t i = 0; i < differences.size() && i < 20; ++i) {
-                out << "  " << differences[i] << "\n";
-            }
+            PrintReplay(out, options.replayFile, differences);
         }
     }
     out.flush();
     if (record.aborted) {
         // A host thread is still inside the node; ending the process is the only way out.
         (void)std::fflush(stdout);
-        std::_Exit(kRunFails);
+        std::_Exit(kExitFails);
     }
-    if (!options.replayFile.empty()) {
-        return differences.empty() && written ? kRunHolds : kRunFails;
+    if (!written) {
+        return kExitEnvironment;
     }
-    return AllHold(checks) && written ? kRunHolds : kRunFails;
+    if (record.interrupted) {
+        return kExitInterrupted;
+    }
+    const bool holds = options.replayFile.empty() ? AllHold(checks) : differences.empty();
+    return holds ? kExitHolds : kExitFails;
 }
 
 } // namespace KivNodeSim

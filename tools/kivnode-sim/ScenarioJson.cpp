@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -339,6 +340,11 @@ bool ScenarioFromJson(const json& doc, Scenario* out, ScenarioError* error)
                     !r.RectValue(item["region"], path + ".region", &touch.region)) {
                     return false;
                 }
+                // An application asks for a region with an inside; an
+                // inverted or empty one would be judged against nothing.
+                if (touch.region.right <= touch.region.left || touch.region.bottom <= touch.region.top) {
+                    return r.Fail(path + ".region", "left < right and top < bottom");
+                }
                 s.touches.push_back(touch);
                 return true;
             })) {
@@ -557,18 +563,35 @@ bool ValidateScenario(const Scenario& s, ScenarioError* error)
     return ValidatePhoneFields(r, s);
 }
 
+bool ParseJsonFile(const std::string& file, json* document, std::string* syntaxError)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        *syntaxError = "cannot be opened";
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        *document = json::parse(text);
+        return true;
+    } catch (const json::parse_error& e) {
+        // The parser counts lines and columns itself; its text begins with its own exception name.
+        const std::string what = e.what();
+        const size_t at        = what.find("line ");
+        *syntaxError =
+            at != std::string::npos ? what.substr(at) : "byte " + std::to_string(e.byte) + ": " + what;
+        return false;
+    }
+}
+
 bool ReadScenarioFile(const std::string& file, Scenario* scenario, ScenarioError* error)
 {
     error->file = file;
-    std::ifstream in(file);
-    if (!in) {
-        error->expected = "cannot be opened";
-        return false;
-    }
-    json doc = json::parse(in, nullptr, false);
-    if (doc.is_discarded()) {
+    json doc;
+    std::string syntaxError;
+    if (!ParseJsonFile(file, &doc, &syntaxError)) {
         error->path     = "$";
-        error->expected = "a JSON document (the file does not parse)";
+        error->expected = "a JSON document (" + syntaxError + ")";
         return false;
     }
     if (!ScenarioFromJson(doc, scenario, error)) {

@@ -22,6 +22,9 @@ struct ScenarioError {
 nlohmann::json ScenarioToJson(const Scenario& scenario);
 bool ScenarioFromJson(const nlohmann::json& document, Scenario* scenario, ScenarioError* error);
 
+// Reads a JSON file; on failure `syntaxError` says where ("line 3, column 7: ...") or that it cannot be
+// opened.
+bool ParseJsonFile(const std::string& file, nlohmann::json* document, std::string* syntaxError);
 bool ReadScenarioFile(const std::string& file, Scenario* scenario, ScenarioError* error);
 bool WriteScenarioFile(const std::string& file, const Scenario& scenario, std::string* error);
 

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <map>
+#include <set>
 #include <sstream>
+#include <type_traits>
 
 #include "platform/chi/ChiLog.h"
 #include "sim/host/SimHostLog.h"
@@ -22,14 +26,14 @@ bool EndsWith(const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-CheckResult Result(const char* name, bool holds, const std::string& detail)
+CheckResult Result(bool holds, const std::string& detail)
 {
-    return CheckResult{name, holds ? CheckStatus::Pass : CheckStatus::Fail, detail};
+    return CheckResult{"", "", holds ? CheckStatus::Pass : CheckStatus::Fail, detail};
 }
 
-CheckResult NotApplicable(const char* name, const std::string& why)
+CheckResult NotApplicable(const std::string& why)
 {
-    return CheckResult{name, CheckStatus::NotApplicable, why};
+    return CheckResult{"", "", CheckStatus::NotApplicable, why};
 }
 
 bool Has(const std::vector<uint32_t>& frames, uint32_t frame)
@@ -42,275 +46,498 @@ std::string Where(const RequestRecord& r)
     return "instance " + std::to_string(r.instance) + " frame " + std::to_string(r.frame);
 }
 
-CheckResult CheckServedOnce(const SessionRecord& record)
+// The analysis request of a frame and its row, when the frame has one.
+const RequestRecord* AnalysisRequest(const CompletedFrame& frame, const FrameRow** row = nullptr)
 {
-    uint32_t good = 0, notSent = 0, refused = 0, unserved = 0, twice = 0;
-    std::string first;
-    for (const RequestRecord& r : record.requests) {
-        std::string problem;
-        if (r.path == RequestPath::NotSent) {
-            ++notSent;
-            problem = "never sent by the host";
-        } else if (r.path == RequestPath::Refused) {
-            ++refused;
-            problem = "refused (the process call answered " +
-                      std::to_string(r.calls.empty() ? 0 : r.calls.back().result) + ")";
-        } else if (r.path == RequestPath::Unserved || r.servedCount != 1) {
-            ++unserved;
-            problem = "not served (the node kept reporting dependencies)";
-        } else if (r.transforms > 1) {
-            ++twice;
-            problem = "handed to the framework " + std::to_string(r.transforms) + " times";
-        } else {
-            ++good;
-        }
-        if (!problem.empty() && first.empty()) {
-            first = Where(r) + ": " + problem;
-        }
-    }
-    std::ostringstream detail;
-    detail << good << " of " << record.requests.size() << " requests served once";
-    if (notSent + refused + unserved + twice > 0) {
-        detail << "; " << notSent << " never sent, " << refused << " refused, " << unserved << " not served, "
-               << twice << " processed more than once; first: " << first;
-    }
-    if (record.aborted) {
-        detail << "; the session stopped: " << record.abortReason;
-    }
-    // A node that was never made, or did not go cleanly, served nothing it owed.
-    bool nodesCameAndWent = true;
-    for (const ScenarioInstance& instance : record.scenario.instances) {
-        auto created   = record.createResults.find(instance.id);
-        auto destroyed = record.destroyResults.find(instance.id);
-        if (created == record.createResults.end() || created->second != 0) {
-            detail << "; instance " << instance.id << " was not created (result "
-                   << (created == record.createResults.end() ? -1 : created->second) << ")";
-            nodesCameAndWent = false;
-        } else if (!record.aborted && (destroyed == record.destroyResults.end() || destroyed->second != 0)) {
-            detail << "; instance " << instance.id << " was not destroyed cleanly";
-            nodesCameAndWent = false;
-        }
-    }
-    const bool holds =
-        nodesCameAndWent && !record.aborted && !record.requests.empty() && good == record.requests.size();
-    return Result(CheckName::kServedOnce, holds, detail.str());
-}
-
-CheckResult CheckNoError(const SessionRecord& record)
-{
-    if (record.nodeErrors == 0) {
-        return Result(CheckName::kNoNodeError, true, "no ERROR line");
-    }
-    std::string first;
-    for (const LogLine& line : record.nodeLog) {
-        if (line.message.compare(0, 7, "[ERROR]") == 0 || line.message.compare(0, 11, "E [ChiNode]") == 0) {
-            first = line.message;
-            break;
-        }
-    }
-    while (!first.empty() && first.back() == '\n') {
-        first.pop_back();
-    }
-    return Result(CheckName::kNoNodeError, false,
-                  std::to_string(record.nodeErrors) + " ERROR lines; first: " + first);
-}
-
-CheckResult CheckTrackedBox(const SessionRecord& record)
-{
-    const Scenario& s   = record.scenario;
-    uint32_t detections = 0;
-    for (const auto& entry : record.analysis) {
-        detections += entry.second.reportedAutoTrack ? 1 : 0;
-    }
-    if (detections == 0) {
-        if (s.touches.empty()) {
-            return NotApplicable(CheckName::kTrackedBox, "nothing is tracked without a touch request");
-        }
-        return Result(CheckName::kTrackedBox, false, "the framework never tracked the object");
-    }
-    const std::vector<BoxError> errors = TrackedBoxErrors(record);
-    const int32_t toleranceX           = static_cast<int32_t>(2 * s.sensor.width / s.analysis.width);
-    const int32_t toleranceY           = static_cast<int32_t>(2 * s.sensor.height / s.analysis.height);
-    uint32_t within = 0, missing = 0;
-    std::string first;
-    for (const auto& entry : record.analysis) {
-        if (!entry.second.reportedAutoTrack) {
-            continue;
-        }
-        auto it = std::find_if(errors.begin(), errors.end(),
-                               [&](const BoxError& e) { return e.frame == entry.first; });
-        if (it == errors.end()) {
-            ++missing;
-            if (first.empty()) {
-                first = "frame " + std::to_string(entry.first) + ": no auto-track box published";
+    for (size_t i = 0; i < frame.requests.size(); ++i) {
+        if (frame.requests[i].instance == kAnalysisInstance && !frame.requests[i].secondCamera) {
+            if (row != nullptr) {
+                *row = &frame.rows[i];
             }
-            continue;
+            return &frame.requests[i];
         }
-        if (BoxOnTruth(s, it->published, it->truth)) {
-            ++within;
-        } else if (first.empty()) {
+    }
+    return nullptr;
+}
+
+class ServedOnce : public SessionCheck {
+public:
+    void OnFrame(const CompletedFrame& frame) override
+    {
+        for (const RequestRecord& r : frame.requests) {
+            ++m_total;
+            std::string problem;
+            if (r.path == RequestPath::NotSent) {
+                ++m_notSent;
+                problem = "never sent by the host";
+            } else if (r.path == RequestPath::Refused) {
+                ++m_refused;
+                problem = "refused (the process call answered " +
+                          std::to_string(r.calls.empty() ? 0 : r.calls.back().result) + ")";
+            } else if (r.path == RequestPath::Unserved || r.servedCount != 1) {
+                ++m_unserved;
+                problem = "not served (the node kept reporting dependencies)";
+            } else if (r.transforms > 1) {
+                ++m_twice;
+                problem = "handed to the framework " + std::to_string(r.transforms) + " times";
+            } else {
+                ++m_good;
+            }
+            if (!problem.empty() && m_first.empty()) {
+                m_first = Where(r) + ": " + problem;
+            }
+        }
+    }
+
+    CheckResult Verdict(const SessionRecord& record) const override
+    {
+        std::ostringstream detail;
+        detail << m_good << " of " << m_total << " requests served once";
+        if (m_notSent + m_refused + m_unserved + m_twice > 0) {
+            detail << "; " << m_notSent << " never sent, " << m_refused << " refused, " << m_unserved
+                   << " not served, " << m_twice << " processed more than once; first: " << m_first;
+        }
+        if (record.aborted) {
+            detail << "; the session stopped: " << record.abortReason;
+        }
+        // A node that was never made, or did not go cleanly, served nothing it owed.
+        bool nodesCameAndWent = true;
+        for (const ScenarioInstance& instance : record.scenario.instances) {
+            auto created   = record.createResults.find(instance.id);
+            auto destroyed = record.destroyResults.find(instance.id);
+            if (created == record.createResults.end() || created->second != 0) {
+                detail << "; instance " << instance.id << " was not created (result "
+                       << (created == record.createResults.end() ? -1 : created->second) << ")";
+                nodesCameAndWent = false;
+            } else if (!record.aborted &&
+                       (destroyed == record.destroyResults.end() || destroyed->second != 0)) {
+                detail << "; instance " << instance.id << " was not destroyed cleanly";
+                nodesCameAndWent = false;
+            }
+        }
+        return Result(nodesCameAndWent && !record.aborted && m_total != 0 && m_good == m_total, detail.str());
+    }
+
+private:
+    uint64_t m_total = 0, m_good = 0, m_notSent = 0, m_refused = 0, m_unserved = 0, m_twice = 0;
+    std::string m_first;
+};
+
+class NoNodeError : public SessionCheck {
+public:
+    void OnFrame(const CompletedFrame& /*frame*/) override {}
+
+    CheckResult Verdict(const SessionRecord& record) const override
+    {
+        if (record.nodeErrors == 0) {
+            return Result(true, "no ERROR line");
+        }
+        return Result(false, std::to_string(record.nodeErrors) +
+                                 " ERROR lines; first: " + record.nodeLog.firstError);
+    }
+};
+
+class TrackedBox : public SessionCheck {
+public:
+    explicit TrackedBox(const Scenario& s)
+        : m_scenario(s), m_toleranceX(static_cast<int32_t>(2 * s.sensor.width / s.analysis.width)),
+          m_toleranceY(static_cast<int32_t>(2 * s.sensor.height / s.analysis.height))
+    {
+    }
+
+    void OnFrame(const CompletedFrame& frame) override
+    {
+        if (!frame.analysis || !frame.analysis->reportedAutoTrack) {
+            return;
+        }
+        ++m_detections;
+        const RequestRecord* r        = AnalysisRequest(frame);
+        const std::optional<Rect> box = r != nullptr ? PublishedTrackBox(*r) : std::nullopt;
+        if (!box) {
+            if (m_first.empty()) {
+                m_first = "frame " + std::to_string(frame.frame) + ": no auto-track box published";
+            }
+            return;
+        }
+        const Rect truth = SceneObjectBoxAt(m_scenario, TouchedObject(m_scenario), frame.frame);
+        if (BoxOnTruth(m_scenario, *box, truth)) {
+            ++m_within;
+        } else if (m_first.empty()) {
             std::ostringstream o;
-            o << "frame " << it->frame << ": published [" << it->published.left << ", " << it->published.top
-              << ", " << it->published.right << ", " << it->published.bottom << "], truth [" << it->truth.left
-              << ", " << it->truth.top << ", " << it->truth.right << ", " << it->truth.bottom << "]";
-            first = o.str();
+            o << "frame " << frame.frame << ": published [" << box->left << ", " << box->top << ", "
+              << box->right << ", " << box->bottom << "], truth [" << truth.left << ", " << truth.top << ", "
+              << truth.right << ", " << truth.bottom << "]";
+            m_first = o.str();
         }
     }
-    std::ostringstream detail;
-    detail << within << " of " << detections << " tracked frames within " << toleranceX << " x " << toleranceY
-           << " active-array pixels (2 analysis pixels)";
-    if (!first.empty()) {
-        detail << "; first off: " << first;
+
+    CheckResult Verdict(const SessionRecord& /*record*/) const override
+    {
+        if (!HasGroundTruth(m_scenario)) {
+            return NotApplicable("footage has no ground truth");
+        }
+        if (m_detections == 0) {
+            if (m_scenario.touches.empty()) {
+                return NotApplicable("nothing is tracked without a touch request");
+            }
+            return Result(false, "the framework never tracked the object");
+        }
+        std::ostringstream detail;
+        detail << m_within << " of " << m_detections << " tracked frames within " << m_toleranceX << " x "
+               << m_toleranceY << " active-array pixels (2 analysis pixels)";
+        if (!m_first.empty()) {
+            detail << "; first off: " << m_first;
+        }
+        return Result(m_within == m_detections, detail.str());
     }
-    (void)missing;
-    return Result(CheckName::kTrackedBox, within == detections, detail.str());
+
+private:
+    const Scenario& m_scenario;
+    const int32_t m_toleranceX;
+    const int32_t m_toleranceY;
+    uint64_t m_detections = 0, m_within = 0;
+    std::string m_first;
+};
+
+std::string BoxText(const std::vector<int64_t>& v)
+{
+    std::ostringstream o;
+    o << "[" << v[2] << ", " << v[3] << ", " << v[4] << ", " << v[5] << "]";
+    return o.str();
 }
 
-CheckResult CheckTouch(const SessionRecord& record)
-{
-    const Scenario& s = record.scenario;
-    if (s.touches.empty()) {
-        return NotApplicable(CheckName::kTouch, "the scenario has no touch request");
-    }
-    for (const TouchRequest& touch : s.touches) {
-        const std::vector<int64_t> expected = ExpectedTouch(s, touch);
-        auto it                             = record.analysis.find(touch.frame);
-        std::ostringstream want;
-        want << "[" << expected[2] << ", " << expected[3] << ", " << expected[4] << ", " << expected[5]
-             << "]";
-        if (it == record.analysis.end() || !it->second.touchSeen) {
-            return Result(CheckName::kTouch, false,
-                          "frame " + std::to_string(touch.frame) +
-                              ": the framework saw no track request (expected " + want.str() + ")");
-        }
-        const std::vector<int64_t>& seen = *it->second.touchSeen;
-        if (seen != expected) {
-            std::ostringstream got;
-            got << "[" << seen[2] << ", " << seen[3] << ", " << seen[4] << ", " << seen[5] << "]";
-            return Result(CheckName::kTouch, false,
-                          "frame " + std::to_string(touch.frame) + ": the framework saw " + got.str() +
-                              ", expected " + want.str());
-        }
-    }
-    return Result(CheckName::kTouch, true,
-                  std::to_string(s.touches.size()) +
-                      " touch request(s) arrived in analysis-image pixels as expected");
-}
+class Touch : public SessionCheck {
+public:
+    explicit Touch(const Scenario& s) : m_scenario(s) {}
 
-CheckResult CheckTimeout(const SessionRecord& record)
-{
-    const Scenario& s = record.scenario;
-    if (s.slowAnalysisFrames.empty()) {
-        return NotApplicable(CheckName::kTimeout, "the scenario has no slow analysis frame");
-    }
-    if ((KivSim::SimHostLog::Levels() & ChiLogLevelVerbose) == 0) {
-        return NotApplicable(CheckName::kTimeout,
-                             "the node writes its time-out line at VERBOSE, which --log-level left off");
-    }
-    for (uint32_t frame : s.slowAnalysisFrames) {
-        const RequestRecord* slow = FindRequest(record, kAnalysisInstance, frame);
-        const std::string at      = "frame " + std::to_string(frame) + ": ";
-        if (slow == nullptr || slow->path != RequestPath::Framework) {
-            return Result(CheckName::kTimeout, false,
-                          at + "the slow request was not served through the framework");
+    void OnFrame(const CompletedFrame& frame) override
+    {
+        for (const TouchRequest& touch : m_scenario.touches) {
+            if (touch.frame != frame.frame || !m_failure.empty()) {
+                continue;
+            }
+            m_seen.insert(touch.frame);
+            const std::vector<int64_t> expected = ExpectedTouch(m_scenario, touch);
+            const std::string at                = "frame " + std::to_string(touch.frame) + ": ";
+            if (!frame.analysis || !frame.analysis->touchSeen) {
+                m_failure = at + "the framework saw no track request (expected " + BoxText(expected) + ")";
+            } else if (*frame.analysis->touchSeen != expected) {
+                m_failure = at + "the framework saw " + BoxText(*frame.analysis->touchSeen) + ", expected " +
+                            BoxText(expected);
+            }
         }
-        if (!slow->monitored) {
-            return Result(CheckName::kTimeout, false, at + "the slow transform was not time-monitored");
+    }
+
+    CheckResult Verdict(const SessionRecord& /*record*/) const override
+    {
+        if (m_scenario.touches.empty()) {
+            return NotApplicable("the scenario has no touch request");
         }
-        if (!LoggedTimeout(record, frame)) {
-            return Result(CheckName::kTimeout, false, at + "the node did not report the time-out");
+        if (!m_failure.empty()) {
+            return Result(false, m_failure);
+        }
+        for (const TouchRequest& touch : m_scenario.touches) {
+            if (m_seen.count(touch.frame) == 0) {
+                return Result(false,
+                              "frame " + std::to_string(touch.frame) + ": the session ended before it");
+            }
+        }
+        return Result(true, std::to_string(m_scenario.touches.size()) +
+                                " touch request(s) arrived in analysis-image pixels as expected");
+    }
+
+private:
+    const Scenario& m_scenario;
+    std::set<uint32_t> m_seen;
+    std::string m_failure;
+};
+
+class Timeout : public SessionCheck {
+public:
+    explicit Timeout(const Scenario& s) : m_scenario(s) {}
+
+    void OnFrame(const CompletedFrame& frame) override
+    {
+        const FrameRow* row    = nullptr;
+        const RequestRecord* r = AnalysisRequest(frame, &row);
+        if (r == nullptr || !m_failure.empty()) {
+            return;
+        }
+        const std::string at = "frame " + std::to_string(frame.frame) + ": ";
+        if (Has(m_scenario.slowAnalysisFrames, frame.frame)) {
+            m_seen.insert(frame.frame);
+            if (r->path != RequestPath::Framework) {
+                m_failure = at + "the slow request was not served through the framework";
+            } else if (!r->monitored) {
+                m_failure = at + "the slow transform was not time-monitored";
+            } else if (!row->timedOut) {
+                m_failure = at + "the node did not report the time-out";
+            }
+            m_awaitingNext = m_failure.empty();
+            return;
         }
         // The next request the node monitors must run on the pool again.
-        for (uint32_t next = frame + 1; next <= s.frames; ++next) {
-            const RequestRecord* after = FindRequest(record, kAnalysisInstance, next);
-            if (after == nullptr || !MonitoredSceneMode(SceneModeAt(s, next))) {
-                continue;
-            }
-            if (after->path != RequestPath::Framework) {
-                return Result(CheckName::kTimeout, false,
-                              "frame " + std::to_string(next) +
-                                  ": not served through the framework after the time-out");
-            }
-            if (after->monitored) {
-                break;
-            }
+        if (!m_awaitingNext || !MonitoredSceneMode(SceneModeAt(m_scenario, frame.frame))) {
+            return;
+        }
+        if (r->path != RequestPath::Framework) {
+            m_failure = at + "not served through the framework after the time-out";
+        } else if (r->monitored) {
+            m_awaitingNext = false;
         }
     }
-    return Result(
-        CheckName::kTimeout, true,
-        std::to_string(s.slowAnalysisFrames.size()) +
-            " slow frame(s) timed out, completed, and the pool served the next monitored transform");
-}
 
-CheckResult CheckFlush(const SessionRecord& record)
-{
-    const Scenario& s = record.scenario;
-    if (s.flushBeforeFrames.empty()) {
-        return NotApplicable(CheckName::kFlushUnmonitored, "the scenario has no flush");
+    CheckResult Verdict(const SessionRecord& /*record*/) const override
+    {
+        const std::vector<uint32_t>& slow = m_scenario.slowAnalysisFrames;
+        if (slow.empty()) {
+            return NotApplicable("the scenario has no slow analysis frame");
+        }
+        if ((KivSim::SimHostLog::Levels() & ChiLogLevelVerbose) == 0) {
+            return NotApplicable("the node writes its time-out line at VERBOSE, which --log-level left off");
+        }
+        if (!m_failure.empty()) {
+            return Result(false, m_failure);
+        }
+        for (uint32_t frame : slow) {
+            if (m_seen.count(frame) == 0) {
+                return Result(false, "frame " + std::to_string(frame) +
+                                         ": the slow request was not served through the framework");
+            }
+        }
+        return Result(true, std::to_string(slow.size()) +
+                                " slow frame(s) timed out, completed, and the pool served the next monitored "
+                                "transform");
     }
-    uint32_t checked = 0;
-    for (uint32_t flush : s.flushBeforeFrames) {
-        uint32_t after = 0;
-        for (uint32_t frame = flush; frame <= s.frames && after < 5; ++frame) {
-            const RequestRecord* r = FindRequest(record, kAnalysisInstance, frame);
-            if (r == nullptr || !r->sent) {
-                continue;
+
+private:
+    const Scenario& m_scenario;
+    std::set<uint32_t> m_seen;
+    bool m_awaitingNext = false;
+    std::string m_failure;
+};
+
+class FlushUnmonitored : public SessionCheck {
+public:
+    explicit FlushUnmonitored(const Scenario& s) : m_scenario(s) {}
+
+    void OnFrame(const CompletedFrame& frame) override
+    {
+        const RequestRecord* r = AnalysisRequest(frame);
+        for (uint32_t flush : m_scenario.flushBeforeFrames) {
+            if (flush == frame.frame) {
+                m_after[flush] = 0; // a window of the next five analysis requests opens
             }
-            ++after;
+        }
+        if (r == nullptr || !r->sent || !m_failure.empty()) {
+            return;
+        }
+        const std::string at = "frame " + std::to_string(frame.frame) + ": ";
+        for (auto it = m_after.begin(); it != m_after.end();) {
+            const uint32_t after = ++it->second;
             if (r->path != RequestPath::Framework) {
-                return Result(CheckName::kFlushUnmonitored, false,
-                              "frame " + std::to_string(frame) + ": not served through the framework");
+                m_failure = at + "not served through the framework";
+                return;
             }
-            const bool shouldMonitor =
-                after == 5 && MonitoredSceneMode(SceneModeAt(s, frame)) && !Has(s.flushBeforeFrames, frame);
+            const bool shouldMonitor = after == 5 &&
+                                       MonitoredSceneMode(SceneModeAt(m_scenario, frame.frame)) &&
+                                       !Has(m_scenario.flushBeforeFrames, frame.frame);
             if (after < 5 && r->monitored) {
-                return Result(CheckName::kFlushUnmonitored, false,
-                              "frame " + std::to_string(frame) + ": request " + std::to_string(after) +
-                                  " after the flush was time-monitored");
+                m_failure = at + "request " + std::to_string(after) + " after the flush was time-monitored";
+                return;
             }
             if (shouldMonitor && !r->monitored) {
-                return Result(CheckName::kFlushUnmonitored, false,
-                              "frame " + std::to_string(frame) +
-                                  ": the fifth request after the flush was not monitored");
+                m_failure = at + "the fifth request after the flush was not monitored";
+                return;
             }
-            ++checked;
+            ++m_checked;
+            it = after == 5 ? m_after.erase(it) : std::next(it);
         }
     }
-    if (checked == 0) {
-        return Result(CheckName::kFlushUnmonitored, false, "no analysis request followed the flush");
+
+    CheckResult Verdict(const SessionRecord& /*record*/) const override
+    {
+        if (m_scenario.flushBeforeFrames.empty()) {
+            return NotApplicable("the scenario has no flush");
+        }
+        if (!m_failure.empty()) {
+            return Result(false, m_failure);
+        }
+        if (m_checked == 0) {
+            return Result(false, "no analysis request followed the flush");
+        }
+        return Result(true, std::to_string(m_scenario.flushBeforeFrames.size()) +
+                                " flush(es): the next four analysis transforms ran on the host thread, the "
+                                "fifth on the pool");
     }
-    return Result(
-        CheckName::kFlushUnmonitored, true,
-        std::to_string(s.flushBeforeFrames.size()) +
-            " flush(es): the next four analysis transforms ran on the host thread, the fifth on the pool");
+
+private:
+    const Scenario& m_scenario;
+    std::map<uint32_t, uint32_t> m_after; // open windows: flush frame, analysis requests seen since
+    uint64_t m_checked = 0;
+    std::string m_failure;
+};
+
+class Counts : public SessionCheck {
+public:
+    void OnFrame(const CompletedFrame& frame) override
+    {
+        for (const RequestRecord& r : frame.requests) {
+            std::for_each(r.published.begin(), r.published.end(),
+                          [this](const PublishedValue& v) { Look(v); });
+        }
+        std::for_each(frame.unattributed.begin(), frame.unattributed.end(),
+                      [this](const PublishedValue& v) { Look(v); });
+    }
+
+    CheckResult Verdict(const SessionRecord& /*record*/) const override
+    {
+        if (m_values == 0) {
+            return Result(false, "the node published nothing");
+        }
+        return Result(m_first.empty(), m_first.empty() ? std::to_string(m_values) +
+                                                             " published values, all within their counts"
+                                                       : m_first);
+    }
+
+private:
+    void Look(const PublishedValue& v)
+    {
+        ++m_values;
+        if (m_first.empty() && (v.catalogueCount == 0 || v.count > v.catalogueCount)) {
+            m_first = v.catalogueCount == 0
+                          ? v.name + ": not a tag of the node's catalogue"
+                          : v.name + ": " + std::to_string(v.count) + " values, catalogue count " +
+                                std::to_string(v.catalogueCount) + " as the host registered it";
+        }
+    }
+
+    uint64_t m_values = 0;
+    std::string m_first;
+};
+
+// Needs no ground truth, so it judges footage too (RoundTrip.h).
+class RoundTripCheck : public SessionCheck {
+public:
+    explicit RoundTripCheck(const Scenario& s) : m_plan(PlanCameras(s)), m_tally(s) {}
+
+    void OnFrame(const CompletedFrame& frame) override
+    {
+        const FrameRow* row    = nullptr;
+        const RequestRecord* r = AnalysisRequest(frame, &row);
+        if (frame.analysis && r != nullptr) {
+            m_tally.AddFrame(*frame.analysis, *r, CameraFrameOf(m_plan, frame.frame).masterView,
+                             row->timedOut);
+        }
+    }
+
+    CheckResult Verdict(const SessionRecord& /*record*/) const override { return m_tally.Verdict(); }
+
+private:
+    const CameraPlan m_plan;
+    RoundTripTally m_tally;
+};
+
+// One of the checks of sessions like a phone's (PhoneChecks.h), fed the
+// frames in the form it reads them.
+class PhoneCheckOf : public SessionCheck {
+public:
+    PhoneCheckOf(const Scenario& s, size_t index) : m_check(std::move(MakePhoneChecks(s).at(index))) {}
+
+    void OnFrame(const CompletedFrame& frame) override
+    {
+        PhoneFrame phone;
+        phone.frame = frame.frame;
+        // The master camera's requests before the other camera's.
+        for (int second = 0; second < 2; ++second) {
+            for (const RequestRecord& r : frame.requests) {
+                if (r.secondCamera == (second == 1)) {
+                    phone.requests.push_back(&r);
+                }
+            }
+        }
+        phone.analysis     = frame.analysis ? &*frame.analysis : nullptr;
+        phone.switchWrites = frame.switchWrites;
+        m_check->OnFrame(phone);
+    }
+
+    CheckResult Verdict(const SessionRecord& /*record*/) const override { return m_check->Verdict(); }
+
+private:
+    std::unique_ptr<PhoneCheck> m_check;
+};
+
+template <size_t Index> std::unique_ptr<SessionCheck> MakePhone(const Scenario& scenario)
+{
+    return std::make_unique<PhoneCheckOf>(scenario, Index);
 }
 
-CheckResult CheckCounts(const SessionRecord& record)
+template <typename Check> std::unique_ptr<SessionCheck> Make(const Scenario& scenario)
 {
-    uint64_t values = 0;
-    std::string first;
-    auto look = [&](const PublishedValue& v) {
-        ++values;
-        if (first.empty() && (v.catalogueCount == 0 || v.count > v.catalogueCount)) {
-            first = v.catalogueCount == 0
-                        ? v.name + ": not a tag of the node's catalogue"
-                        : v.name + ": " + std::to_string(v.count) + " values, catalogue count " +
-                              std::to_string(v.catalogueCount) + " as the host registered it";
-        }
-    };
-    for (const RequestRecord& r : record.requests) {
-        std::for_each(r.published.begin(), r.published.end(), look);
+    if constexpr (std::is_constructible_v<Check, const Scenario&>) {
+        return std::make_unique<Check>(scenario);
+    } else {
+        (void)scenario;
+        return std::make_unique<Check>();
     }
-    std::for_each(record.unattributed.begin(), record.unattributed.end(), look);
-    if (values == 0) {
-        return Result(CheckName::kCounts, false, "the node published nothing");
-    }
-    return Result(CheckName::kCounts, first.empty(),
-                  first.empty() ? std::to_string(values) + " published values, all within their counts"
-                                : first);
 }
 
 } // namespace
+
+const std::vector<CheckKind>& RegisteredChecks()
+{
+    // The ids are part of the tool's output: add new checks, never rename one.
+    static const std::vector<CheckKind> checks = {
+        {"served-once", CheckName::kServedOnce, &Make<ServedOnce>},
+        {"no-node-error", CheckName::kNoNodeError, &Make<NoNodeError>},
+        {"tracked-box", CheckName::kTrackedBox, &Make<TrackedBox>},
+        {"touch-reaches-framework", CheckName::kTouch, &Make<Touch>},
+        {"timeout-recovers", CheckName::kTimeout, &Make<Timeout>},
+        {"flush-unmonitored", CheckName::kFlushUnmonitored, &Make<FlushUnmonitored>},
+        {"counts-within-catalogue", CheckName::kCounts, &Make<Counts>},
+        {"boxes-round-trip", CheckName::kRoundTrip, &Make<RoundTripCheck>},
+        {"face-boxes", CheckName::kFaceBoxes, &MakePhone<0>},
+        {"face-values", CheckName::kFaceValues, &MakePhone<1>},
+        {"smile", CheckName::kSmile, &MakePhone<2>},
+        {"magic-moments", CheckName::kMagicMoments, &MakePhone<3>},
+        {"scene-results", CheckName::kSceneResults, &MakePhone<4>},
+        {"tracked-across-switch", CheckName::kTrackedAcrossSwitch, &MakePhone<5>},
+        {"camera-switch", CheckName::kCameraSwitch, &MakePhone<6>},
+        {"second-camera-bypass", CheckName::kSecondCameraBypass, &MakePhone<7>},
+    };
+    return checks;
+}
+
+SessionJudge::SessionJudge(const Scenario& scenario)
+{
+    for (const CheckKind& kind : RegisteredChecks()) {
+        m_checks.push_back(kind.make(scenario));
+    }
+}
+
+void SessionJudge::OnFrame(const CompletedFrame& frame)
+{
+    for (const std::unique_ptr<SessionCheck>& check : m_checks) {
+        check->OnFrame(frame);
+    }
+}
+
+std::vector<CheckResult> SessionJudge::Verdicts(const SessionRecord& record) const
+{
+    const std::vector<CheckKind>& kinds = RegisteredChecks();
+    if (!record.setupError.empty()) {
+        return {CheckResult{kinds.front().id, kinds.front().name, CheckStatus::Fail,
+                            "the session could not start: " + record.setupError}};
+    }
+    std::vector<CheckResult> results;
+    for (size_t i = 0; i < m_checks.size(); ++i) {
+        CheckResult result = m_checks[i]->Verdict(record);
+        result.id          = kinds[i].id;
+        result.name        = kinds[i].name;
+        results.push_back(std::move(result));
+    }
+    return results;
+}
 
 const char* StatusName(CheckStatus status)
 {
@@ -348,13 +575,7 @@ const char* PathName(RequestPath path)
 
 bool LoggedTimeout(const SessionRecord& record, uint32_t frame)
 {
-    const std::string needle = "current frameNumber: " + std::to_string(frame) + ", timeout occured";
-    for (const LogLine& line : record.nodeLog) {
-        if (line.message.find(needle) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    return record.nodeLog.timeoutFrames.count(frame) != 0;
 }
 
 const RequestRecord* FindRequest(const SessionRecord& record, uint32_t instance, uint32_t frame)
@@ -387,46 +608,36 @@ std::vector<int64_t> Int64Values(const PublishedValue& value)
     return values;
 }
 
-std::vector<BoxError> TrackedBoxErrors(const SessionRecord& record)
+std::optional<Rect> PublishedTrackBox(const RequestRecord& request)
 {
-    std::vector<BoxError> errors;
-    if (!HasGroundTruth(record.scenario)) {
-        return errors; // footage: there is no truth to be off from
+    const PublishedValue* v = FindPublished(request, kAutoTrackTag);
+    if (v == nullptr) {
+        return std::nullopt;
     }
-    for (const auto& entry : record.analysis) {
-        if (!entry.second.reportedAutoTrack) {
-            continue;
-        }
-        const RequestRecord* r  = FindRequest(record, kAnalysisInstance, entry.first);
-        const PublishedValue* v = r != nullptr ? FindPublished(*r, kAutoTrackTag) : nullptr;
-        if (v == nullptr) {
-            continue;
-        }
-        const std::vector<int64_t> values = Int64Values(*v);
-        if (values.size() < 1 + 16 || values[0] < 1) {
-            continue;
-        }
-        BoxError e;
-        e.frame     = entry.first;
-        e.published = Rect{static_cast<int32_t>(values[5]), static_cast<int32_t>(values[6]),
-                           static_cast<int32_t>(values[7]), static_cast<int32_t>(values[8])};
-        e.truth     = SceneObjectBoxAt(record.scenario, TouchedObject(record.scenario), entry.first);
-        e.error     = std::max(
-                {std::abs(e.published.left - e.truth.left), std::abs(e.published.top - e.truth.top),
-                 std::abs(e.published.right - e.truth.right), std::abs(e.published.bottom - e.truth.bottom)});
-        errors.push_back(e);
+    const std::vector<int64_t> values = Int64Values(*v);
+    if (values.size() < 1 + 16 || values[0] < 1) {
+        return std::nullopt;
     }
-    return errors;
+    return Rect{static_cast<int32_t>(values[5]), static_cast<int32_t>(values[6]),
+                static_cast<int32_t>(values[7]), static_cast<int32_t>(values[8])};
+}
+
+int32_t EdgeDistance(const Rect& a, const Rect& b)
+{
+    const int64_t distance =
+        std::max({std::abs(int64_t{a.left} - b.left), std::abs(int64_t{a.top} - b.top),
+                  std::abs(int64_t{a.right} - b.right), std::abs(int64_t{a.bottom} - b.bottom)});
+    return static_cast<int32_t>(std::min<int64_t>(distance, std::numeric_limits<int32_t>::max()));
 }
 
 bool BoxOnTruth(const Scenario& s, const Rect& published, const Rect& truth)
 {
-    const int32_t toleranceX = static_cast<int32_t>(2 * s.sensor.width / s.analysis.width);
-    const int32_t toleranceY = static_cast<int32_t>(2 * s.sensor.height / s.analysis.height);
-    return std::abs(published.left - truth.left) <= toleranceX &&
-           std::abs(published.right - truth.right) <= toleranceX &&
-           std::abs(published.top - truth.top) <= toleranceY &&
-           std::abs(published.bottom - truth.bottom) <= toleranceY;
+    const int64_t toleranceX = 2 * s.sensor.width / s.analysis.width;
+    const int64_t toleranceY = 2 * s.sensor.height / s.analysis.height;
+    return std::abs(int64_t{published.left} - truth.left) <= toleranceX &&
+           std::abs(int64_t{published.right} - truth.right) <= toleranceX &&
+           std::abs(int64_t{published.top} - truth.top) <= toleranceY &&
+           std::abs(int64_t{published.bottom} - truth.bottom) <= toleranceY;
 }
 
 std::vector<int64_t> ExpectedTouch(const Scenario& s, const TouchRequest& touch)
@@ -437,10 +648,10 @@ std::vector<int64_t> ExpectedTouch(const Scenario& s, const TouchRequest& touch)
     // image showed, one uniform scale per axis, clamped to the image. The
     // node translates with the geometry of the request it published last,
     // the frame before the touch.
-    auto down  = [](float v) { return v <= 0.0f ? 0 : static_cast<int32_t>(v); };
+    auto down  = [](float v) { return v <= 0.0f ? int64_t{0} : static_cast<int64_t>(v); };
     float left = static_cast<float>(touch.region.left), top = static_cast<float>(touch.region.top);
-    float width  = static_cast<float>(touch.region.right - touch.region.left);
-    float height = static_cast<float>(touch.region.bottom - touch.region.top);
+    float width  = static_cast<float>(int64_t{touch.region.right} - touch.region.left);
+    float height = static_cast<float>(int64_t{touch.region.bottom} - touch.region.top);
     if (s.eis.enabled && touch.frame > 1) {
         // The realtime stabiliser's margin is reported in whole even pixels,
         // and its horizontal ratio serves both axes.
@@ -452,16 +663,16 @@ std::vector<int64_t> ExpectedTouch(const Scenario& s, const TouchRequest& touch)
         const float my         = s.eis.lookAhead ? static_cast<float>(s.eis.marginY) : mx;
         const float scaledLeft = (1.0f - mx) * left;
         const float scaledTop  = (1.0f - my) * top;
-        width                  = static_cast<float>(static_cast<int32_t>((1.0f - mx) * width));
-        height                 = static_cast<float>(static_cast<int32_t>((1.0f - my) * height));
+        width                  = static_cast<float>(static_cast<int64_t>((1.0f - mx) * width));
+        height                 = static_cast<float>(static_cast<int64_t>((1.0f - my) * height));
         left                   = static_cast<float>(
-            static_cast<int32_t>(std::fma(mx * 0.5f, static_cast<float>(s.sensor.width), scaledLeft)));
+            static_cast<int64_t>(std::fma(mx * 0.5f, static_cast<float>(s.sensor.width), scaledLeft)));
         top = static_cast<float>(
-            static_cast<int32_t>(std::fma(mx * 0.5f, static_cast<float>(s.sensor.height), scaledTop)));
+            static_cast<int64_t>(std::fma(mx * 0.5f, static_cast<float>(s.sensor.height), scaledTop)));
     }
-    const std::vector<KivSim::SimCameraFrame> plan = PlanCameras(s);
-    const KivSim::SimCameraFrame& before = CameraFrameOf(plan, touch.frame > 1 ? touch.frame - 1 : 1);
-    const CHIRectangle view              = before.secondRunning ? before.secondView : before.masterView;
+    const CameraPlan plan               = PlanCameras(s);
+    const KivSim::SimCameraFrame before = CameraFrameOf(plan, touch.frame > 1 ? touch.frame - 1 : 1);
+    const CHIRectangle view             = before.secondRunning ? before.secondView : before.masterView;
     // The view fitted to the analysis image's aspect, as the node fits it.
     const float cw = static_cast<float>(s.analysis.width), ch = static_cast<float>(s.analysis.height);
     const float rw = static_cast<float>(view.width) / cw, rh = static_cast<float>(view.height) / ch;
@@ -469,11 +680,11 @@ std::vector<int64_t> ExpectedTouch(const Scenario& s, const TouchRequest& touch)
     const auto mapW = static_cast<int32_t>(r * cw), mapH = static_cast<int32_t>(r * ch);
     const int32_t mapLeft = view.left + (view.width - mapW) / 2, mapTop = view.top + (view.height - mapH) / 2;
     const float sx = static_cast<float>(mapW) / cw, sy = static_cast<float>(mapH) / ch;
-    const int32_t x      = down(static_cast<float>(static_cast<int32_t>(left) - mapLeft) / sx);
-    const int32_t y      = down(static_cast<float>(static_cast<int32_t>(top) - mapTop) / sy);
-    const int32_t right  = x + down(width / sx);
-    const int32_t bottom = y + down(height / sy);
-    auto clamp = [](int32_t v, uint32_t high) { return std::clamp(v, 0, static_cast<int32_t>(high)); };
+    const int64_t x      = down(static_cast<float>(static_cast<int64_t>(left) - mapLeft) / sx);
+    const int64_t y      = down(static_cast<float>(static_cast<int64_t>(top) - mapTop) / sy);
+    const int64_t right  = x + down(width / sx);
+    const int64_t bottom = y + down(height / sy);
+    auto clamp           = [](int64_t v, uint32_t high) { return std::clamp<int64_t>(v, 0, high); };
     return {1,
             0,
             clamp(x, s.analysis.width),
@@ -482,24 +693,6 @@ std::vector<int64_t> ExpectedTouch(const Scenario& s, const TouchRequest& touch)
             clamp(bottom, s.analysis.height),
             0,
             0};
-}
-
-std::vector<CheckResult> JudgeSession(const SessionRecord& record)
-{
-    if (!record.setupError.empty()) {
-        return {Result(CheckName::kServedOnce, false, "the session could not start: " + record.setupError)};
-    }
-    // Footage has no ground truth: what it can be judged on is the round trip.
-    const CheckResult tracked       = HasGroundTruth(record.scenario)
-                                          ? CheckTrackedBox(record)
-                                          : NotApplicable(CheckName::kTrackedBox, "footage has no ground truth");
-    std::vector<CheckResult> checks = {CheckServedOnce(record), CheckNoError(record),  tracked,
-                                       CheckTouch(record),      CheckTimeout(record),  CheckFlush(record),
-                                       CheckCounts(record),     CheckRoundTrip(record)};
-    for (CheckResult& check : JudgePhoneSession(record)) {
-        checks.push_back(std::move(check));
-    }
-    return checks;
 }
 
 bool AllHold(const std::vector<CheckResult>& checks)

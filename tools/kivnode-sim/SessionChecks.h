@@ -1,11 +1,20 @@
 #pragma once
 // The verdict on a session: each check reads only what the host and the
-// framework recorded, never the node's insides. A check that the scenario
-// gives nothing to look at (no flush, no touch) is "not applicable"; it does
-// not count as holding.
+// framework recorded, never the node's insides. A check sees every completed
+// frame as the session goes (it keeps only what its verdict needs), then
+// gives its verdict from that and the session's aggregates. A check that the
+// scenario gives nothing to look at (no flush, no touch) is "not
+// applicable"; it does not count as holding.
+//
+// Every check is registered once, in RegisteredChecks() (SessionChecks.cpp),
+// with an id that never changes (scripts and CI match on it) and the
+// sentence the summary shows.
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/kivnode-sim/FrameSink.h"
 #include "tools/kivnode-sim/SessionRecord.h"
 
 namespace KivNodeSim {
@@ -13,7 +22,8 @@ namespace KivNodeSim {
 enum class CheckStatus { Pass, Fail, NotApplicable };
 
 struct CheckResult {
-    std::string name;
+    std::string id;   // stable: "served-once"
+    std::string name; // the sentence: "every request served exactly once"
     CheckStatus status = CheckStatus::Fail;
     std::string detail;
 };
@@ -29,27 +39,51 @@ inline constexpr const char* kCounts           = "no published count exceeds its
 inline constexpr const char* kRoundTrip        = "every reported box comes back in its request's publication";
 } // namespace CheckName
 
-std::vector<CheckResult> JudgeSession(const SessionRecord& record);
+// One check: fed every completed frame in order, then asked once for its verdict.
+class SessionCheck {
+public:
+    virtual ~SessionCheck()                           = default;
+    virtual void OnFrame(const CompletedFrame& frame) = 0;
+    // The status and detail; the judge fills in the id and the name.
+    virtual CheckResult Verdict(const SessionRecord& record) const = 0;
+};
+
+struct CheckKind {
+    const char* id;
+    const char* name;
+    std::unique_ptr<SessionCheck> (*make)(const Scenario& scenario);
+};
+// Every check of a session, in the order the summary lists them.
+const std::vector<CheckKind>& RegisteredChecks();
+
+// Runs one of every registered check over a session, as one of its sinks.
+// Thread-bound: the session's control thread.
+class SessionJudge : public FrameSink {
+public:
+    explicit SessionJudge(const Scenario& scenario);
+    void OnFrame(const CompletedFrame& frame) override;
+    // A session that could not start has one verdict: why.
+    std::vector<CheckResult> Verdicts(const SessionRecord& record) const;
+
+private:
+    std::vector<std::unique_ptr<SessionCheck>> m_checks; // in RegisteredChecks() order
+};
+
 bool AllHold(const std::vector<CheckResult>& checks);
 const char* StatusName(CheckStatus status);
 
-// Shared with the summary: the published auto-track box of a request, in
-// active-array pixels, and how far it lies from the ground truth.
-struct BoxError {
-    uint32_t frame = 0;
-    Rect published;
-    Rect truth;
-    int32_t error = 0; // the largest edge distance
-};
-std::vector<BoxError> TrackedBoxErrors(const SessionRecord& record);
+int32_t EdgeDistance(const Rect& a, const Rect& b); // the largest distance of two matching edges
 // Whether a published box lies within 2 analysis-image pixels of the truth on every edge.
 bool BoxOnTruth(const Scenario& scenario, const Rect& published, const Rect& truth);
 // The box the node should publish for a touch region, in analysis-image pixels.
 std::vector<int64_t> ExpectedTouch(const Scenario& scenario, const TouchRequest& touch);
 // Whether the node reported that the analysis transform of this frame timed out.
 bool LoggedTimeout(const SessionRecord& record, uint32_t frame);
+// For a record that kept its whole session.
 const RequestRecord* FindRequest(const SessionRecord& record, uint32_t instance, uint32_t frame);
 const PublishedValue* FindPublished(const RequestRecord& request, const std::string& tagName);
 std::vector<int64_t> Int64Values(const PublishedValue& value);
+// The auto-track box a request published, in active-array pixels, when it published one.
+std::optional<Rect> PublishedTrackBox(const RequestRecord& request);
 
 } // namespace KivNodeSim

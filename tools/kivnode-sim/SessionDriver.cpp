@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <set>
 
+#include "sim/framework/SimCallClock.h"
 #include "sim/framework/SimFramework.h"
 #include "sim/host/SimCameraConfigs.h"
 #include "sim/host/SimCameraFrame.h"
@@ -24,6 +26,7 @@
 #include "tools/kivnode-sim/HostThread.h"
 #include "tools/kivnode-sim/PhoneSetup.h"
 #include "tools/kivnode-sim/SessionTap.h"
+#include "tools/kivnode-sim/StopSignal.h"
 
 namespace KivNodeSim {
 namespace {
@@ -32,10 +35,14 @@ namespace {
 constexpr uint32_t kSensorTimestampTag  = 0x000e0010;
 constexpr uint32_t kAeTargetFpsRangeTag = 0x00010005;
 constexpr const char* kCaptureSection   = "com.zentavo.capture.metadata";
+constexpr uint32_t kAnalysisInstance    = 257;
 constexpr uint8_t kOutputSentinel       = 0x5a;
 // A request that has not come back by then is stuck inside the node.
 constexpr std::chrono::seconds kRequestDeadline{20};
 constexpr int kMaxRounds = 4;
+// Frames whose host values stay in the store after the frame went to the
+// sinks: a late framework thread of a timed-out transform may still read them.
+constexpr uint32_t kReleaseLag = 2;
 
 uint32_t Align(uint32_t value, uint32_t to)
 {
@@ -71,16 +78,22 @@ struct NodeState {
     std::unique_ptr<HostThread> thread;
 };
 
+// One frame's requests while they are served and until the frame goes to
+// the sinks; a deque, so that the records keep their addresses.
+struct PendingFrame {
+    uint32_t frame = 0;
+    std::deque<RequestRecord> requests;
+    std::vector<SwitchWrite> switchWrites;
+};
+
 // One session. Threads: the calling thread ("host control") sets up, flushes,
 // switches streams and tears down, and between frames appends the frame's
-// request records; each node's HostThread serves that node's requests; the
-// framework's bridge, return and event threads run the FrameworkScript. A
-// request record is written by the host thread serving it and, through the
-// tap and under its mutex, by framework threads while it is being served;
-// the calling thread reads it only after the frame's requests have all
-// returned. Each frame runs in two phases: the analysis node first (its
-// framework results then reach every node's cache), then the others side by
-// side on their own threads.
+// request records and hands completed frames to the sinks; each node's HostThread serves that node's
+// requests; the framework's bridge, return and event threads run the FrameworkScript. A request record is
+// written by the host thread serving it and, through the tap and under its mutex, by framework threads while
+// it is being served; the calling thread reads it only after the frame's requests have all returned. Each
+// frame runs in two phases: the analysis node first (its framework results then reach every node's cache),
+// then the others side by side on their own threads.
 class Session {
 public:
     Session(const Scenario& scenario, const SessionOptions& options)
@@ -102,6 +115,10 @@ public:
         }
         bool streaming = true;
         for (uint32_t frame = 1; frame <= m_scenario.frames; ++frame) {
+            if (StopSignal::Requested()) {
+                m_record.interrupted = true;
+                break;
+            }
             for (const StreamCycle& cycle : m_scenario.streamCycles) {
                 if (cycle.onBeforeFrame == frame) {
                     SwitchStreams(true);
@@ -119,6 +136,8 @@ public:
             if (!RunFrame(frame)) {
                 return false;
             }
+            m_record.framesPlayed = frame;
+            HandOut(false);
             for (const StreamCycle& cycle : m_scenario.streamCycles) {
                 if (cycle.offAfterFrame == frame && streaming) {
                     SwitchStreams(false);
@@ -143,20 +162,25 @@ private:
     {
         SessionTap& tap = SessionTap::Instance();
         KivSim::SimFramework::Reset();
+        KivSim::SimCallClock::Enable(true);
         m_host = std::make_unique<KivSim::SimHost>();
         m_record.nodePath =
             m_options.nodePath.empty() ? KivSim::SimHost::DefaultNodePath() : m_options.nodePath;
         if (!m_host->OpenNodeLibrary(m_record.nodePath) || !m_host->CallNodeEntry()) {
             m_record.setupError = m_host->LastError();
+            m_record.setupFault = SetupFault::Environment;
             return false;
         }
         tap.Begin(m_host.get(), m_host->BuildInterface(), m_trace.get());
         tap.NameThisThread("host control");
         if (!m_host->HandOverInterface(tap.Wrapped())) {
             m_record.setupError = "the node did not take the host's function table";
+            m_record.setupFault = SetupFault::Environment;
             return false;
         }
-        if (!RegisterNodeCatalogue(*m_host, m_scenario.faults.shrunkTagCounts, &m_record.setupError)) {
+        m_record.setupFault =
+            RegisterNodeCatalogue(*m_host, m_scenario.faults.shrunkTagCounts, &m_record.setupError);
+        if (m_record.setupFault != SetupFault::None) {
             return false;
         }
         // The tap reads the node's catalogue as the host registered it.
@@ -404,7 +428,7 @@ private:
             std::memset(node.output->Plane(0, 0), kOutputSentinel, node.output->PlaneSize(0));
             return;
         }
-        const KivSim::SimCameraFrame& camera = CameraFrameOf(m_plan, record.frame);
+        const KivSim::SimCameraFrame camera = CameraFrameOf(m_plan, record.frame);
         KivSim::SimSceneView::Render(*node.input, SceneObjectsAt(m_scenario, record.frame),
                                      record.secondCamera ? camera.secondView : camera.masterView,
                                      record.frame);
@@ -433,6 +457,8 @@ private:
                 for (const KivSim::SimProcessCall& call : outcome.calls) {
                     record.calls.push_back(ProcessCall{call.sequenceIn, call.sequenceOut, call.count,
                                                        call.sequential, call.result, start, end});
+                    record.insideNode += call.insideNs;
+                    record.standInTime += call.standInNs;
                 }
             }
             const bool last = outcome.state != KivSim::SimRequestState::WaitingForProperty;
@@ -482,6 +508,9 @@ private:
                 touch = &t;
             }
         }
+        m_pending.emplace_back();
+        PendingFrame& pending = m_pending.back();
+        pending.frame         = frame;
         // The analysis node first: what the framework finds in the small image
         // is then cached in every node before their requests of this frame.
         for (int phase = 0; phase < 2; ++phase) {
@@ -497,8 +526,8 @@ private:
                 // On a transition frame the analysis node also gets the other camera's small image.
                 const bool second = analysis && CameraFrameOf(m_plan, frame).secondRunning;
                 for (int camera = 0; camera < (second ? 2 : 1); ++camera) {
-                    m_record.requests.emplace_back();
-                    RequestRecord* record = &m_record.requests.back();
+                    pending.requests.emplace_back();
+                    RequestRecord* record = &pending.requests.back();
                     record->instance      = node->instance.id;
                     record->frame         = frame;
                     record->secondCamera  = camera == 1;
@@ -520,13 +549,70 @@ private:
                 SetTouch(nullptr);
             }
         }
-        NoteCameraSwitchWrites(frame);
+        // The switch writes first: counting the transforms forgets the framework's records.
+        NoteCameraSwitchWrites(pending);
+        CountTransforms(pending);
         return true;
+    }
+
+    // Hands the completed frames to the sinks, oldest first. A frame whose
+    // analysis transform the framework has not finished yet (one that timed
+    // out) waits for it, and so do the frames after it; at the end
+    // (`final`) every frame goes.
+    void HandOut(bool final)
+    {
+        SessionTap& tap = SessionTap::Instance();
+        while (!m_pending.empty()) {
+            PendingFrame& pending = m_pending.front();
+            CompletedFrame done;
+            done.frame    = pending.frame;
+            done.analysis = m_framework->TakeAnalysisOf(pending.frame);
+            const bool awaitsAnalysis =
+                std::any_of(pending.requests.begin(), pending.requests.end(), [](const RequestRecord& r) {
+                    return r.instance == kAnalysisInstance && r.transforms > 0;
+                });
+            if (!done.analysis && awaitsAnalysis && !final) {
+                return;
+            }
+            for (RequestRecord& request : pending.requests) {
+                // Only a monitored transform can time out; the line names the frame, not the node.
+                const bool timedOut = request.monitored && tap.ReportedTimeout(request.frame);
+                done.rows.push_back(MakeFrameRow(m_scenario, request, timedOut));
+                done.requests.push_back(std::move(request));
+            }
+            done.switchWrites = std::move(pending.switchWrites);
+            m_pending.pop_front();
+            done.unattributed = tap.TakeUnattributed();
+            for (FrameSink* sink : m_options.sinks) {
+                sink->OnFrame(done);
+            }
+            if (done.frame > kReleaseLag) {
+                // The tap took what the tool needs of these requests as they were served.
+                m_host->ReleaseThrough(done.frame - kReleaseLag);
+            }
+            if (m_options.keepRequests) {
+                Keep(std::move(done));
+            }
+        }
+    }
+
+    void Keep(CompletedFrame&& done)
+    {
+        for (RequestRecord& request : done.requests) {
+            m_record.requests.push_back(std::move(request));
+        }
+        if (done.analysis) {
+            m_record.analysis[done.frame] = std::move(*done.analysis);
+        }
+        std::move(done.switchWrites.begin(), done.switchWrites.end(),
+                  std::back_inserter(m_record.switchWrites));
+        std::move(done.unattributed.begin(), done.unattributed.end(),
+                  std::back_inserter(m_record.unattributed));
     }
 
     // What the preview nodes wrote into the framework's database about the
     // camera switch while serving this frame.
-    void NoteCameraSwitchWrites(uint32_t frame)
+    void NoteCameraSwitchWrites(PendingFrame& pending)
     {
         std::shared_ptr<KivSim::SimDatabase> database =
             KivSim::SimFramework::Database(static_cast<int32_t>(m_scenario.cameraId));
@@ -534,7 +620,7 @@ private:
             if (IsCameraSwitchKey(write.key) && write.bytes.size() >= sizeof(int32_t)) {
                 int32_t value = 0;
                 std::memcpy(&value, write.bytes.data(), sizeof(value));
-                m_record.switchWrites.push_back({frame, write.key, value});
+                pending.switchWrites.push_back({pending.frame, write.key, value});
             }
         }
         database->ClearWrites();
@@ -561,17 +647,20 @@ private:
             m_record.destroyResults[node->instance.id] = m_host->DestroyNode(node->handle);
         }
         tap.Span("host control", "destroy nodes", "host", start, tap.Now());
-        CountTransforms();
         m_framework->Uninstall();
-        m_record.analysis = m_framework->TakeAnalysis();
+        HandOut(true);
         KivSim::SimFramework::SetVendorTagLocator(nullptr);
+        KivSim::SimCallClock::Enable(false);
         m_record.duration = tap.Now();
         tap.End(&m_record);
     }
 
-    void CountTransforms()
+    // The path each request of the frame took. The bridge notes a transform
+    // when it is called, so a frame's are all there once its requests returned;
+    // the framework's records are then forgotten, taken.
+    void CountTransforms(PendingFrame& pending)
     {
-        std::map<std::pair<uint32_t, uint32_t>, uint32_t> transforms;
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> transforms; // by instance and request number
         for (const KivSim::BridgeRecord& bridge : KivSim::SimFramework::Bridges()) {
             for (const KivSim::BridgeCall& call : bridge.calls) {
                 if (call.op == KivSim::BridgeCall::Op::Transform && call.result) {
@@ -579,7 +668,8 @@ private:
                 }
             }
         }
-        for (RequestRecord& request : m_record.requests) {
+        KivSim::SimFramework::ClearRecords();
+        for (RequestRecord& request : pending.requests) {
             const uint32_t number =
                 request.secondCamera ? SecondCameraRequestId(request.frame) : request.frame;
             request.transforms = transforms[{request.instance, number}];
@@ -603,7 +693,7 @@ private:
 
     const Scenario& m_scenario;
     const SessionOptions& m_options;
-    const std::vector<KivSim::SimCameraFrame> m_plan;
+    const CameraPlan m_plan;
     SessionRecord m_record;
     std::unique_ptr<SessionTrace> m_trace; // the tap writes to it between Begin and End
     std::unique_ptr<KivSim::SimHost> m_host;
@@ -612,6 +702,7 @@ private:
     std::unique_ptr<FootageAnalyser> m_analyser;       // the footage detector, lent to m_framework
     std::unique_ptr<FrameworkScript> m_framework;
     std::vector<std::unique_ptr<NodeState>> m_nodes;
+    std::deque<PendingFrame> m_pending; // served, not yet handed out; oldest first
     std::mutex m_timestampMutex;
     bool m_timestampSet = false; // guarded by m_timestampMutex
 };
@@ -637,15 +728,21 @@ uint64_t Digest(const uint8_t* data, size_t bytes, uint64_t seed)
 SessionRecord RunSession(const Scenario& scenario, const SessionOptions& options)
 {
     auto session = std::make_unique<Session>(scenario, options);
+    SessionRecord record;
     if (!session->Run()) {
         // A host thread is stuck inside the node: nothing of the session can be
         // torn down safely, so it is left as it is and only its record is taken.
-        SessionRecord record = session->Record();
+        KivSim::SimCallClock::Enable(false);
+        record = session->Record();
         SessionTap::Instance().End(&record);
         (void)session.release();
-        return record;
+    } else {
+        record = std::move(session->Record());
     }
-    return std::move(session->Record());
+    for (FrameSink* sink : options.sinks) {
+        sink->OnEnd(record);
+    }
+    return record;
 }
 
 } // namespace KivNodeSim

@@ -4,10 +4,14 @@
 // negotiates buffers, switches the streams on, and for every frame renders
 // the images, sets the request's settings and runs the dependency protocol
 // on each node's host thread; flushes, stream cycles and touches happen on
-// their scripted frames. Returns what happened; it judges nothing.
+// their scripted frames. Each frame goes to the sinks once it is complete;
+// a stop request (StopSignal) ends the session in order before the next
+// frame. Returns what happened; it judges nothing.
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "tools/kivnode-sim/FrameSink.h"
 #include "tools/kivnode-sim/Scenario.h"
 #include "tools/kivnode-sim/SessionRecord.h"
 #include "tools/kivnode-sim/TraceWriter.h"
@@ -19,6 +23,12 @@ struct SessionOptions {
     // Called after each frame with (frame, frames); for the progress line.
     std::function<void(uint32_t, uint32_t)> progress;
     TraceWriter* trace = nullptr; // open: the session is written to it as it runs
+    // Each completed frame goes to these, in order (FrameSink.h); borrowed for the call.
+    std::vector<FrameSink*> sinks;
+    // Also keep every request and analysis in the returned record, for
+    // outputs that read the whole session at its end (a replay). Memory then
+    // grows with the session; without it the record holds only aggregates.
+    bool keepRequests = false;
 };
 
 SessionRecord RunSession(const Scenario& scenario, const SessionOptions& options);

@@ -1,52 +1,51 @@
 #include "tools/kivnode-sim/SessionFeed.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 
 #include "tools/kivnode-sim/SessionChecks.h"
-#include "tools/kivnode-sim/SessionReport.h"
 
 namespace KivNodeSim {
 namespace {
 
-constexpr const char* kTimeoutNeedle = "current frameNumber: ";
-constexpr const char* kTimeoutTail   = ", timeout occured";
+constexpr uint32_t kAnalysisInstance = 257;
 
 } // namespace
 
-void FeedSession(const SessionRecord& record, ReportSeries* series, SnapshotPicker* picker)
+SessionFeed::SessionFeed(const Scenario& scenario, ReportSeries* series, SnapshotPicker* picker,
+                         TraceWriter* trace)
+    : m_scenario(scenario), m_series(series), m_picker(picker), m_trace(trace)
 {
-    for (const RequestRecord& r : record.requests) {
+}
+
+void SessionFeed::OnFrame(const CompletedFrame& frame)
+{
+    const std::vector<uint32_t>& flushes = m_scenario.flushBeforeFrames;
+    if (std::find(flushes.begin(), flushes.end(), frame.frame) != flushes.end()) {
+        m_series->AddFlush(frame.frame);
+    }
+    for (size_t i = 0; i < frame.requests.size(); ++i) {
+        const RequestRecord& r = frame.requests[i];
+        const FrameRow& row    = frame.rows[i];
         if (r.sent && !r.calls.empty()) {
-            series->AddNodeTime(r.instance, r.frame, NodeMilliseconds(r) * 1000);
+            m_series->AddNodeTime(r.instance, r.frame, row.nodeOwnUs);
         }
-    }
-    for (uint32_t frame : record.scenario.flushBeforeFrames) {
-        series->AddFlush(frame);
-    }
-    for (const LogLine& line : record.nodeLog) {
-        const size_t at = line.message.find(kTimeoutNeedle);
-        if (at != std::string::npos && line.message.find(kTimeoutTail, at) != std::string::npos) {
-            series->AddTimeout(static_cast<uint32_t>(
-                std::strtoul(line.message.c_str() + at + std::strlen(kTimeoutNeedle), nullptr, 10)));
+        if (row.timedOut) {
+            m_series->AddTimeout(r.frame);
         }
-    }
-    const std::vector<BoxError> errors = TrackedBoxErrors(record);
-    auto next                          = errors.begin();
-    for (const auto& entry : record.analysis) {
-        if (!entry.second.reportedAutoTrack) {
+        if (r.instance != kAnalysisInstance || r.secondCamera || !frame.analysis ||
+            !frame.analysis->reportedAutoTrack) {
             continue;
         }
-        while (next != errors.end() && next->frame < entry.first) {
-            ++next;
-        }
-        if (next == errors.end() || next->frame != entry.first) {
-            picker->Offer(entry.first, std::nullopt, std::nullopt, false);
+        if (!row.published) {
+            m_picker->Offer(frame.frame, std::nullopt, std::nullopt, false);
             continue;
         }
-        series->AddTrackingError(next->frame, next->error);
-        picker->Offer(next->frame, next->published, next->error,
-                      BoxOnTruth(record.scenario, next->published, next->truth));
+        m_series->AddTrackingError(frame.frame, *row.error);
+        if (m_trace->IsOpen() && !r.calls.empty()) {
+            m_trace->Counter(r.hostThread, "tracking error", "px", r.calls.back().end, *row.error);
+        }
+        m_picker->Offer(frame.frame, row.published, row.error,
+                        BoxOnTruth(m_scenario, *row.published, *row.truth));
     }
 }
 

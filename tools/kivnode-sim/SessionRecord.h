@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,12 @@ struct RequestRecord {
     bool bypassSet          = false;
     bool monitored          = false; // TransformFrame was called from a thread other than the host's
     Clock start = 0, end = 0;
-    Clock frameworkTime     = 0; // spent in the framework's transform work for this request
+    Clock frameworkTime = 0; // spent in the framework's transform work for this request
+    // Inside the node's process callback, every call together, and the part
+    // of that spent back inside the stand-in host and framework and the
+    // tool's recording on the host thread (the driver measures both).
+    Clock insideNode        = 0;
+    Clock standInTime       = 0;
     uint64_t inputDigest    = 0;
     uint32_t hostReads      = 0; // metadata reads and vendor-tag lookups the node made while serving it
     uint64_t hostReadDigest = 0; // of what each asked (operation, tag, number) and whether it was found
@@ -93,11 +99,21 @@ struct AnalysisRecord {
     std::vector<KivSim::SimDetection> reportedBodies;
 };
 
-struct LogLine {
-    int priority = 0;
-    std::string tag;
-    std::string message;
-    Clock at = 0;
+// What the checks and the summary need of the node's log, gathered as the
+// lines come: a session at a phone's length logs far more than it may keep.
+struct NodeLogSummary {
+    std::string firstError; // the first ERROR line of either sink, line feed removed
+    // Warnings by message, numbers left out ("#") so that one kind counts once.
+    std::map<std::string, uint32_t> warningKinds;
+    std::set<uint32_t> timeoutFrames; // frames the node reported a transform time-out for
+    uint32_t timeouts = 0;
+};
+
+// Why a session could not start; it decides the exit code.
+enum class SetupFault {
+    None,
+    Environment, // the node library is missing or is no node
+    Scenario,    // the scenario asks for what the node cannot be given (a tag it does not have)
 };
 
 // One value a node wrote into the framework's database about the camera switch.
@@ -114,18 +130,24 @@ struct SessionRecord {
     std::string setupError;   // non-empty: the session could not start
     std::string footage;      // what the footage was (empty: the synthetic scene)
     std::string footageError; // non-empty: a footage frame could not be read; the session ended there
+    SetupFault setupFault = SetupFault::None;
     std::map<uint32_t, int32_t> createResults;
     std::map<uint32_t, int32_t> destroyResults;
+    // Kept whole only when the session is asked to keep its requests (outputs
+    // that read the whole session at its end); otherwise the frames go to the
+    // sinks as they complete and these stay empty.
     std::deque<RequestRecord> requests;          // a deque: the driver keeps pointers to its elements
     std::map<uint32_t, AnalysisRecord> analysis; // by frame
-    std::vector<LogLine> nodeLog; // the node's lines the checks need (warnings and up, monitor lines)
-    uint32_t nodeErrors    = 0;   // the larger of the two sinks' counts
-    uint32_t hostLogErrors = 0;   // the node's ERROR lines in the host log
+    NodeLogSummary nodeLog;
+    uint32_t nodeErrors    = 0;               // the larger of the two sinks' counts
+    uint32_t hostLogErrors = 0;               // the node's ERROR lines in the host log
     std::vector<PublishedValue> unattributed; // set-metadata calls from threads that serve no request
     std::vector<SwitchWrite> switchWrites;
     Clock duration = 0;
     bool aborted   = false; // a request never returned; the session stopped there
     std::string abortReason;
+    bool interrupted      = false; // stopped on request (Ctrl-C) before the scenario's end
+    uint32_t framesPlayed = 0;     // frames whose requests all returned
 };
 
 } // namespace KivNodeSim

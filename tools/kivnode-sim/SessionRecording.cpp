@@ -69,13 +69,26 @@ std::string Key(uint32_t instance, uint32_t frame, bool secondCamera)
     return std::to_string(instance) + "/" + std::to_string(frame) + (secondCamera ? "/second camera" : "");
 }
 
-void CompareField(const json& was, const json& now, const char* field, const std::string& where,
-                  std::vector<std::string>* differences)
+void CompareField(const json& was, const json& now, const char* field, ReplayDifference where,
+                  std::vector<ReplayDifference>* differences)
 {
     if (was.value(field, json()) != now.value(field, json())) {
-        differences->push_back(where + ": " + field + " was " + was.value(field, json()).dump() + ", now " +
-                               now.value(field, json()).dump());
+        where.field = field;
+        where.was   = was.value(field, json()).dump();
+        where.now   = now.value(field, json()).dump();
+        differences->push_back(std::move(where));
     }
+}
+
+json AnalysisJson(const AnalysisRecord& a)
+{
+    json item = {{"frame", a.frame}, {"autoTrack", a.reportedAutoTrack}};
+    item["detection"] =
+        a.detection
+            ? json::array({a.detection->left, a.detection->top, a.detection->right, a.detection->bottom})
+            : json();
+    item["touchSeen"] = a.touchSeen ? json(*a.touchSeen) : json();
+    return item;
 }
 
 } // namespace
@@ -88,14 +101,7 @@ json RecordingJson(const SessionRecord& record)
     }
     json analysis = json::array();
     for (const auto& entry : record.analysis) {
-        const AnalysisRecord& a = entry.second;
-        json item               = {{"frame", a.frame}, {"autoTrack", a.reportedAutoTrack}};
-        item["detection"] =
-            a.detection
-                ? json::array({a.detection->left, a.detection->top, a.detection->right, a.detection->bottom})
-                : json();
-        item["touchSeen"] = a.touchSeen ? json(*a.touchSeen) : json();
-        analysis.push_back(item);
+        analysis.push_back(AnalysisJson(entry.second));
     }
     return {{"format", kFormat},
             {"scenario", ScenarioToJson(record.scenario)},
@@ -103,37 +109,76 @@ json RecordingJson(const SessionRecord& record)
             {"analysis", analysis}};
 }
 
-bool WriteRecording(const std::string& file, const SessionRecord& record, std::string* error)
+RecordingWriter::RecordingWriter() = default;
+
+RecordingWriter::~RecordingWriter()
 {
-    std::ofstream out(file);
-    if (!out) {
-        *error = file + ": cannot be written";
+    if (m_analysis != nullptr) {
+        (void)std::fclose(m_analysis);
+    }
+}
+
+bool RecordingWriter::Open(const std::string& file, const Scenario& scenario, std::string* error)
+{
+    m_file = file;
+    m_out.open(file, std::ios::out | std::ios::trunc);
+    m_analysis = std::tmpfile();
+    if (!m_out || m_analysis == nullptr) {
+        *error = "--record " + file + ": cannot be written";
         return false;
     }
-    // One request a line, so that a changed recording reads as a short diff.
-    const json doc = RecordingJson(record);
-    out << "{\"format\": " << doc["format"].dump() << ",\n \"scenario\": " << doc["scenario"].dump()
-        << ",\n \"requests\": [";
-    for (size_t i = 0; i < doc["requests"].size(); ++i) {
-        out << (i == 0 ? "\n  " : ",\n  ") << doc["requests"][i].dump();
+    m_out << "{\"format\": " << json(kFormat).dump()
+          << ",\n \"scenario\": " << ScenarioToJson(scenario).dump() << ",\n \"requests\": [";
+    return true;
+}
+
+void RecordingWriter::OnFrame(const CompletedFrame& frame)
+{
+    if (!m_out.is_open()) {
+        return;
     }
-    out << "\n ],\n \"analysis\": [";
-    for (size_t i = 0; i < doc["analysis"].size(); ++i) {
-        out << (i == 0 ? "\n  " : ",\n  ") << doc["analysis"][i].dump();
+    for (const RequestRecord& r : frame.requests) {
+        m_out << (m_requests++ == 0 ? "\n  " : ",\n  ") << RequestJson(r).dump();
     }
-    out << "\n ]}\n";
-    return static_cast<bool>(out) || (*error = file + ": writing failed", false);
+    if (frame.analysis) {
+        const std::string item =
+            (m_analysed++ == 0 ? "\n  " : ",\n  ") + AnalysisJson(*frame.analysis).dump();
+        (void)std::fwrite(item.data(), 1, item.size(), m_analysis);
+    }
+}
+
+bool RecordingWriter::Close(std::string* error)
+{
+    if (!m_out.is_open()) {
+        return true;
+    }
+    m_out << "\n ],\n \"analysis\": [";
+    bool copied = std::fflush(m_analysis) == 0 && std::fseek(m_analysis, 0, SEEK_SET) == 0;
+    char block[1 << 16];
+    for (size_t read = 0; copied && (read = std::fread(block, 1, sizeof(block), m_analysis)) > 0;) {
+        m_out.write(block, static_cast<std::streamsize>(read));
+    }
+    copied = copied && std::ferror(m_analysis) == 0;
+    m_out << "\n ]}\n";
+    m_out.close();
+    if (!copied || !m_out) {
+        *error = "--record " + m_file + ": writing failed";
+        return false;
+    }
+    return true;
 }
 
 bool ReadRecording(const std::string& file, json* recording, Scenario* scenario, std::string* error)
 {
-    std::ifstream in(file);
-    if (!in) {
-        *error = file + ": cannot be opened";
+    json doc;
+    std::string syntaxError;
+    if (!ParseJsonFile(file, &doc, &syntaxError)) {
+        *error = file + ": " +
+                 (syntaxError == "cannot be opened" ? syntaxError
+                                                    : "$: expected a JSON document (" + syntaxError + ")");
         return false;
     }
-    json doc = json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || doc.value("format", "") != kFormat) {
+    if (!doc.is_object() || doc.value("format", "") != kFormat) {
         *error = file + ": $.format: expected a recording of this tool (\"" + kFormat + "\")";
         return false;
     }
@@ -154,9 +199,34 @@ bool ReadRecording(const std::string& file, json* recording, Scenario* scenario,
     return true;
 }
 
-std::vector<std::string> CompareWithRecording(const json& recording, const SessionRecord& now)
+json ReplayDifference::Json() const
 {
-    std::vector<std::string> differences;
+    json doc = {{"instance", instance},
+                {"frame", frame},
+                {"field", field},
+                {"was", json::parse(was, nullptr, false)},
+                {"now", json::parse(now, nullptr, false)}};
+    if (otherCamera) {
+        doc["otherCamera"] = true;
+    }
+    return doc;
+}
+
+std::string ReplayDifference::Text() const
+{
+    const std::string where = instance == 0
+                                  ? "analysis frame " + std::to_string(frame)
+                                  : "instance " + std::to_string(instance) + " frame " +
+                                        std::to_string(frame) + (otherCamera ? " (other camera)" : "");
+    if (field == "request") {
+        return where + ": " + (was == "null" ? "made now, but not recorded" : "recorded, but not made now");
+    }
+    return where + ": " + field + " was " + was + ", now " + now;
+}
+
+std::vector<ReplayDifference> CompareWithRecording(const json& recording, const SessionRecord& now)
+{
+    std::vector<ReplayDifference> differences;
     std::map<std::string, json> current;
     for (const RequestRecord& r : now.requests) {
         current[Key(r.instance, r.frame, r.secondCamera)] = RequestJson(r);
@@ -164,18 +234,20 @@ std::vector<std::string> CompareWithRecording(const json& recording, const Sessi
     std::map<std::string, bool> seen;
     for (const json& was : recording["requests"]) {
         if (!was.is_object()) {
-            differences.push_back("a recorded request is not an object");
+            differences.push_back(ReplayDifference{0, 0, false, "request", was.dump(), "null"});
             continue;
         }
-        const std::string key =
-            Key(was.value("instance", 0u), was.value("frame", 0u), was.value("secondCamera", false));
-        const std::string where = "instance " + std::to_string(was.value("instance", 0u)) + " frame " +
-                                  std::to_string(was.value("frame", 0u)) +
-                                  (was.value("secondCamera", false) ? " (other camera)" : "");
-        seen[key] = true;
-        auto it   = current.find(key);
+        ReplayDifference where;
+        where.instance        = was.value("instance", 0u);
+        where.frame           = was.value("frame", 0u);
+        where.otherCamera     = was.value("secondCamera", false);
+        const std::string key = Key(where.instance, where.frame, where.otherCamera);
+        seen[key]             = true;
+        auto it               = current.find(key);
         if (it == current.end()) {
-            differences.push_back(where + ": recorded, but not made now");
+            where.field = "request";
+            where.was   = "\"recorded\"";
+            differences.push_back(where);
             continue;
         }
         const json& is = it->second;
@@ -186,14 +258,12 @@ std::vector<std::string> CompareWithRecording(const json& recording, const Sessi
         const json wasTags = was.value("published", json::array());
         const json isTags  = is.value("published", json::array());
         for (size_t i = 0; i < std::max(wasTags.size(), isTags.size()); ++i) {
-            if (i >= wasTags.size() || i >= isTags.size()) {
-                differences.push_back(where + ": published " + std::to_string(wasTags.size()) +
-                                      " values, now " + std::to_string(isTags.size()));
-                break;
-            }
-            if (wasTags[i] != isTags[i]) {
-                differences.push_back(where + ": published value " + std::to_string(i) + " was " +
-                                      wasTags[i].dump() + ", now " + isTags[i].dump());
+            if (i >= wasTags.size() || i >= isTags.size() || wasTags[i] != isTags[i]) {
+                ReplayDifference value = where;
+                value.field            = "published value " + std::to_string(i);
+                value.was              = (i < wasTags.size() ? wasTags[i] : json()).dump();
+                value.now              = (i < isTags.size() ? isTags[i] : json()).dump();
+                differences.push_back(std::move(value));
             }
         }
     }
@@ -207,11 +277,13 @@ std::vector<std::string> CompareWithRecording(const json& recording, const Sessi
         if (!was.is_object()) {
             continue;
         }
-        const uint32_t frame    = was.value("frame", 0u);
-        const std::string where = "analysis frame " + std::to_string(frame);
-        auto it                 = analysis.find(frame);
+        ReplayDifference where;
+        where.frame = was.value("frame", 0u);
+        auto it     = analysis.find(where.frame);
         if (it == analysis.end()) {
-            differences.push_back(where + ": recorded, but the framework saw no such frame now");
+            where.field = "request";
+            where.was   = "\"recorded\"";
+            differences.push_back(where);
             continue;
         }
         for (const char* field : {"detection", "autoTrack", "touchSeen"}) {
@@ -220,7 +292,13 @@ std::vector<std::string> CompareWithRecording(const json& recording, const Sessi
     }
     for (const auto& entry : current) {
         if (!seen.count(entry.first)) {
-            differences.push_back("instance/frame " + entry.first + ": made now, but not recorded");
+            ReplayDifference made;
+            made.instance    = entry.second.value("instance", 0u);
+            made.frame       = entry.second.value("frame", 0u);
+            made.otherCamera = entry.second.value("secondCamera", false);
+            made.field       = "request";
+            made.now         = "\"made\"";
+            differences.push_back(made);
         }
     }
     return differences;

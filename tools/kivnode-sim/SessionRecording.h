@@ -9,22 +9,64 @@
 // framework found and read. Replaying runs the recorded scenario
 // again and lists every request where the node now answers differently.
 // Timings and thread identities are left out: they differ on every run.
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "tools/kivnode-sim/FrameSink.h"
 #include "tools/kivnode-sim/SessionRecord.h"
 
 namespace KivNodeSim {
 
 nlohmann::json RecordingJson(const SessionRecord& record);
-bool WriteRecording(const std::string& file, const SessionRecord& record, std::string* error);
+
+// `--record FILE` as the session goes: one request a line, so that a changed
+// recording reads as a short diff; what the framework found follows the
+// requests, held in a scratch file until the end. Thread-bound: the
+// session's control thread.
+class RecordingWriter : public FrameSink {
+public:
+    RecordingWriter();
+    ~RecordingWriter() override;
+    RecordingWriter(const RecordingWriter&)            = delete;
+    RecordingWriter& operator=(const RecordingWriter&) = delete;
+
+    // False, with the file and the reason in *error, when it cannot be made.
+    bool Open(const std::string& file, const Scenario& scenario, std::string* error);
+    void OnFrame(const CompletedFrame& frame) override;
+    // Writes the analysis part and closes; false when anything failed to reach the file.
+    bool Close(std::string* error);
+
+private:
+    std::string m_file;
+    std::ofstream m_out;
+    std::FILE* m_analysis = nullptr; // the scratch file, owned; closed by Close or the destructor
+    size_t m_requests     = 0;
+    size_t m_analysed     = 0;
+};
 // Reads a recording; its scenario goes to `scenario`. On failure `error`
 // names the file and what is wrong.
 bool ReadRecording(const std::string& file, nlohmann::json* recording, Scenario* scenario,
                    std::string* error);
-// Differences between a recording and a new session, one line each.
-std::vector<std::string> CompareWithRecording(const nlohmann::json& recording, const SessionRecord& now);
+// One place where a new session differs from its recording: the request
+// (instance 0 for what the framework found in an analysis frame), the field
+// and its recorded and present values as JSON text ("null" where there is
+// none; text, so that the record moves without a JSON value's invariants).
+struct ReplayDifference {
+    uint32_t instance = 0;
+    uint32_t frame    = 0;
+    bool otherCamera  = false;
+    std::string field; // "path", "published[0]", "request", "detection", ...
+    std::string was = "null";
+    std::string now = "null";
+
+    nlohmann::json Json() const;
+    std::string Text() const; // one line for people
+};
+
+std::vector<ReplayDifference> CompareWithRecording(const nlohmann::json& recording, const SessionRecord& now);
 
 } // namespace KivNodeSim

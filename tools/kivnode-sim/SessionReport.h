@@ -8,12 +8,17 @@
 
 #include "tools/kivnode-sim/SessionChecks.h"
 #include "tools/kivnode-sim/SessionRecord.h"
+#include "tools/kivnode-sim/SessionStats.h"
 
 namespace KivNodeSim {
 
-// The node's own time in a request: its process calls, less the framework's work.
-double NodeMilliseconds(const RequestRecord& request);
-nlohmann::json SummaryJson(const SessionRecord& record, const std::vector<CheckResult>& checks);
-void PrintSummary(std::ostream& out, const SessionRecord& record, const std::vector<CheckResult>& checks);
+// The version of the `--json` document's layout: raised whenever a field
+// changes meaning or goes away, so that a script can tell which it reads.
+inline constexpr int kSummarySchemaVersion = 2;
+
+nlohmann::json SummaryJson(const SessionRecord& record, const SessionStats& stats,
+                           const std::vector<CheckResult>& checks);
+void PrintSummary(std::ostream& out, const SessionRecord& record, const SessionStats& stats,
+                  const std::vector<CheckResult>& checks);
 
 } // namespace KivNodeSim

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 
 #include "platform/android/Android.h"
+#include "sim/framework/SimCallClock.h"
 #include "sim/host/SimVendorTagRegistry.h"
 #include "tools/kivnode-sim/NodeLogEcho.h"
 
@@ -14,11 +17,33 @@ namespace {
 
 thread_local RequestRecord* t_request = nullptr;
 
-// Node lines the checks read besides warnings and errors.
-bool IsMonitorLine(const char* message)
+constexpr const char* kTimeoutLine = "timeout occured";
+
+// The frame of a time-out line ("current frameNumber: 200, timeout occured"); 0 when it names none.
+uint32_t TimeoutFrame(const char* message)
 {
-    return std::strstr(message, "timeout occured") != nullptr ||
-           std::strstr(message, "not enable tiemout monitor") != nullptr;
+    const char* at = std::strstr(message, "frameNumber: ");
+    return at != nullptr ? static_cast<uint32_t>(std::strtoul(at + 13, nullptr, 10)) : 0;
+}
+
+// A warning's kind: its first line with every run of digits as one '#'.
+std::string WarningKind(const char* message)
+{
+    std::string kind;
+    for (const char* c = message; *c != '\0' && *c != '\n'; ++c) {
+        if (*c < '0' || *c > '9') {
+            kind += *c;
+        } else if (kind.empty() || kind.back() != '#') {
+            kind += '#';
+        }
+    }
+    return kind;
+}
+
+std::string FirstLine(const char* message)
+{
+    const char* end = std::strchr(message, '\n');
+    return end != nullptr ? std::string(message, end) : std::string(message);
 }
 
 } // namespace
@@ -79,12 +104,12 @@ void SessionTap::End(SessionRecord* record)
 {
     __android_log_set_logger(&NodeLogEcho::Logger);
     std::lock_guard<std::mutex> lock(m_mutex);
-    record->nodeLog      = std::move(m_record.nodeLog);
-    record->nodeErrors   = std::max(m_record.nodeErrors, m_record.hostLogErrors);
-    record->unattributed = std::move(m_record.unattributed);
-    m_record             = TapRecord{};
-    m_host               = nullptr;
-    m_trace              = nullptr;
+    record->nodeLog       = std::move(m_record.nodeLog);
+    record->nodeErrors    = std::max(m_record.nodeErrors, m_record.hostLogErrors);
+    record->hostLogErrors = m_record.hostLogErrors;
+    m_record              = TapRecord{};
+    m_host                = nullptr;
+    m_trace               = nullptr;
 }
 
 Clock SessionTap::Now() const
@@ -169,6 +194,14 @@ void SessionTap::Served(const RequestRecord& request)
     }
 }
 
+std::vector<PublishedValue> SessionTap::TakeUnattributed()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<PublishedValue> taken;
+    taken.swap(m_record.unattributed);
+    return taken;
+}
+
 void SessionTap::SetCurrentRequest(RequestRecord* request)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -180,11 +213,21 @@ void SessionTap::SetCurrentRequest(RequestRecord* request)
     t_request = request;
 }
 
-RequestRecord* SessionTap::ServingRequest(uint32_t instance)
+bool SessionTap::ReportedTimeout(uint32_t frame) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_record.nodeLog.timeoutFrames.count(frame) != 0;
+}
+
+bool SessionTap::WithServingRequest(uint32_t instance, const std::function<void(RequestRecord&)>& change)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_serving.find(instance);
-    return it == m_serving.end() ? nullptr : it->second;
+    if (it == m_serving.end()) {
+        return false;
+    }
+    change(*it->second);
+    return true;
 }
 
 void SessionTap::ResolveTag(uint32_t hostId, PublishedValue* value) const
@@ -204,6 +247,7 @@ void SessionTap::ResolveTag(uint32_t hostId, PublishedValue* value) const
 
 CDKResult SessionTap::TapSetMetadata(ChiMetadataInfo* info)
 {
+    KIVSIM_TIMED_CALL(); // the tap's recording is the tool's, not the node's
     SessionTap& tap   = Instance();
     const Clock start = tap.Now();
     if (info != nullptr) {
@@ -221,6 +265,7 @@ CDKResult SessionTap::TapSetMetadata(ChiMetadataInfo* info)
 
 CDKResult SessionTap::TapCacheOps(CHINODEBUFFERHANDLE buffer, uint32_t invalidate, uint32_t clean)
 {
+    KIVSIM_TIMED_CALL(); // the tap's recording is the tool's, not the node's
     SessionTap& tap = Instance();
     tap.OnCacheOps(invalidate, clean);
     PFNCHICACHEOPS real = nullptr;
@@ -286,6 +331,7 @@ uint64_t NameWord(const char* name)
 
 CDKResult SessionTap::TapGetMetadata(ChiMetadataInfo* info)
 {
+    KIVSIM_TIMED_CALL(); // the tap's recording is the tool's, not the node's
     SessionTap& tap        = Instance();
     const auto real        = tap.RealEntry(&ChiNodeInterface::pGetMetadata);
     const CDKResult result = real != nullptr ? real(info) : CDKResultEFailed;
@@ -297,6 +343,7 @@ CDKResult SessionTap::TapGetMetadata(ChiMetadataInfo* info)
 
 CDKResult SessionTap::TapGetDataList(ChiMetadataInfo* info)
 {
+    KIVSIM_TIMED_CALL(); // the tap's recording is the tool's, not the node's
     SessionTap& tap        = Instance();
     const auto real        = tap.RealEntry(&ChiNodeInterface::pGetDataList);
     const CDKResult result = real != nullptr ? real(info) : CDKResultEFailed;
@@ -308,6 +355,7 @@ CDKResult SessionTap::TapGetDataList(ChiMetadataInfo* info)
 
 CDKResult SessionTap::TapGetPSMetadata(ChiPSMetadataInfo* info)
 {
+    KIVSIM_TIMED_CALL(); // the tap's recording is the tool's, not the node's
     SessionTap& tap        = Instance();
     const auto real        = tap.RealEntry(&ChiNodeInterface::pGetPSMetadata);
     const CDKResult result = real != nullptr ? real(info) : CDKResultEFailed;
@@ -319,6 +367,7 @@ CDKResult SessionTap::TapGetPSMetadata(ChiPSMetadataInfo* info)
 
 CDKResult SessionTap::TapGetVendorTagBase(ChiVendorTagBaseInfo* info)
 {
+    KIVSIM_TIMED_CALL(); // the tap's recording is the tool's, not the node's
     SessionTap& tap        = Instance();
     const auto real        = tap.RealEntry(&ChiNodeInterface::pGetVendorTagBase);
     const CDKResult result = real != nullptr ? real(info) : CDKResultEFailed;
@@ -366,6 +415,7 @@ void SessionTap::OnHostCall(const char* name, Clock start, Clock end)
 
 void SessionTap::TapLog(const ::__android_logger_data* data, const char* message)
 {
+    KIVSIM_TIMED_CALL();
     Instance().OnLog(data != nullptr ? data->priority : 0, data != nullptr ? data->tag : nullptr, message);
 }
 
@@ -381,20 +431,24 @@ void SessionTap::OnLog(int priority, const char* tag, const char* message)
     // still shows them.
     const bool hostLogError =
         tag != nullptr && std::strcmp(tag, "ChiHost") == 0 && std::strncmp(message, "E [ChiNode]", 11) == 0;
-    const bool keep = nodeLine && (priority >= ANDROID_LOG_WARN || error || IsMonitorLine(message));
+    const bool warning = nodeLine && !error && std::strncmp(message, "[ WARN]", 7) == 0;
+    const bool timeout = nodeLine && std::strstr(message, kTimeoutLine) != nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (hostLogError) {
-            ++m_record.hostLogErrors;
-            m_record.nodeLog.push_back(LogLine{priority, tag, message, Now()});
+        NodeLogSummary& log = m_record.nodeLog;
+        if ((hostLogError || error) && log.firstError.empty()) {
+            log.firstError = FirstLine(message);
         }
-        if (keep) {
-            m_record.nodeLog.push_back(LogLine{priority, tag, message, Now()});
-            if (error) {
-                ++m_record.nodeErrors;
-            }
+        m_record.hostLogErrors += hostLogError ? 1 : 0;
+        m_record.nodeErrors += error ? 1 : 0;
+        if (warning) {
+            ++log.warningKinds[WarningKind(message)];
         }
-        if (nodeLine && m_trace != nullptr && std::strstr(message, "timeout occured") != nullptr) {
+        if (timeout) {
+            ++log.timeouts;
+            log.timeoutFrames.insert(TimeoutFrame(message));
+        }
+        if (timeout && m_trace != nullptr) {
             auto it = m_tracks.find(std::this_thread::get_id());
             m_trace->Writer().Instant(it != m_tracks.end() ? it->second : std::string("node"),
                                       "transform time-out", "mark", Now());

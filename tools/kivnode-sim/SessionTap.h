@@ -13,6 +13,7 @@
 // RequestRecord handed to SetCurrentRequest while it is current.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,6 +40,9 @@ public:
     ChiNodeInterface Wrapped() const;
     // Stops capturing and moves what was gathered into `record`.
     void End(SessionRecord* record);
+    // Hands over the set-metadata calls of threads that served no request
+    // gathered so far, for a session that passes them on frame by frame.
+    std::vector<PublishedValue> TakeUnattributed();
 
     Clock Now() const;
 
@@ -62,10 +66,15 @@ public:
 
     // The request the calling host thread serves from now on (null: none).
     void SetCurrentRequest(RequestRecord* request);
-    // The request the instance's host thread is serving, for framework threads.
-    RequestRecord* ServingRequest(uint32_t instance);
+    // Runs `change` under the tap's mutex on the request the instance's host
+    // thread is serving, for framework threads; false (and nothing runs) when
+    // it serves none. Under the one lock, so that a request that has returned,
+    // and may then be handed on and dropped, is never touched again.
+    bool WithServingRequest(uint32_t instance, const std::function<void(RequestRecord&)>& change);
     std::mutex& Mutex() { return m_mutex; }
 
+    // Whether the node reported a transform time-out for this frame so far.
+    bool ReportedTimeout(uint32_t frame) const;
     // Known vendor-tag names for the metadata lines.
     void ResolveTag(uint32_t hostId, PublishedValue* value) const;
 
@@ -100,7 +109,7 @@ private:
     SessionTrace* m_trace = nullptr; // guarded by m_mutex; not owned
     // The part of a session's record the tap collects; handed over at End.
     struct TapRecord {
-        std::vector<LogLine> nodeLog;
+        NodeLogSummary nodeLog;
         uint32_t nodeErrors    = 0;
         uint32_t hostLogErrors = 0;
         std::vector<PublishedValue> unattributed;

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "tools/kivnode-sim/FrameRow.h"
 #include "tools/kivnode-sim/SessionChecks.h"
-#include "tools/kivnode-sim/SessionReport.h"
 
 namespace KivNodeSim {
 namespace {
@@ -15,8 +15,7 @@ using nlohmann::json;
 
 // Requests in flight at once are a handful per frame; a transform that comes
 // back later than this many requests after its own has no request to tie to.
-constexpr size_t kWaitingSides       = 32;
-constexpr uint32_t kAnalysisInstance = 257;
+constexpr size_t kWaitingSides = 32;
 
 struct Boundary {
     const char* step;
@@ -91,17 +90,6 @@ std::vector<Boundary> Boundaries(const RequestRecord& r, Clock start, Clock end)
 
 } // namespace
 
-void WriteTrackingErrors(TraceWriter& writer, const SessionRecord& record)
-{
-    for (const BoxError& error : TrackedBoxErrors(record)) {
-        const RequestRecord* request = FindRequest(record, kAnalysisInstance, error.frame);
-        if (request != nullptr && !request->calls.empty()) {
-            writer.Counter(request->hostThread, "tracking error", "px", request->calls.back().end,
-                           error.error);
-        }
-    }
-}
-
 void SessionTrace::Served(const RequestRecord& request)
 {
     if (request.calls.empty()) {
@@ -111,7 +99,7 @@ void SessionTrace::Served(const RequestRecord& request)
     const Clock end   = request.calls.back().end;
     Steps(request, start, end);
     m_writer.Counter(request.hostThread, "node own time " + std::to_string(request.instance), "us", end,
-                     std::round(NodeMilliseconds(request) * 1e6) / 1e3); // whole nanoseconds
+                     static_cast<double>(NodeOwnTime(request)) / 1e3); // whole nanoseconds
 
     const HostSide host{request.instance, request.frame, request.hostThread, start, end};
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -34,9 +34,6 @@
 
 namespace KivNodeSim {
 
-// The tracking error counter of a judged session.
-void WriteTrackingErrors(TraceWriter& writer, const SessionRecord& record);
-
 class SessionTrace {
 public:
     explicit SessionTrace(TraceWriter& writer) : m_writer(writer) {}

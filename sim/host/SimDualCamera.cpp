@@ -64,37 +64,38 @@ CHIRectangle SimDualCamera::ViewOf(uint32_t cameraId, const CHIRectangle& crop)
     return MovedInside(crop, kTeleView);
 }
 
+SimCameraFrame SimDualCamera::FrameAt(const std::function<float(uint32_t)>& zoomOf, uint32_t frames,
+                                      uint32_t frame)
+{
+    auto masterOf = [&zoomOf](uint32_t f) { return zoomOf(f) >= kSwitchZoom ? kTeleId : kWideId; };
+    SimCameraFrame f;
+    f.master     = masterOf(frame);
+    f.zoom       = zoomOf(frame);
+    f.crop       = CropRegion(f.zoom);
+    f.masterView = ViewOf(f.master, f.crop);
+    // The master changes on frame s (from the second frame on) when its zoom
+    // crosses the threshold; both run within kTransitionFrames of such a frame.
+    const uint32_t first = frame > kTransitionFrames ? frame - kTransitionFrames : 1;
+    for (uint32_t s = std::max(first, 2u); s <= frame + kTransitionFrames && s <= frames; ++s) {
+        f.secondRunning = f.secondRunning || masterOf(s) != masterOf(s - 1);
+    }
+    f.second           = f.master == kWideId ? kTeleId : kWideId;
+    f.switchFlag       = f.secondRunning ? 1 : 0;
+    f.secondView       = f.secondRunning ? ViewOf(f.second, f.crop) : CHIRectangle{};
+    f.activeCameraMask = (1u << f.master) | (f.secondRunning ? 1u << f.second : 0u);
+    return f;
+}
+
 std::vector<SimCameraFrame> SimDualCamera::Plan(const std::vector<float>& zoomPerFrame)
 {
-    std::vector<SimCameraFrame> frames(zoomPerFrame.size());
-    // The master of every frame first, then the frames where it changes.
-    std::vector<size_t> switches;
-    uint32_t master = kWideId;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const uint32_t wanted = zoomPerFrame[i] >= kSwitchZoom ? kTeleId : kWideId;
-        if (wanted != master && i > 0) {
-            switches.push_back(i);
-        }
-        master           = wanted;
-        frames[i].master = master;
+    const auto frames = static_cast<uint32_t>(zoomPerFrame.size());
+    auto zoomOf       = [&zoomPerFrame](uint32_t f) { return zoomPerFrame[f - 1]; };
+    std::vector<SimCameraFrame> plan;
+    plan.reserve(frames);
+    for (uint32_t frame = 1; frame <= frames; ++frame) {
+        plan.push_back(FrameAt(zoomOf, frames, frame));
     }
-    for (size_t i = 0; i < frames.size(); ++i) {
-        SimCameraFrame& f = frames[i];
-        f.zoom            = zoomPerFrame[i];
-        f.crop            = CropRegion(f.zoom);
-        f.masterView      = ViewOf(f.master, f.crop);
-        for (size_t at : switches) {
-            const size_t from = at >= kTransitionFrames ? at - kTransitionFrames : 0;
-            if (i >= from && i <= at + kTransitionFrames) {
-                f.secondRunning = true;
-            }
-        }
-        f.second           = f.master == kWideId ? kTeleId : kWideId;
-        f.switchFlag       = f.secondRunning ? 1 : 0;
-        f.secondView       = f.secondRunning ? ViewOf(f.second, f.crop) : CHIRectangle{};
-        f.activeCameraMask = (1u << f.master) | (f.secondRunning ? 1u << f.second : 0u);
-    }
-    return frames;
+    return plan;
 }
 
 } // namespace KivSim

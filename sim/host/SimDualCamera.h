@@ -35,6 +35,7 @@
 //
 // Plain values and pure functions; thread-safe.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/chi/ChiTypes.h"
@@ -68,7 +69,12 @@ public:
     // What camera `cameraId` shows for a crop region.
     static CHIRectangle ViewOf(uint32_t cameraId, const CHIRectangle& crop);
 
-    // Frame by frame values for a session whose zoom is zoomPerFrame[i] on frame i + 1.
+    // The values of one frame (from 1) of a session of `frames` frames whose
+    // zoom on frame f is zoomOf(f): they depend only on the zoom of the
+    // frames within kTransitionFrames of it, so a session never keeps a plan.
+    static SimCameraFrame FrameAt(const std::function<float(uint32_t)>& zoomOf, uint32_t frames,
+                                  uint32_t frame);
+    // Every frame's values for a session whose zoom is zoomPerFrame[i] on frame i + 1.
     static std::vector<SimCameraFrame> Plan(const std::vector<float>& zoomPerFrame);
 };
 

@@ -478,7 +478,18 @@ TEST_F(SessionRun, InterruptStopsAtTheNextFrameAndWritesWhatItHas)
     EXPECT_EQ(rows.size(), requests);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back()["frame"].get<uint32_t>(), played);
-    EXPECT_TRUE(json::parse(Read(folder / "trace.json"), nullptr, false).is_object());
+    // The trace it was streaming is closed whole, keeps every rule and ends with the frames played.
+    const json trace = json::parse(Read(folder / "trace.json"), nullptr, false);
+    ASSERT_TRUE(trace.is_object());
+    const std::vector<std::string> breaches = KivTest::TraceBreaches(trace);
+    EXPECT_TRUE(breaches.empty()) << breaches.size() << " breaches, first: " << breaches.front();
+    uint32_t lastFrame = 0;
+    for (const json& event : trace["traceEvents"]) {
+        if (event["name"] == "process request") {
+            lastFrame = std::max(lastFrame, event["args"]["frame"].get<uint32_t>());
+        }
+    }
+    EXPECT_EQ(lastFrame, played);
 }
 
 TEST_F(SessionRun, MetadataHasOneJsonLinePerPublishedTag)

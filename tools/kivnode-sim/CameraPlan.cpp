@@ -5,40 +5,44 @@
 
 namespace KivNodeSim {
 
-std::vector<KivSim::SimCameraFrame> PlanCameras(const Scenario& s)
+CameraPlan::CameraPlan(const Scenario& s)
+    : m_rig(s.cameras), m_cameraId(s.cameraId), m_sensor(s.sensor), m_frames(s.frames), m_zoom(s.zoom)
 {
-    std::vector<float> zoom;
-    for (uint32_t frame = 1; frame <= s.frames; ++frame) {
-        zoom.push_back(static_cast<float>(ZoomAt(s, frame)));
-    }
-    if (s.cameras == CameraRig::Dual) {
-        return KivSim::SimDualCamera::Plan(zoom);
-    }
-    std::vector<KivSim::SimCameraFrame> plan(zoom.size());
-    for (size_t i = 0; i < plan.size(); ++i) {
-        KivSim::SimCameraFrame& f = plan[i];
-        f.master                  = s.cameraId;
-        f.zoom                    = zoom[i];
-        // The centred crop of the zoom, in even sizes so that it stays centred on whole pixels.
-        const double z     = std::max(1.0, static_cast<double>(zoom[i]));
-        const auto width   = static_cast<int32_t>(std::lround(s.sensor.width / z / 2.0) * 2);
-        const auto height  = static_cast<int32_t>(std::lround(s.sensor.height / z / 2.0) * 2);
-        f.crop             = {(static_cast<int32_t>(s.sensor.width) - width) / 2,
-                              (static_cast<int32_t>(s.sensor.height) - height) / 2, width, height};
-        f.masterView       = f.crop;
-        f.activeCameraMask = 1u << (s.cameraId & 31u);
-    }
-    return plan;
 }
 
-const KivSim::SimCameraFrame& CameraFrameOf(const std::vector<KivSim::SimCameraFrame>& plan, uint32_t frame)
+float CameraPlan::ZoomOf(uint32_t frame) const
 {
-    static const KivSim::SimCameraFrame none;
-    if (plan.empty()) {
-        return none;
+    return static_cast<float>(ZoomAlong(m_zoom, frame));
+}
+
+KivSim::SimCameraFrame CameraPlan::At(uint32_t frame) const
+{
+    frame = std::clamp(frame, 1u, std::max(m_frames, 1u));
+    if (m_rig == CameraRig::Dual) {
+        return KivSim::SimDualCamera::FrameAt([this](uint32_t f) { return ZoomOf(f); }, m_frames, frame);
     }
-    const size_t index = frame == 0 ? 0 : std::min<size_t>(frame - 1, plan.size() - 1);
-    return plan[index];
+    KivSim::SimCameraFrame f;
+    f.master = m_cameraId;
+    f.zoom   = ZoomOf(frame);
+    // The centred crop of the zoom, in even sizes so that it stays centred on whole pixels.
+    const double z     = std::max(1.0, static_cast<double>(f.zoom));
+    const auto width   = static_cast<int32_t>(std::lround(m_sensor.width / z / 2.0) * 2);
+    const auto height  = static_cast<int32_t>(std::lround(m_sensor.height / z / 2.0) * 2);
+    f.crop             = {(static_cast<int32_t>(m_sensor.width) - width) / 2,
+                          (static_cast<int32_t>(m_sensor.height) - height) / 2, width, height};
+    f.masterView       = f.crop;
+    f.activeCameraMask = 1u << (m_cameraId & 31u);
+    return f;
+}
+
+CameraPlan PlanCameras(const Scenario& s)
+{
+    return CameraPlan(s);
+}
+
+KivSim::SimCameraFrame CameraFrameOf(const CameraPlan& plan, uint32_t frame)
+{
+    return plan.At(frame);
 }
 
 std::vector<KivSim::SimSceneObject> SceneObjectsAt(const Scenario& s, uint32_t frame)

@@ -31,10 +31,27 @@ constexpr bool IsCameraSwitchKey(uint32_t key)
     return key == kSwitchFlagKey || key == kMasterCameraKey || key == kMasterValueKey;
 }
 
-// Entry i is frame i + 1.
-std::vector<KivSim::SimCameraFrame> PlanCameras(const Scenario& scenario);
-// The entry of a frame (the first for frame 0, the last past the end).
-const KivSim::SimCameraFrame& CameraFrameOf(const std::vector<KivSim::SimCameraFrame>& plan, uint32_t frame);
+// A scenario's camera values, computed for a frame when asked (from the
+// zoom of the frames around it), so that nothing grows with the session. It
+// keeps a copy of what it needs of the scenario. Thread-safe (const).
+class CameraPlan {
+public:
+    explicit CameraPlan(const Scenario& scenario);
+    // The values of a frame (those of the first for frame 0, of the last past the end).
+    KivSim::SimCameraFrame At(uint32_t frame) const;
+
+private:
+    float ZoomOf(uint32_t frame) const;
+
+    CameraRig m_rig;
+    uint32_t m_cameraId;
+    Size m_sensor;
+    uint32_t m_frames;
+    std::vector<ZoomPoint> m_zoom;
+};
+
+CameraPlan PlanCameras(const Scenario& scenario);
+KivSim::SimCameraFrame CameraFrameOf(const CameraPlan& plan, uint32_t frame);
 
 // The scene's objects on a frame, in drawing order: the bright object (id 0)
 // when the scenario has one, then the faces.

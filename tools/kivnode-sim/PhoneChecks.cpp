@@ -104,7 +104,7 @@ public:
     explicit Geometry(const Scenario& scenario) : m_scenario(scenario), m_plan(PlanCameras(scenario)) {}
 
     const Scenario& S() const { return m_scenario; }
-    const SimCameraFrame& Camera(uint32_t frame) const { return CameraFrameOf(m_plan, frame); }
+    SimCameraFrame Camera(uint32_t frame) const { return CameraFrameOf(m_plan, frame); }
 
     // A scene face in the master's analysis image on a frame; empty when it is not in the picture.
     Rect FaceTruth(const SceneFace& face, uint32_t frame) const
@@ -146,7 +146,7 @@ public:
 
 private:
     const Scenario& m_scenario;
-    std::vector<SimCameraFrame> m_plan;
+    CameraPlan m_plan;
 };
 
 // The master camera's analysis request of a frame.
@@ -513,9 +513,9 @@ public:
         if (!served) {
             return;
         }
-        const bool pair              = g->S().cameras == CameraRig::Dual;
-        const SimCameraFrame& camera = g->Camera(f.frame);
-        const int32_t masterValue    = KivSim::SimDualCamera::MasterValueOf(camera.master);
+        const bool pair             = g->S().cameras == CameraRig::Dual;
+        const SimCameraFrame camera = g->Camera(f.frame);
+        const int32_t masterValue   = KivSim::SimDualCamera::MasterValueOf(camera.master);
         uint32_t flags = 0, masters = 0, values = 0;
         std::string problem;
         for (const SwitchWrite& w : f.switchWrites) {

@@ -186,7 +186,7 @@ namespace {
 RoundTripTally TallyOf(const SessionRecord& record)
 {
     RoundTripTally tally(record.scenario);
-    const std::vector<KivSim::SimCameraFrame> plan = PlanCameras(record.scenario);
+    const CameraPlan plan = PlanCameras(record.scenario);
     for (const auto& entry : record.analysis) {
         if (const RequestRecord* request = FindRequest(record, kAnalysisInstance, entry.first)) {
             AnalysisRecord analysis = entry.second;

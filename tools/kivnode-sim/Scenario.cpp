@@ -220,7 +220,11 @@ int32_t SmileScoreAt(const SceneFace& face, uint32_t frame)
 
 double ZoomAt(const Scenario& scenario, uint32_t frame)
 {
-    const std::vector<ZoomPoint>& points = scenario.zoom;
+    return ZoomAlong(scenario.zoom, frame);
+}
+
+double ZoomAlong(const std::vector<ZoomPoint>& points, uint32_t frame)
+{
     if (points.empty()) {
         return 1.0;
     }

@@ -245,6 +245,7 @@ bool HasObject(const Scenario& scenario);                   // the bright object
 Rect FaceBoxAt(const SceneFace& face, uint32_t frame);      // active-array pixels
 int32_t SmileScoreAt(const SceneFace& face, uint32_t frame);
 double ZoomAt(const Scenario& scenario, uint32_t frame);
+double ZoomAlong(const std::vector<ZoomPoint>& points, uint32_t frame);
 // The scene object the first touch request lands on: 0 for the bright
 // object, a face's id, or -1 when there is no touch or it lands on nothing.
 int32_t TouchedObject(const Scenario& scenario);

@@ -434,7 +434,7 @@ public:
     CheckResult Verdict(const SessionRecord& /*record*/) const override { return m_tally.Verdict(); }
 
 private:
-    const std::vector<KivSim::SimCameraFrame> m_plan;
+    const CameraPlan m_plan;
     RoundTripTally m_tally;
 };
 
@@ -670,9 +670,9 @@ std::vector<int64_t> ExpectedTouch(const Scenario& s, const TouchRequest& touch)
         top = static_cast<float>(
             static_cast<int64_t>(std::fma(mx * 0.5f, static_cast<float>(s.sensor.height), scaledTop)));
     }
-    const std::vector<KivSim::SimCameraFrame> plan = PlanCameras(s);
-    const KivSim::SimCameraFrame& before = CameraFrameOf(plan, touch.frame > 1 ? touch.frame - 1 : 1);
-    const CHIRectangle view              = before.secondRunning ? before.secondView : before.masterView;
+    const CameraPlan plan               = PlanCameras(s);
+    const KivSim::SimCameraFrame before = CameraFrameOf(plan, touch.frame > 1 ? touch.frame - 1 : 1);
+    const CHIRectangle view             = before.secondRunning ? before.secondView : before.masterView;
     // The view fitted to the analysis image's aspect, as the node fits it.
     const float cw = static_cast<float>(s.analysis.width), ch = static_cast<float>(s.analysis.height);
     const float rw = static_cast<float>(view.width) / cw, rh = static_cast<float>(view.height) / ch;

@@ -428,7 +428,7 @@ private:
             std::memset(node.output->Plane(0, 0), kOutputSentinel, node.output->PlaneSize(0));
             return;
         }
-        const KivSim::SimCameraFrame& camera = CameraFrameOf(m_plan, record.frame);
+        const KivSim::SimCameraFrame camera = CameraFrameOf(m_plan, record.frame);
         KivSim::SimSceneView::Render(*node.input, SceneObjectsAt(m_scenario, record.frame),
                                      record.secondCamera ? camera.secondView : camera.masterView,
                                      record.frame);
@@ -693,7 +693,7 @@ private:
 
     const Scenario& m_scenario;
     const SessionOptions& m_options;
-    const std::vector<KivSim::SimCameraFrame> m_plan;
+    const CameraPlan m_plan;
     SessionRecord m_record;
     std::unique_ptr<SessionTrace> m_trace; // the tap writes to it between Begin and End
     std::unique_ptr<KivSim::SimHost> m_host;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/host/SimCameraFrame.h"
+#include "tools/kivnode-sim/CameraPlan.h"
 #include "tools/kivnode-sim/FrameSink.h"
 #include "tools/kivnode-sim/LogHistogram.h"
 #include "tools/kivnode-sim/RoundTrip.h"
@@ -38,7 +39,7 @@ public:
     RoundTrip Boxes() const { return m_boxes.Result(); }
 
 private:
-    const std::vector<KivSim::SimCameraFrame> m_plan; // the views of the analysis images
+    const CameraPlan m_plan; // the views of the analysis images
     std::map<uint32_t, InstanceStats> m_instances;
     std::map<std::string, uint64_t> m_published;
     LogHistogram m_boxErrors;

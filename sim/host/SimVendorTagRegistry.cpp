@@ -1,5 +1,7 @@
 #include "sim/host/SimVendorTagRegistry.h"
 
+#include <cstdio>
+
 #include <cstring>
 
 namespace KivSim {
@@ -8,6 +10,13 @@ size_t SimTagTypeSize(uint8_t type)
 {
     const size_t size = ChiTagTypeSize(type);
     return size == 0 ? 1 : size;
+}
+
+std::string SimHostIdText(uint32_t id)
+{
+    char text[16];
+    (void)std::snprintf(text, sizeof(text), "0x%08X", id);
+    return text;
 }
 
 const char* SimTagTypeName(uint8_t type)

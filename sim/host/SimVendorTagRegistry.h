@@ -92,5 +92,7 @@ private:
 size_t SimTagTypeSize(uint8_t type);
 // Name of a tag type as the tools print it ("byte", "int32", ..., "unknown").
 const char* SimTagTypeName(uint8_t type);
+// How a host tag id reads wherever the tools print one: "0x%08X".
+std::string SimHostIdText(uint32_t id);
 
 } // namespace KivSim

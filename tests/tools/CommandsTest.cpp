@@ -5,6 +5,7 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tests/tools/ToolRun.h"
 
@@ -84,6 +85,66 @@ TEST_F(Commands, TagsJsonIsTheCatalogueTheHostRegistered)
     }
     EXPECT_EQ(sections.size(), 12u);
     EXPECT_EQ(tags, 1637u);
+}
+
+struct TagsFilterCase {
+    const char* arguments;
+    int exitCode;
+    size_t sections, tags; // what the JSON lists
+};
+
+class TagsFilterRun : public KivTest::ToolRun, public ::testing::WithParamInterface<TagsFilterCase> {};
+
+TEST_P(TagsFilterRun, ListsWhatTheFiltersName)
+{
+    const TagsFilterCase& c = GetParam();
+    const ToolResult result = Run(std::string("tags --json ") + c.arguments);
+    ASSERT_EQ(result.exitCode, c.exitCode) << result.err;
+    if (c.exitCode != 0) {
+        EXPECT_NE(result.err.find("in the node's catalogue"), std::string::npos) << result.err;
+        return;
+    }
+    const json sections = json::parse(result.out, nullptr, false);
+    ASSERT_TRUE(sections.is_array()) << result.out;
+    size_t tags = 0;
+    for (const json& section : sections) {
+        tags += section["tags"].size();
+    }
+    EXPECT_EQ(sections.size(), c.sections);
+    EXPECT_EQ(tags, c.tags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, TagsFilterRun,
+    ::testing::Values(TagsFilterCase{"--name autoTrackInfos", 0, 1, 1},
+                      TagsFilterCase{"--section com.zentavo.capture.metadata --name autoTrackInfos", 0, 1, 1},
+                      TagsFilterCase{"--section com.zentavo.device.capabilities --name autoTrackInfos", 2, 0,
+                                     0},
+                      TagsFilterCase{"--name noSuchTag", 2, 0, 0},
+                      TagsFilterCase{"--section no.such.section", 2, 0, 0}));
+
+// A tag reads the same in both places a person looks it up: the catalogue
+// and the metadata lines of a session.
+TEST_F(Commands, TagsAndMetadataLinesNameAHostIdAndTypeAlike)
+{
+    const ToolResult listed = Run("tags --json --name autoTrackInfos");
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const json tag = json::parse(listed.out)[0]["tags"][0];
+    Write("s.json", R"({"frames": 12, "touches": [], "flushBeforeFrames": [], "slowAnalysisFrames": [],
+                        "captures": []})");
+    const ToolResult run = Run("run --scenario s.json --metadata tags.jsonl");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::istringstream lines(Read(folder / "tags.jsonl"));
+    bool found = false;
+    for (std::string line; std::getline(lines, line);) {
+        const json value = json::parse(line);
+        if (value["tag"] == "com.zentavo.capture.metadata.autoTrackInfos") {
+            found = true;
+            EXPECT_EQ(value["hostId"], tag["hostId"]) << line;
+            EXPECT_EQ(value["type"], tag["type"]) << line;
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 struct Usage {

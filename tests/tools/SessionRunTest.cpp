@@ -561,6 +561,19 @@ TEST_F(SessionRun, ReplayNamesTheRequestWhereTheNodeNowDiffers)
     EXPECT_NE(result.out.find("1 differences"), std::string::npos) << result.out << result.err;
     EXPECT_NE(result.out.find("instance 257 frame 31: published value 0 was"), std::string::npos)
         << result.out;
+
+    // For machines, each difference is its fields.
+    ToolResult asJson;
+    const json summary = Summary("--replay " + file, &asJson);
+    EXPECT_EQ(asJson.exitCode, 1);
+    ASSERT_EQ(summary["replay"]["differences"].size(), 1u) << asJson.out;
+    const json& difference = summary["replay"]["differences"][0];
+    EXPECT_EQ(difference["instance"], 257);
+    EXPECT_EQ(difference["frame"], 31);
+    EXPECT_EQ(difference["field"], "published value 0");
+    EXPECT_EQ(difference["was"]["digest"], "0000000000000000");
+    EXPECT_EQ(difference["now"]["tag"], difference["was"]["tag"]);
+    EXPECT_NE(difference["now"]["digest"], difference["was"]["digest"]);
 }
 
 } // namespace

@@ -51,8 +51,8 @@ TEST(TagsCommandTest, JsonIsTheWholeCatalogueExactlyAsRegistered)
         EXPECT_EQ(section.members[1].first, "base");
         EXPECT_EQ(section.members[2].first, "tags");
         EXPECT_EQ(section.Member("name")->text, registered[s].name);
-        EXPECT_EQ(section.Member("base")->kind, JsonValue::Kind::Number);
-        EXPECT_EQ(section.Member("base")->number, registered[s].base);
+        // Host ids read as they do in `run --metadata`.
+        EXPECT_EQ(section.Member("base")->text, KivSim::SimHostIdText(registered[s].base));
         const JsonValue& list = *section.Member("tags");
         ASSERT_EQ(list.kind, JsonValue::Kind::Array);
         ASSERT_EQ(list.items.size(), registered[s].tags.size());
@@ -61,11 +61,13 @@ TEST(TagsCommandTest, JsonIsTheWholeCatalogueExactlyAsRegistered)
             const JsonValue& tag = list.items[k];
             ASSERT_EQ(tag.members.size(), 4u);
             ASSERT_EQ(tag.Member("name")->text, reference[s].tags[k].name);
-            ASSERT_EQ(tag.Member("type")->kind, JsonValue::Kind::Number);
-            ASSERT_EQ(tag.Member("type")->number, reference[s].tags[k].type) << reference[s].tags[k].name;
+            ASSERT_EQ(tag.Member("type")->text, KivSim::SimTagTypeName(reference[s].tags[k].type))
+                << reference[s].tags[k].name;
             ASSERT_EQ(tag.Member("count")->number, reference[s].tags[k].count) << reference[s].tags[k].name;
-            ASSERT_EQ(tag.Member("hostId")->number, registered[s].tags[k].id) << reference[s].tags[k].name;
-            ASSERT_EQ(tag.Member("hostId")->number, registered[s].base + k);
+            ASSERT_EQ(tag.Member("hostId")->text, KivSim::SimHostIdText(registered[s].tags[k].id))
+                << reference[s].tags[k].name;
+            ASSERT_EQ(tag.Member("hostId")->text,
+                      KivSim::SimHostIdText(registered[s].base + static_cast<uint32_t>(k)));
         }
         tags += list.items.size();
     }

@@ -73,6 +73,9 @@ int Main(int argc, char** argv)
     AddLogOptions(app, log);
 
     CLI::App* tags = app.add_subcommand("tags", "print the vendor-tag catalogue as the host registered it");
+    TagsFilter tagsFilter;
+    tags->add_option("--section", tagsFilter.section, "only this section (its full name)")->type_name("NAME");
+    tags->add_option("--name", tagsFilter.name, "only the tags of this name")->type_name("TAG");
     CLI::App* runCommand = app.add_subcommand(
         "run",
         "play a whole camera session through the node and judge it (exit 0 only when every check holds)");
@@ -191,7 +194,7 @@ int Main(int argc, char** argv)
 
     int code = 0;
     if (tags->parsed()) {
-        code = RunTagsCommand(run.json, std::cout, std::cerr, run.nodePath);
+        code = RunTagsCommand(run.json, std::cout, std::cerr, run.nodePath, tagsFilter);
     } else if (runCommand->parsed()) {
         code = KivNodeSim::RunRunCommand(run, std::cout, std::cerr);
     } else {

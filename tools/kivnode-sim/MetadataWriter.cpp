@@ -45,11 +45,12 @@ json Values(const PublishedValue& v)
 
 json MetadataLine(const PublishedValue& value, uint32_t frame, uint32_t instance)
 {
-    char hostId[16];
-    (void)std::snprintf(hostId, sizeof(hostId), "0x%08X", value.hostId);
-    json line = {{"request", value.requestId}, {"tag", value.name},
-                 {"hostId", hostId},           {"type", KivSim::SimTagTypeName(value.type)},
-                 {"count", value.count},       {"values", Values(value)}};
+    json line = {{"request", value.requestId},
+                 {"tag", value.name},
+                 {"hostId", KivSim::SimHostIdText(value.hostId)},
+                 {"type", KivSim::SimTagTypeName(value.type)},
+                 {"count", value.count},
+                 {"values", Values(value)}};
     if (instance != 0) {
         // The request the host was serving when the node published this.
         line["instance"] = instance;

@@ -211,14 +211,14 @@ int ReadScenario(const RunOptions& options, Scenario* scenario, std::ostream& er
     return kExitHolds;
 }
 
-void PrintReplay(std::ostream& out, const std::string& file, const std::vector<std::string>& differences)
+void PrintReplay(std::ostream& out, const std::string& file, const std::vector<ReplayDifference>& differences)
 {
     out << "\nreplay of " << file << ": "
         << (differences.empty() ? "the node answered exactly as recorded"
                                 : std::to_string(differences.size()) + " differences")
         << "\n";
     for (size_t i = 0; i < differences.size() && i < 20; ++i) {
-        out << "  " << differences[i] << "\n";
+        out << "  " << differences[i].Text() << "\n";
     }
 }
 
@@ -352,13 +352,17 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
     }
     const std::vector<CheckResult> checks = judge.Verdicts(record);
 
-    std::vector<std::string> differences;
+    std::vector<ReplayDifference> differences;
     if (!options.replayFile.empty()) {
         differences = CompareWithRecording(recording, record);
     }
     nlohmann::json summary = SummaryJson(record, stats, checks);
     if (!options.replayFile.empty()) {
-        summary["replay"] = {{"file", options.replayFile}, {"differences", differences}};
+        nlohmann::json list = nlohmann::json::array();
+        for (const ReplayDifference& difference : differences) {
+            list.push_back(difference.Json());
+        }
+        summary["replay"] = {{"file", options.replayFile}, {"differences", list}};
     }
     bool written = streaming.Close(err);
     written      = WriteReportOutputs(options, record, summary, series, picker, checks, err) && written;

@@ -69,12 +69,14 @@ std::string Key(uint32_t instance, uint32_t frame, bool secondCamera)
     return std::to_string(instance) + "/" + std::to_string(frame) + (secondCamera ? "/second camera" : "");
 }
 
-void CompareField(const json& was, const json& now, const char* field, const std::string& where,
-                  std::vector<std::string>* differences)
+void CompareField(const json& was, const json& now, const char* field, ReplayDifference where,
+                  std::vector<ReplayDifference>* differences)
 {
     if (was.value(field, json()) != now.value(field, json())) {
-        differences->push_back(where + ": " + field + " was " + was.value(field, json()).dump() + ", now " +
-                               now.value(field, json()).dump());
+        where.field = field;
+        where.was   = was.value(field, json()).dump();
+        where.now   = now.value(field, json()).dump();
+        differences->push_back(std::move(where));
     }
 }
 
@@ -197,9 +199,34 @@ bool ReadRecording(const std::string& file, json* recording, Scenario* scenario,
     return true;
 }
 
-std::vector<std::string> CompareWithRecording(const json& recording, const SessionRecord& now)
+json ReplayDifference::Json() const
 {
-    std::vector<std::string> differences;
+    json doc = {{"instance", instance},
+                {"frame", frame},
+                {"field", field},
+                {"was", json::parse(was, nullptr, false)},
+                {"now", json::parse(now, nullptr, false)}};
+    if (otherCamera) {
+        doc["otherCamera"] = true;
+    }
+    return doc;
+}
+
+std::string ReplayDifference::Text() const
+{
+    const std::string where = instance == 0
+                                  ? "analysis frame " + std::to_string(frame)
+                                  : "instance " + std::to_string(instance) + " frame " +
+                                        std::to_string(frame) + (otherCamera ? " (other camera)" : "");
+    if (field == "request") {
+        return where + ": " + (was == "null" ? "made now, but not recorded" : "recorded, but not made now");
+    }
+    return where + ": " + field + " was " + was + ", now " + now;
+}
+
+std::vector<ReplayDifference> CompareWithRecording(const json& recording, const SessionRecord& now)
+{
+    std::vector<ReplayDifference> differences;
     std::map<std::string, json> current;
     for (const RequestRecord& r : now.requests) {
         current[Key(r.instance, r.frame, r.secondCamera)] = RequestJson(r);
@@ -207,18 +234,20 @@ std::vector<std::string> CompareWithRecording(const json& recording, const Sessi
     std::map<std::string, bool> seen;
     for (const json& was : recording["requests"]) {
         if (!was.is_object()) {
-            differences.push_back("a recorded request is not an object");
+            differences.push_back(ReplayDifference{0, 0, false, "request", was.dump(), "null"});
             continue;
         }
-        const std::string key =
-            Key(was.value("instance", 0u), was.value("frame", 0u), was.value("secondCamera", false));
-        const std::string where = "instance " + std::to_string(was.value("instance", 0u)) + " frame " +
-                                  std::to_string(was.value("frame", 0u)) +
-                                  (was.value("secondCamera", false) ? " (other camera)" : "");
-        seen[key] = true;
-        auto it   = current.find(key);
+        ReplayDifference where;
+        where.instance        = was.value("instance", 0u);
+        where.frame           = was.value("frame", 0u);
+        where.otherCamera     = was.value("secondCamera", false);
+        const std::string key = Key(where.instance, where.frame, where.otherCamera);
+        seen[key]             = true;
+        auto it               = current.find(key);
         if (it == current.end()) {
-            differences.push_back(where + ": recorded, but not made now");
+            where.field = "request";
+            where.was   = "\"recorded\"";
+            differences.push_back(where);
             continue;
         }
         const json& is = it->second;
@@ -229,14 +258,12 @@ std::vector<std::string> CompareWithRecording(const json& recording, const Sessi
         const json wasTags = was.value("published", json::array());
         const json isTags  = is.value("published", json::array());
         for (size_t i = 0; i < std::max(wasTags.size(), isTags.size()); ++i) {
-            if (i >= wasTags.size() || i >= isTags.size()) {
-                differences.push_back(where + ": published " + std::to_string(wasTags.size()) +
-                                      " values, now " + std::to_string(isTags.size()));
-                break;
-            }
-            if (wasTags[i] != isTags[i]) {
-                differences.push_back(where + ": published value " + std::to_string(i) + " was " +
-                                      wasTags[i].dump() + ", now " + isTags[i].dump());
+            if (i >= wasTags.size() || i >= isTags.size() || wasTags[i] != isTags[i]) {
+                ReplayDifference value = where;
+                value.field            = "published value " + std::to_string(i);
+                value.was              = (i < wasTags.size() ? wasTags[i] : json()).dump();
+                value.now              = (i < isTags.size() ? isTags[i] : json()).dump();
+                differences.push_back(std::move(value));
             }
         }
     }
@@ -250,11 +277,13 @@ std::vector<std::string> CompareWithRecording(const json& recording, const Sessi
         if (!was.is_object()) {
             continue;
         }
-        const uint32_t frame    = was.value("frame", 0u);
-        const std::string where = "analysis frame " + std::to_string(frame);
-        auto it                 = analysis.find(frame);
+        ReplayDifference where;
+        where.frame = was.value("frame", 0u);
+        auto it     = analysis.find(where.frame);
         if (it == analysis.end()) {
-            differences.push_back(where + ": recorded, but the framework saw no such frame now");
+            where.field = "request";
+            where.was   = "\"recorded\"";
+            differences.push_back(where);
             continue;
         }
         for (const char* field : {"detection", "autoTrack", "touchSeen"}) {
@@ -263,7 +292,13 @@ std::vector<std::string> CompareWithRecording(const json& recording, const Sessi
     }
     for (const auto& entry : current) {
         if (!seen.count(entry.first)) {
-            differences.push_back("instance/frame " + entry.first + ": made now, but not recorded");
+            ReplayDifference made;
+            made.instance    = entry.second.value("instance", 0u);
+            made.frame       = entry.second.value("frame", 0u);
+            made.otherCamera = entry.second.value("secondCamera", false);
+            made.field       = "request";
+            made.now         = "\"made\"";
+            differences.push_back(made);
         }
     }
     return differences;

@@ -51,7 +51,22 @@ private:
 // names the file and what is wrong.
 bool ReadRecording(const std::string& file, nlohmann::json* recording, Scenario* scenario,
                    std::string* error);
-// Differences between a recording and a new session, one line each.
-std::vector<std::string> CompareWithRecording(const nlohmann::json& recording, const SessionRecord& now);
+// One place where a new session differs from its recording: the request
+// (instance 0 for what the framework found in an analysis frame), the field
+// and its recorded and present values as JSON text ("null" where there is
+// none; text, so that the record moves without a JSON value's invariants).
+struct ReplayDifference {
+    uint32_t instance = 0;
+    uint32_t frame    = 0;
+    bool otherCamera  = false;
+    std::string field; // "path", "published[0]", "request", "detection", ...
+    std::string was = "null";
+    std::string now = "null";
+
+    nlohmann::json Json() const;
+    std::string Text() const; // one line for people
+};
+
+std::vector<ReplayDifference> CompareWithRecording(const nlohmann::json& recording, const SessionRecord& now);
 
 } // namespace KivNodeSim

@@ -22,10 +22,14 @@ void PrintJson(const std::vector<SimVendorTagRegistry::Section>& sections, std::
     for (const SimVendorTagRegistry::Section& section : sections) {
         nlohmann::ordered_json tags = nlohmann::ordered_json::array();
         for (const SimVendorTagRegistry::Tag& tag : section.tags) {
-            tags.push_back(
-                {{"name", tag.name}, {"type", tag.type}, {"count", tag.count}, {"hostId", tag.id}});
+            tags.push_back({{"name", tag.name},
+                            {"type", KivSim::SimTagTypeName(tag.type)},
+                            {"count", tag.count},
+                            {"hostId", KivSim::SimHostIdText(tag.id)}});
         }
-        document.push_back({{"name", section.name}, {"base", section.base}, {"tags", std::move(tags)}});
+        document.push_back({{"name", section.name},
+                            {"base", KivSim::SimHostIdText(section.base)},
+                            {"tags", std::move(tags)}});
     }
     out << document.dump(2) << "\n";
 }
@@ -47,17 +51,46 @@ void PrintText(const std::vector<SimVendorTagRegistry::Section>& sections, std::
         out << "   pos  host id     type         count  name\n";
         for (size_t k = 0; k < section.tags.size(); ++k) {
             const SimVendorTagRegistry::Tag& tag = section.tags[k];
-            (void)std::snprintf(line, sizeof(line), "  %4zu  0x%08" PRIX32 "  %u %-8s %7" PRIu64 "  %s\n", k,
-                                tag.id, static_cast<unsigned>(tag.type), KivSim::SimTagTypeName(tag.type),
-                                tag.count, tag.name.c_str());
+            // The position in the section, which the host numbers consecutively from its base.
+            (void)std::snprintf(line, sizeof(line),
+                                "  %4" PRIu32 "  0x%08" PRIX32 "  %u %-8s %7" PRIu64 "  %s\n",
+                                tag.id - section.base, tag.id, static_cast<unsigned>(tag.type),
+                                KivSim::SimTagTypeName(tag.type), tag.count, tag.name.c_str());
             out << line;
         }
     }
 }
 
+// Keeps what the filter names; false when that is nothing.
+bool Filter(const TagsFilter& filter, std::vector<SimVendorTagRegistry::Section>* sections)
+{
+    std::vector<SimVendorTagRegistry::Section> kept;
+    for (SimVendorTagRegistry::Section& section : *sections) {
+        if (!filter.section.empty() && section.name != filter.section) {
+            continue;
+        }
+        if (!filter.name.empty()) {
+            std::vector<SimVendorTagRegistry::Tag> tags;
+            for (const SimVendorTagRegistry::Tag& tag : section.tags) {
+                if (tag.name == filter.name) {
+                    tags.push_back(tag);
+                }
+            }
+            if (tags.empty()) {
+                continue;
+            }
+            section.tags = std::move(tags);
+        }
+        kept.push_back(std::move(section));
+    }
+    sections->swap(kept);
+    return !sections->empty();
+}
+
 } // namespace
 
-int RunTagsCommand(bool json, std::ostream& out, std::ostream& err, const std::string& nodePath)
+int RunTagsCommand(bool json, std::ostream& out, std::ostream& err, const std::string& nodePath,
+                   const TagsFilter& filter)
 {
     KivSim::SimHost host;
     const std::string path = nodePath.empty() ? KivSim::SimHost::DefaultNodePath() : nodePath;
@@ -65,11 +98,20 @@ int RunTagsCommand(bool json, std::ostream& out, std::ostream& err, const std::s
         err << "kivnode-sim tags: cannot load the node: " << host.LastError() << "\n";
         return KivNodeSim::kExitEnvironment;
     }
-    const std::vector<SimVendorTagRegistry::Section> sections =
+    std::vector<SimVendorTagRegistry::Section> sections =
         host.VendorTags().SectionsOf(KivSim::SimHost::kNodeComponent);
     if (sections.empty()) {
         err << "kivnode-sim tags: the node registered no vendor tag sections\n";
         return KivNodeSim::kExitEnvironment;
+    }
+    if (!Filter(filter, &sections)) {
+        err << "kivnode-sim tags: no "
+            << (filter.name.empty()
+                    ? "section \"" + filter.section + "\""
+                    : "tag \"" + filter.name + "\"" +
+                          (filter.section.empty() ? "" : " in section \"" + filter.section + "\""))
+            << " in the node's catalogue\n";
+        return KivNodeSim::kExitBadInput;
     }
     if (json) {
         PrintJson(sections, out);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/chi/ChiTypes.h"
 #include "tools/kivnode-sim/FrameRow.h"
 #include "tools/kivnode-sim/SessionRecord.h"
 
@@ -19,7 +20,10 @@ struct CompletedFrame {
     std::vector<RequestRecord> requests;    // the frame's requests, instance order of the scenario
     std::vector<FrameRow> rows;             // one per request, in the same order
     std::optional<AnalysisRecord> analysis; // what the framework found in the frame's analysis image
-    std::vector<SwitchWrite> switchWrites;  // camera-switch values the preview nodes wrote for the frame
+    // What the master camera's analysis image showed of the sensor output
+    // (the crop of a zoom, a camera pair's master view).
+    CHIRectangle masterView{};
+    std::vector<SwitchWrite> switchWrites; // camera-switch values the preview nodes wrote for the frame
     // Set-metadata calls of threads that served no request, since the
     // previous frame was handed out.
     std::vector<PublishedValue> unattributed;

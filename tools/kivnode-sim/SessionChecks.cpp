@@ -419,22 +419,20 @@ private:
 // Needs no ground truth, so it judges footage too (RoundTrip.h).
 class RoundTripCheck : public SessionCheck {
 public:
-    explicit RoundTripCheck(const Scenario& s) : m_plan(PlanCameras(s)), m_tally(s) {}
+    explicit RoundTripCheck(const Scenario& s) : m_tally(s) {}
 
     void OnFrame(const CompletedFrame& frame) override
     {
         const FrameRow* row    = nullptr;
         const RequestRecord* r = AnalysisRequest(frame, &row);
         if (frame.analysis && r != nullptr) {
-            m_tally.AddFrame(*frame.analysis, *r, CameraFrameOf(m_plan, frame.frame).masterView,
-                             row->timedOut);
+            m_tally.AddFrame(*frame.analysis, *r, frame.masterView, row->timedOut);
         }
     }
 
     CheckResult Verdict(const SessionRecord& /*record*/) const override { return m_tally.Verdict(); }
 
 private:
-    const CameraPlan m_plan;
     RoundTripTally m_tally;
 };
 
@@ -442,7 +440,7 @@ private:
 // frames in the form it reads them.
 class PhoneCheckOf : public SessionCheck {
 public:
-    PhoneCheckOf(const Scenario& s, size_t index) : m_check(std::move(MakePhoneChecks(s).at(index))) {}
+    explicit PhoneCheckOf(std::unique_ptr<PhoneCheck> check) : m_check(std::move(check)) {}
 
     void OnFrame(const CompletedFrame& frame) override
     {
@@ -466,11 +464,6 @@ public:
 private:
     std::unique_ptr<PhoneCheck> m_check;
 };
-
-template <size_t Index> std::unique_ptr<SessionCheck> MakePhone(const Scenario& scenario)
-{
-    return std::make_unique<PhoneCheckOf>(scenario, Index);
-}
 
 template <typename Check> std::unique_ptr<SessionCheck> Make(const Scenario& scenario)
 {
@@ -496,22 +489,26 @@ const std::vector<CheckKind>& RegisteredChecks()
         {"flush-unmonitored", CheckName::kFlushUnmonitored, &Make<FlushUnmonitored>},
         {"counts-within-catalogue", CheckName::kCounts, &Make<Counts>},
         {"boxes-round-trip", CheckName::kRoundTrip, &Make<RoundTripCheck>},
-        {"face-boxes", CheckName::kFaceBoxes, &MakePhone<0>},
-        {"face-values", CheckName::kFaceValues, &MakePhone<1>},
-        {"smile", CheckName::kSmile, &MakePhone<2>},
-        {"magic-moments", CheckName::kMagicMoments, &MakePhone<3>},
-        {"scene-results", CheckName::kSceneResults, &MakePhone<4>},
-        {"tracked-across-switch", CheckName::kTrackedAcrossSwitch, &MakePhone<5>},
-        {"camera-switch", CheckName::kCameraSwitch, &MakePhone<6>},
-        {"second-camera-bypass", CheckName::kSecondCameraBypass, &MakePhone<7>},
+        {"face-boxes", CheckName::kFaceBoxes, nullptr, 0},
+        {"face-values", CheckName::kFaceValues, nullptr, 1},
+        {"smile", CheckName::kSmile, nullptr, 2},
+        {"magic-moments", CheckName::kMagicMoments, nullptr, 3},
+        {"scene-results", CheckName::kSceneResults, nullptr, 4},
+        {"tracked-across-switch", CheckName::kTrackedAcrossSwitch, nullptr, 5},
+        {"camera-switch", CheckName::kCameraSwitch, nullptr, 6},
+        {"second-camera-bypass", CheckName::kSecondCameraBypass, nullptr, 7},
     };
     return checks;
 }
 
 SessionJudge::SessionJudge(const Scenario& scenario)
 {
+    // The phone checks share what they know of the scenario: made once.
+    std::vector<std::unique_ptr<PhoneCheck>> phone = MakePhoneChecks(scenario);
     for (const CheckKind& kind : RegisteredChecks()) {
-        m_checks.push_back(kind.make(scenario));
+        m_checks.push_back(kind.make != nullptr
+                               ? kind.make(scenario)
+                               : std::make_unique<PhoneCheckOf>(std::move(phone.at(kind.phoneCheck))));
     }
 }
 

@@ -52,6 +52,7 @@ struct CheckKind {
     const char* id;
     const char* name;
     std::unique_ptr<SessionCheck> (*make)(const Scenario& scenario);
+    int phoneCheck = -1; // instead of make: this one of MakePhoneChecks (PhoneChecks.h)
 };
 // Every check of a session, in the order the summary lists them.
 const std::vector<CheckKind>& RegisteredChecks();

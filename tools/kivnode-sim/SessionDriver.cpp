@@ -565,8 +565,9 @@ private:
         while (!m_pending.empty()) {
             PendingFrame& pending = m_pending.front();
             CompletedFrame done;
-            done.frame    = pending.frame;
-            done.analysis = m_framework->TakeAnalysisOf(pending.frame);
+            done.frame      = pending.frame;
+            done.analysis   = m_framework->TakeAnalysisOf(pending.frame);
+            done.masterView = CameraFrameOf(m_plan, pending.frame).masterView;
             const bool awaitsAnalysis =
                 std::any_of(pending.requests.begin(), pending.requests.end(), [](const RequestRecord& r) {
                     return r.instance == kAnalysisInstance && r.transforms > 0;

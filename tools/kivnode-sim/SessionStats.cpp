@@ -1,7 +1,5 @@
 #include "tools/kivnode-sim/SessionStats.h"
 
-#include "tools/kivnode-sim/CameraPlan.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -17,7 +15,7 @@ uint64_t Nanos(double micros)
 
 } // namespace
 
-SessionStats::SessionStats(const Scenario& scenario) : m_plan(PlanCameras(scenario)), m_boxes(scenario) {}
+SessionStats::SessionStats(const Scenario& scenario) : m_boxes(scenario) {}
 
 void SessionStats::OnFrame(const CompletedFrame& frame)
 {
@@ -39,7 +37,7 @@ void SessionStats::OnFrame(const CompletedFrame& frame)
             m_boxErrors.Add(static_cast<uint64_t>(std::max(*row.error, 0)));
         }
         if (frame.analysis && r.instance == kAnalysisInstance && !r.secondCamera) {
-            m_boxes.AddFrame(*frame.analysis, r, CameraFrameOf(m_plan, frame.frame).masterView, row.timedOut);
+            m_boxes.AddFrame(*frame.analysis, r, frame.masterView, row.timedOut);
         }
     }
     for (const PublishedValue& v : frame.unattributed) {

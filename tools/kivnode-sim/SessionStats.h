@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "sim/host/SimCameraFrame.h"
-#include "tools/kivnode-sim/CameraPlan.h"
 #include "tools/kivnode-sim/FrameSink.h"
 #include "tools/kivnode-sim/LogHistogram.h"
 #include "tools/kivnode-sim/RoundTrip.h"
@@ -39,7 +37,6 @@ public:
     RoundTrip Boxes() const { return m_boxes.Result(); }
 
 private:
-    const CameraPlan m_plan; // the views of the analysis images
     std::map<uint32_t, InstanceStats> m_instances;
     std::map<std::string, uint64_t> m_published;
     LogHistogram m_boxErrors;

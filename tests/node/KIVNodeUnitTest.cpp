@@ -39,7 +39,6 @@ TEST_F(KIVNodeUnitTest, CreationCopiesTheCreateInfoAndStartsFromTheInitialState)
     EXPECT_EQ((node->*KIVNodeTestPeer::m_hChiSession), session);
     EXPECT_EQ((node->*KIVNodeTestPeer::m_requestIdOffset), 0x1122334455667788ull);
     EXPECT_EQ((node->*KIVNodeTestPeer::m_numPhysicalCameras), 1u);
-    EXPECT_TRUE((node->*KIVNodeTestPeer::m_timeoutMonitorEnabled));
     {
         KivLock lock(KIVNodeTestPeer::ProcessMutex(*node));
         EXPECT_EQ((node->*KIVNodeTestPeer::m_skipMonitorFrames), 0);

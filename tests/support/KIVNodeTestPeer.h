@@ -60,7 +60,6 @@ public:
     static constexpr auto m_streamOn              = &Node::m_streamOn;
     static constexpr auto m_supplyMutex           = &Node::m_supplyMutex;
     static constexpr auto m_threadPool            = &Node::m_threadPool;
-    static constexpr auto m_timeoutMonitorEnabled = &Node::m_timeoutMonitorEnabled;
     static constexpr auto m_tinyBufferPool        = &Node::m_tinyBufferPool;
     static constexpr auto m_tinyPoolMutex         = &Node::m_tinyPoolMutex;
 };

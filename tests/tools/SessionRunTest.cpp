@@ -108,19 +108,23 @@ TEST_F(SessionRun, TextSummaryEndsWithTheVerdict)
     EXPECT_EQ(result.err.find("frame 10 of"), std::string::npos) << result.err;
 }
 
-// Every built-in scenario holds every check it gives something to judge.
+// Every built-in scenario holds every check it gives something to judge,
+// and its trace keeps the trace-event rules.
 class BuiltinScenario : public SessionRun, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(BuiltinScenario, HoldsOnTheNode)
 {
     ToolResult result;
-    const json summary = Summary(std::string("--scenario ") + GetParam(), &result);
+    const json summary = Summary(std::string("--scenario ") + GetParam() + " --trace trace.json", &result);
     ASSERT_FALSE(summary.is_discarded()) << result.out << result.err;
     EXPECT_EQ(result.exitCode, 0) << result.out;
     EXPECT_EQ(summary["verdict"], "PASS");
     for (const json& check : summary["checks"]) {
         EXPECT_NE(check["status"], "FAIL") << check.dump();
     }
+    const std::vector<std::string> breaches =
+        KivTest::TraceBreaches(json::parse(Read(folder / "trace.json"), nullptr, false));
+    EXPECT_TRUE(breaches.empty()) << breaches.size() << " breaches, first: " << breaches.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, BuiltinScenario, ::testing::Values("dual-camera-zoom", "scene-tour", "faces"),

@@ -22,6 +22,7 @@
 #include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNodeFaceUtil.h"
 #include "feature/node/KIVNode/MetadataCache.h"
+#include "feature/node/KIVNode/RequestContext.h"
 #include "feature/node/KIVNode/TinyBufferPool.h"
 #include "feature/threadpool/ThreadPool.h"
 #include "platform/KivThreadSafety.h"
@@ -137,42 +138,40 @@ private:
     void OnProcess(ChiNodeProcessRequestInfo* request);
     static uint32_t InputCount(const ChiNodeProcessRequestInfo* request);
     static void HostCacheOp(ChiImageList* buffer, uint32_t invalidate, uint32_t clean);
-    void WriteRequestDatabase(ChiNodeProcessRequestInfo* request, uint32_t inputs,
-                              QvKiv::IDatabaseProxy& dbProxy) KIV_REQUIRES(m_processMutex);
+    void WriteRequestDatabase(const RequestContext& context, QvKiv::IDatabaseProxy& dbProxy)
+        KIV_REQUIRES(m_processMutex);
     void PublishTinySize(uint32_t requestId, const uint32_t (&widthHeight)[2]);
-    void UpdateCameraSwitch(QvKiv::IDatabaseProxy& dbProxy) KIV_REQUIRES(m_processMutex);
+    void UpdateCameraSwitch(const RequestContext& context, QvKiv::IDatabaseProxy& dbProxy);
     const CameraConfig* ValidCameraConfig(uint32_t cameraId) const;
-    void GetJpegName() KIV_REQUIRES(m_processMutex);
+    void GetJpegName(const RequestContext& context);
 
     // Frame building (KIVNodeFrameBuilding.cpp): the inputs as camera
     // buffers, the frame and its attributes.
-    void ConvertInputFrame(ChiNodeProcessRequestInfo* request, uint32_t inputs,
-                           std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>& camBuffers)
-        KIV_REQUIRES(m_processMutex);
+    void ConvertInputFrame(const RequestContext& context,
+                           std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>& camBuffers);
     void CreateTinyBufferPool(ChiImageList* imageList) KIV_REQUIRES(m_tinyPoolMutex);
     bool IsEnableFusion(uint32_t requestId);
     int32_t GetFrameType(uint64_t frameNumber);
     std::shared_ptr<ZqCamera::KivFrameMetadata> MakeFrameMetadata(uint64_t frameNumber) const;
     std::shared_ptr<ZqCamera::FrameImpl>
-    BuildFrame(ChiNodeProcessRequestInfo* request,
-               std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>&& camBuffers)
-        KIV_REQUIRES(m_processMutex);
+    BuildFrame(const RequestContext& context,
+               std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>&& camBuffers);
     void SetSensorModeAttributes(ZqCamera::FrameImpl& frame, uint64_t frameNumber);
 
     // Transform (KIVNodeTransform.cpp): stream on, the scene's decisions and
     // the hand-over to the framework.
     void WaitForStreamOn();
     int32_t GetSceneMode(uint32_t requestId);
-    bool IsMasterCamera(const char* operation) KIV_REQUIRES(m_processMutex);
-    void IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, int32_t sceneMode)
-        KIV_REQUIRES(m_processMutex);
-    void DecideTimeoutMonitor() KIV_REQUIRES(m_processMutex);
-    bool TransformRequestFrame(const std::shared_ptr<ZqCamera::FrameImpl>& frame, int32_t sceneMode)
-        KIV_REQUIRES(m_processMutex);
-    void GetDzWindowCropRegion(ZqCamera::FrameImpl& frame) KIV_REQUIRES(m_processMutex);
-    void TransformFrameToStats(const std::shared_ptr<ZqCamera::FrameImpl>& frame)
-        KIV_REQUIRES(m_processMutex);
-    bool IsSkipUrgentCapFrame(uint32_t requestId) KIV_REQUIRES(m_processMutex);
+    bool IsMasterCamera(const RequestContext& context, const char* operation);
+    void IsGetOisData(const RequestContext& context, const std::shared_ptr<ZqCamera::FrameImpl>& frame);
+    // Whether this request's analysis transform runs under a time limit.
+    bool DecideTimeoutMonitor() KIV_REQUIRES(m_processMutex);
+    bool TransformRequestFrame(const RequestContext& context,
+                               const std::shared_ptr<ZqCamera::FrameImpl>& frame);
+    void GetDzWindowCropRegion(const RequestContext& context, ZqCamera::FrameImpl& frame);
+    void TransformFrameToStats(const RequestContext& context,
+                               const std::shared_ptr<ZqCamera::FrameImpl>& frame);
+    bool IsSkipUrgentCapFrame(uint32_t requestId);
     int32_t PlainTransform(const std::shared_ptr<ZqCamera::FrameImpl>& frame);
 
     // Completion (KIVNodeCompletion.cpp): the processed frame, the
@@ -180,10 +179,9 @@ private:
     void WaitForProcessedFrame(KivLock& processLock) KIV_REQUIRES(m_processMutex);
     // After a flush of the bridge: a request waiting for its processed frame goes on.
     void ReleaseFrameWaiter() KIV_REQUIRES(m_processMutex);
-    void FinishRequest(ChiNodeProcessRequestInfo* request, uint32_t inputs, ZqCamera::FrameImpl& frame,
-                       QvKiv::IDatabaseProxy* dbProxy) KIV_REQUIRES(m_processMutex);
+    void FinishRequest(const RequestContext& context, ZqCamera::FrameImpl& frame);
     void PublishRequestMetaData(uint32_t requestId);
-    bool GetIsFlashOnCapture() KIV_REQUIRES(m_processMutex);
+    bool GetIsFlashOnCapture(const RequestContext& context);
     void CompleteOutputs(ChiNodeProcessRequestInfo* request, uint32_t inputs, ZqCamera::FrameImpl& frame)
         KIV_REQUIRES(m_supplyMutex);
     void SetBypass(ChiNodeProcessRequestInfo* request, uint32_t isBypassNeeded);
@@ -241,10 +239,11 @@ private:
     // m_processMutex.
     KivCondition m_requestSlotCv;
     bool m_requestInProgress KIV_GUARDED_BY(m_processMutex) = false;
-    // The request in frame processing; the buffer supply reads its numbers
-    // from the record in m_pCurrentRequest instead.
-    uint32_t m_frameNumber KIV_GUARDED_BY(m_processMutex)    = 0;
-    uint64_t m_chiFrameNumber KIV_GUARDED_BY(m_processMutex) = 0;
+    // The request in frame processing, for what looks at the slot from
+    // outside the request (a request waiting for it, the processed-frame
+    // callback); the request's own steps take it from their RequestContext,
+    // and the buffer supply from the record in m_pCurrentRequest.
+    uint32_t m_frameNumber KIV_GUARDED_BY(m_processMutex) = 0;
     // The request slot the bridge's buffer supply reads on a framework thread,
     // which may come after TransformFrame has returned and shares no other
     // lock with the request thread. The supply holds m_supplyMutex throughout,
@@ -283,8 +282,7 @@ private:
     // Written under m_streamMutex; read once without it by request processing
     // before it takes the mutex, hence atomic.
     std::atomic<bool> m_streamOn{false};
-    uint64_t m_requestIdOffset   = 0;
-    bool m_timeoutMonitorEnabled = false;
+    uint64_t m_requestIdOffset = 0;
     std::unique_ptr<ThreadPool> m_threadPool;
     // Requests left unmonitored after a flush.
     int32_t m_skipMonitorFrames KIV_GUARDED_BY(m_processMutex) = 0;

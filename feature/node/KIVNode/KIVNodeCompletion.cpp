@@ -18,19 +18,18 @@ constexpr uint32_t kBypassNeeded    = 1;
 constexpr uint32_t kBypassInputPort = 0;
 } // namespace
 
-void KIVNode::FinishRequest(ChiNodeProcessRequestInfo* request, uint32_t inputs, ZqCamera::FrameImpl& frame,
-                            QvKiv::IDatabaseProxy* dbProxy)
+void KIVNode::FinishRequest(const RequestContext& context, ZqCamera::FrameImpl& frame)
 {
-    PublishRequestMetaData(request->requestId);
-    const bool flash = GetIsFlashOnCapture();
-    if (dbProxy != nullptr) {
-        (void)dbProxy->SetInt32(kFlashKey, flash ? 1 : 0);
+    PublishRequestMetaData(context.request->requestId);
+    const bool flash = GetIsFlashOnCapture(context);
+    if (context.dbProxy != nullptr) {
+        (void)context.dbProxy->SetInt32(kFlashKey, flash ? 1 : 0);
     }
     // A supply still running finishes first; one that comes later finds no
     // request and offers nothing, as the host may free the record as soon as
     // m_processMutex is released.
     KivLock supplyLock(m_supplyMutex);
-    CompleteOutputs(request, inputs, frame);
+    CompleteOutputs(context.request, context.inputs, frame);
     m_pCurrentRequest = nullptr;
 }
 
@@ -65,14 +64,14 @@ void KIVNode::PublishRequestMetaData(uint32_t requestId)
     PublishMetaData(requestId);
 }
 
-bool KIVNode::GetIsFlashOnCapture()
+bool KIVNode::GetIsFlashOnCapture(const RequestContext& context)
 {
     uint32_t flashTag = 0;
     if (m_host.Lookup(HostTag::kFlashSnapshot, &flashTag) != CDKResultSuccess) {
         KIV_LOG_ERROR("get is_flash_snapshot tag failed.");
         return false;
     }
-    const void* value = m_host.ReadList(HostRead::kMetadata, m_frameNumber, flashTag, 1);
+    const void* value = m_host.ReadList(HostRead::kMetadata, context.requestId, flashTag, 1);
     if (value == nullptr) {
         KIV_LOG_VERBOSE("ERROR! get tag data failed.");
         return false;

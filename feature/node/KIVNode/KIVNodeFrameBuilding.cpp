@@ -26,16 +26,16 @@ bool GoesFirst(const ChiImageList* imageList)
 }
 } // namespace
 
-void KIVNode::ConvertInputFrame(ChiNodeProcessRequestInfo* request, uint32_t inputs,
+void KIVNode::ConvertInputFrame(const RequestContext& context,
                                 std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>& camBuffers)
 {
-    for (uint32_t i = 0; i < inputs; ++i) {
-        ChiImageList* input = request->phInputBuffer[i];
+    for (uint32_t i = 0; i < context.inputs; ++i) {
+        ChiImageList* input = context.request->phInputBuffer[i];
         KIV_LOG_VERBOSE("pChilImageList %p enter", static_cast<void*>(input));
         std::shared_ptr<ZqCamera::ICameraBuffer> camBuffer;
         if (m_nodeInstanceId == kStatIppInstance) {
             // The small image is copied into a pooled buffer, whatever i is.
-            ChiImageList* first  = request->phInputBuffer[0];
+            ChiImageList* first  = context.request->phInputBuffer[0];
             TinyBufferPool* pool = nullptr;
             {
                 KivLock poolLock(m_tinyPoolMutex);
@@ -50,9 +50,9 @@ void KIVNode::ConvertInputFrame(ChiNodeProcessRequestInfo* request, uint32_t inp
             camBuffer = ZqCamera::CameraBufferConvert::ConvertChiImageListToCameraBuffer(input, "Unknown");
             KIV_LOG_VERBOSE("POST_IPP camBuffer %p enter", static_cast<void*>(camBuffer.get()));
             // A buffer that could not be made has nothing to describe.
-            if (IsEnableFusion(request->requestId) && camBuffer != nullptr) {
+            if (IsEnableFusion(context.request->requestId) && camBuffer != nullptr) {
                 auto previewFrame = std::make_shared<Kiv::PreviewFrame>();
-                FillPreviewFrameInfo(previewFrame, camBuffer, m_chiFrameNumber);
+                FillPreviewFrameInfo(previewFrame, camBuffer, context.chiFrameNumber);
                 Kiv::PreviewFrameMgr::GetPreviewFrameMgrInstance()->UpdatePreviewFrameDissolve(previewFrame);
             }
         }
@@ -122,10 +122,10 @@ std::shared_ptr<ZqCamera::KivFrameMetadata> KIVNode::MakeFrameMetadata(uint64_t 
 }
 
 std::shared_ptr<ZqCamera::FrameImpl>
-KIVNode::BuildFrame(ChiNodeProcessRequestInfo* request,
+KIVNode::BuildFrame(const RequestContext& context,
                     std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>&& camBuffers)
 {
-    const uint64_t frameNumber = request->frameNum;
+    const uint64_t frameNumber = context.request->frameNum;
     const int32_t frameType    = GetFrameType(frameNumber);
     auto frame = std::make_shared<ZqCamera::FrameImpl>(std::move(camBuffers), MakeFrameMetadata(frameNumber));
     if (m_nodeInstanceId == kForePpInstance) {
@@ -135,8 +135,8 @@ KIVNode::BuildFrame(ChiNodeProcessRequestInfo* request,
         frame->setCaptureIntent(m_captureIntent);
     }
     frame->SetInstanceId(m_nodeInstanceId);
-    frame->SetFrameNumber(static_cast<int>(m_frameNumber));
-    frame->SetChiFrameNumber(m_chiFrameNumber);
+    frame->SetFrameNumber(static_cast<int>(context.requestId));
+    frame->SetChiFrameNumber(context.chiFrameNumber);
     frame->SetAEFrameType(frameType);
     KIV_LOG_VERBOSE("node[%d] get frameType hal requestId %d, frameType %d, set success", m_nodeInstanceId,
                     static_cast<int>(frameNumber), frameType);

@@ -27,6 +27,7 @@
 #include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNode.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
+#include "feature/node/KIVNode/RequestContext.h"
 #include "feature/node/KIVNode/TagMapRelation.h"
 #include "platform/chi/ChiRecord.h"
 
@@ -72,19 +73,19 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
     }
     m_requestInProgress = true;
     m_frameNumber       = request->requestId;
-    m_chiFrameNumber    = request->chiFrameNumber;
     Kiv::Adapter::CSVE::CSVEPlatformImpl::GetInstance()->UpdateCameraFrameInfo(m_frameNumber);
     {
         KivLock supplyLock(m_supplyMutex);
         m_pCurrentRequest = request;
     }
-    const uint32_t inputs = InputCount(request);
-
-    // Shared with the framework; kept until the request ends.
-    std::shared_ptr<QvKiv::IDatabaseProxy> dbProxy =
-        Kiv::Adapter::Common::KIVProxy::GetInstance()->GetDatabaseProxy(m_cameraId);
-    if (dbProxy != nullptr) {
-        WriteRequestDatabase(request, inputs, *dbProxy);
+    RequestContext context;
+    context.request        = request;
+    context.requestId      = request->requestId;
+    context.chiFrameNumber = request->chiFrameNumber;
+    context.inputs         = InputCount(request);
+    context.dbProxy        = Kiv::Adapter::Common::KIVProxy::GetInstance()->GetDatabaseProxy(m_cameraId);
+    if (context.dbProxy != nullptr) {
+        WriteRequestDatabase(context, *context.dbProxy);
     }
 
     KIV_LOG_VERBOSE("enter m_frameNumber %u. m_nodeInstanceId:%d, inputNum", m_frameNumber, m_nodeInstanceId);
@@ -93,28 +94,28 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
         m_outputSupplied = false;
     }
     m_nodeAdapter.SetFrameInfo(FrameInfo{m_frameNumber, request->inputNum});
-    GetJpegName();
-    GetCaptureIntent(dbProxy);
-    for (uint32_t i = 0; i < inputs; ++i) {
+    GetJpegName(context);
+    GetCaptureIntent(context.dbProxy);
+    for (uint32_t i = 0; i < context.inputs; ++i) {
         HostCacheOp(request->phInputBuffer[i], 1, 0);
     }
 
     // Shares of the converted inputs, in frame order; handed on to the frame,
     // which holds them from then on (one list less to allocate per request).
     std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>> camBuffers;
-    ConvertInputFrame(request, inputs, camBuffers);
+    ConvertInputFrame(context, camBuffers);
     // The request's frame: shared with the framework (and a monitored job)
     // while it works on it; this share goes when the request ends.
-    std::shared_ptr<ZqCamera::FrameImpl> frame = BuildFrame(request, std::move(camBuffers));
+    std::shared_ptr<ZqCamera::FrameImpl> frame = BuildFrame(context, std::move(camBuffers));
 
     WaitForStreamOn();
-    const int32_t sceneMode = GetSceneMode(m_frameNumber);
+    context.sceneMode = GetSceneMode(context.requestId);
     if (m_nodeInstanceId == kStatIppInstance) {
-        IsGetOisData(frame, sceneMode);
+        IsGetOisData(context, frame);
     }
-    DecideTimeoutMonitor();
-    const bool taken = TransformRequestFrame(frame, sceneMode);
-    for (uint32_t i = 0; i < inputs; ++i) {
+    context.monitored = DecideTimeoutMonitor();
+    const bool taken  = TransformRequestFrame(context, frame);
+    for (uint32_t i = 0; i < context.inputs; ++i) {
         HostCacheOp(request->phInputBuffer[i], 0, 1);
     }
     if (m_nodeInstanceId == kForePpInstance) {
@@ -128,11 +129,11 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
     }
     KIV_LOG_VERBOSE("in kivnode OnProcess, m_frameNumber %u, m_nodeInstanceId %d, requestId %d",
                     m_frameNumber, m_nodeInstanceId, request->requestId);
-    FinishRequest(request, inputs, *frame, dbProxy.get());
+    FinishRequest(context, *frame);
     KIV_LOG_VERBOSE("exit m_frameNumber %u. m_nodeInstanceId = %d", m_frameNumber, m_nodeInstanceId);
 
     frame.reset();
-    dbProxy.reset();
+    context.dbProxy.reset();
     m_requestInProgress = false;
     processLock.Unlock();
     m_requestSlotCv.NotifyOne();
@@ -145,11 +146,10 @@ void KIVNode::HostCacheOp(ChiImageList* buffer, uint32_t invalidate, uint32_t cl
     }
 }
 
-void KIVNode::WriteRequestDatabase(ChiNodeProcessRequestInfo* request, uint32_t inputs,
-                                   QvKiv::IDatabaseProxy& dbProxy)
+void KIVNode::WriteRequestDatabase(const RequestContext& context, QvKiv::IDatabaseProxy& dbProxy)
 {
     // Without an input there is no size to tell.
-    ChiImageList* first = inputs > 0 ? request->phInputBuffer[0] : nullptr;
+    ChiImageList* first = context.inputs > 0 ? context.request->phInputBuffer[0] : nullptr;
     if (first != nullptr && m_nodeInstanceId == kPostIppInstance) {
         const uint32_t size[2] = {first->format.width, first->format.height};
         (void)dbProxy.SetDimension(kPostIppInputSizeKey, size);
@@ -158,7 +158,7 @@ void KIVNode::WriteRequestDatabase(ChiNodeProcessRequestInfo* request, uint32_t 
         if (first != nullptr) {
             const uint32_t size[2] = {first->format.width, first->format.height};
             (void)dbProxy.SetDimension(kStatIppInputSizeKey, size);
-            PublishTinySize(request->requestId, size);
+            PublishTinySize(context.request->requestId, size);
         }
         // The region service is the publications' too (m_nodeMutex).
         KivLock nodeLock(m_nodeMutex);
@@ -171,7 +171,7 @@ void KIVNode::WriteRequestDatabase(ChiNodeProcessRequestInfo* request, uint32_t 
         (void)m_faceUtil.TranslateROIRequest();
     }
     if (m_nodeInstanceId == kPostIppInstance || m_nodeInstanceId == kPreviewVideoIppInstance) {
-        UpdateCameraSwitch(dbProxy);
+        UpdateCameraSwitch(context, dbProxy);
     }
 }
 
@@ -184,12 +184,12 @@ void KIVNode::PublishTinySize(uint32_t requestId, const uint32_t (&widthHeight)[
     (void)m_host.PublishTag(requestId, relation->ConvertInnerEnum2OutEnum(kTinySizeInnerId), widthHeight, 2);
 }
 
-void KIVNode::UpdateCameraSwitch(QvKiv::IDatabaseProxy& dbProxy)
+void KIVNode::UpdateCameraSwitch(const RequestContext& context, QvKiv::IDatabaseProxy& dbProxy)
 {
     uint32_t switchTag = 0;
     if (m_host.Lookup(HostTag::kSwitchCameraFlag, &switchTag) != CDKResultSuccess) {
         KIV_LOG_WARN("get switch_camera_flag tag failed.");
-    } else if (const void* value = m_host.ReadList(HostRead::kMetadata, m_frameNumber, switchTag, 1)) {
+    } else if (const void* value = m_host.ReadList(HostRead::kMetadata, context.requestId, switchTag, 1)) {
         m_switchCameraFlag = ChiRecord::LoadAt<uint32_t>(value, 0);
         KIV_LOG_INFO("get tag data switchCameraFlag %d.", m_switchCameraFlag);
     } else {
@@ -200,7 +200,7 @@ void KIVNode::UpdateCameraSwitch(QvKiv::IDatabaseProxy& dbProxy)
     if (m_host.Lookup(HostTag::kOpticalZoom, &zoomTag) != CDKResultSuccess) {
         KIV_LOG_WARN("get OpticalZoom tag failed.");
     } else if (const void* value =
-                   m_host.ReadList(HostRead::kMetadata, m_frameNumber, zoomTag, kOpticalZoomBytesRead)) {
+                   m_host.ReadList(HostRead::kMetadata, context.requestId, zoomTag, kOpticalZoomBytesRead)) {
         m_masterCameraId = ChiRecord::LoadAt<uint32_t>(value, 0);
         KIV_LOG_INFO("get tag data masterCamId %u", m_masterCameraId);
     } else {
@@ -231,7 +231,7 @@ const CameraConfig* KIVNode::ValidCameraConfig(uint32_t cameraId) const
     return nullptr;
 }
 
-void KIVNode::GetJpegName()
+void KIVNode::GetJpegName(const RequestContext& context)
 {
     if (m_nodeInstanceId == kPostIppInstance) {
         // Only asked for: the framework reads these lists itself.
@@ -240,7 +240,7 @@ void KIVNode::GetJpegName()
             KIV_LOG_VERBOSE("get CC13Info failed.");
             return;
         }
-        if (m_host.ReadList(HostRead::kDataList, m_frameNumber, cc13Tag | ChiTagSessionPoolFlag, 1) ==
+        if (m_host.ReadList(HostRead::kDataList, context.requestId, cc13Tag | ChiTagSessionPoolFlag, 1) ==
             nullptr) {
             KIV_LOG_VERBOSE("get CC13Info data failed.");
         } else {
@@ -249,8 +249,8 @@ void KIVNode::GetJpegName()
         uint32_t gammaTag = 0;
         if (m_host.Lookup(HostTag::kIpeGammaPreOutput, &gammaTag) != CDKResultSuccess) {
             KIV_LOG_VERBOSE("get IPEGammaPreOutput failed.");
-        } else if (m_host.ReadList(HostRead::kDataList, m_frameNumber, gammaTag | ChiTagInputPoolFlag, 1) ==
-                   nullptr) {
+        } else if (m_host.ReadList(HostRead::kDataList, context.requestId, gammaTag | ChiTagInputPoolFlag,
+                                   1) == nullptr) {
             KIV_LOG_VERBOSE("get IPEGammaPreOutput tag data failed.");
         } else {
             KIV_LOG_VERBOSE("get IPEGammaPreOutput tag data succ.");
@@ -265,8 +265,9 @@ void KIVNode::GetJpegName()
         KIV_LOG_VERBOSE("get zq-jpeg-filename failed.");
         return;
     }
-    const ChiTagValue value = m_host.Fetch(HostRead::kMetadata, m_frameNumber, nameTag | ChiTagInputPoolFlag);
-    const char* name        = static_cast<const char*>(RequireCount(value, nameTag | ChiTagInputPoolFlag, 1));
+    const ChiTagValue value =
+        m_host.Fetch(HostRead::kMetadata, context.requestId, nameTag | ChiTagInputPoolFlag);
+    const char* name = static_cast<const char*>(RequireCount(value, nameTag | ChiTagInputPoolFlag, 1));
     if (name == nullptr) {
         KIV_LOG_VERBOSE("get tag data failed.");
         return;

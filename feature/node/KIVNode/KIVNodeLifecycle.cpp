@@ -146,8 +146,7 @@ CDKResult KIVNode::Initialize(ChiNodeCreateInfo* info)
         (void)m_faceUtil.Init(m_host);
     }
 
-    m_timeoutMonitorEnabled = true;
-    m_threadPool            = std::make_unique<ThreadPool>(1, std::thread::hardware_concurrency(), false);
+    m_threadPool = std::make_unique<ThreadPool>(1, std::thread::hardware_concurrency(), false);
     return CDKResultSuccess;
 }
 

@@ -73,7 +73,7 @@ int32_t KIVNode::GetSceneMode(uint32_t requestId)
 
 // Whether the request's small image comes from the master camera; a
 // missing tag or value is logged under the step that asks.
-bool KIVNode::IsMasterCamera(const char* operation)
+bool KIVNode::IsMasterCamera(const RequestContext& context, const char* operation)
 {
     uint32_t masterTag = 0;
     if (m_host.Lookup(HostTag::kMasterCamera, &masterTag) != CDKResultSuccess) {
@@ -81,7 +81,7 @@ bool KIVNode::IsMasterCamera(const char* operation)
         return false;
     }
     const void* master =
-        m_host.ReadList(HostRead::kMetadata, m_frameNumber, masterTag | ChiTagInputPoolFlag, 1);
+        m_host.ReadList(HostRead::kMetadata, context.requestId, masterTag | ChiTagInputPoolFlag, 1);
     if (master == nullptr) {
         KIV_LOG_WARN_AS(operation, "get tag data failed.");
         return false;
@@ -89,7 +89,7 @@ bool KIVNode::IsMasterCamera(const char* operation)
     return ChiRecord::LoadAt<uint8_t>(master, 0) != 0;
 }
 
-void KIVNode::IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, int32_t sceneMode)
+void KIVNode::IsGetOisData(const RequestContext& context, const std::shared_ptr<ZqCamera::FrameImpl>& frame)
 {
     uint32_t supportTag = 0;
     if (m_host.Lookup(HostTag::kSupportStreamGetOis, &supportTag) != CDKResultSuccess) {
@@ -97,7 +97,7 @@ void KIVNode::IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, in
         return;
     }
     const ChiTagValue modes =
-        m_host.Fetch(HostRead::kMetadata, m_frameNumber, supportTag | ChiTagStaticPoolFlag);
+        m_host.Fetch(HostRead::kMetadata, context.requestId, supportTag | ChiTagStaticPoolFlag);
     if (RequireCount(modes, supportTag | ChiTagStaticPoolFlag, 1) == nullptr) {
         KIV_LOG_VERBOSE("get tag supporStreamGetOIS data failed.");
         return;
@@ -109,13 +109,13 @@ void KIVNode::IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, in
         if (mode == kOisSceneListEnd) {
             break;
         }
-        listedMode = mode == static_cast<uint32_t>(sceneMode);
+        listedMode = mode == static_cast<uint32_t>(context.sceneMode);
     }
     if (!listedMode) {
         return;
     }
 
-    if (!IsMasterCamera(__func__)) {
+    if (!IsMasterCamera(context, __func__)) {
         return;
     }
 
@@ -124,7 +124,8 @@ void KIVNode::IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, in
         KIV_LOG_WARN("get MultiCameraIds tag failed.");
         return;
     }
-    const void* ids = m_host.ReadList(HostRead::kMetadata, m_frameNumber, idsTag | ChiTagInputPoolFlag, 1);
+    const void* ids =
+        m_host.ReadList(HostRead::kMetadata, context.requestId, idsTag | ChiTagInputPoolFlag, 1);
     if (ids == nullptr) {
         KIV_LOG_WARN("get cameraId failed!.");
         return;
@@ -136,7 +137,7 @@ void KIVNode::IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, in
         KIV_LOG_WARN("get timestamp tag failed!.");
         return;
     }
-    const void* timestamp = m_host.ReadList(HostRead::kMetadata, m_frameNumber, timestampTag, 1);
+    const void* timestamp = m_host.ReadList(HostRead::kMetadata, context.requestId, timestampTag, 1);
     if (timestamp == nullptr) {
         KIV_LOG_WARN("get timestamp tag data failed!.");
         return;
@@ -144,37 +145,37 @@ void KIVNode::IsGetOisData(const std::shared_ptr<ZqCamera::FrameImpl>& frame, in
     GetOisData(frame, ChiRecord::LoadAt<uint64_t>(timestamp, 0), cameraId);
 }
 
-void KIVNode::DecideTimeoutMonitor()
+bool KIVNode::DecideTimeoutMonitor()
 {
     if (m_skipMonitorFrames < 1) {
-        m_timeoutMonitorEnabled = true;
-        return;
+        return true;
     }
     --m_skipMonitorFrames;
     KIV_LOG_VERBOSE("m_nodeInstanceId %d, current frame not enable tiemout monitor.", m_nodeInstanceId);
-    m_timeoutMonitorEnabled = false;
+    return false;
 }
 
 // True when the bridge took the frame on the request thread.
-bool KIVNode::TransformRequestFrame(const std::shared_ptr<ZqCamera::FrameImpl>& frame, int32_t sceneMode)
+bool KIVNode::TransformRequestFrame(const RequestContext& context,
+                                    const std::shared_ptr<ZqCamera::FrameImpl>& frame)
 {
     if (m_nodeInstanceId == kStatIppInstance) {
-        GetDzWindowCropRegion(*frame);
-        if (m_threadPool != nullptr && IsMonitoredSceneMode(sceneMode) && m_timeoutMonitorEnabled) {
-            TransformFrameToStats(frame);
+        GetDzWindowCropRegion(context, *frame);
+        if (m_threadPool != nullptr && IsMonitoredSceneMode(context.sceneMode) && context.monitored) {
+            TransformFrameToStats(context, frame);
             return false;
         }
         return PlainTransform(frame) == 0;
     }
-    if (m_nodeInstanceId == kPostIppInstance && IsSkipUrgentCapFrame(m_frameNumber)) {
+    if (m_nodeInstanceId == kPostIppInstance && IsSkipUrgentCapFrame(context.requestId)) {
         return false;
     }
     return PlainTransform(frame) == 0;
 }
 
-void KIVNode::GetDzWindowCropRegion(ZqCamera::FrameImpl& frame)
+void KIVNode::GetDzWindowCropRegion(const RequestContext& context, ZqCamera::FrameImpl& frame)
 {
-    if (!IsMasterCamera(__func__)) {
+    if (!IsMasterCamera(context, __func__)) {
         return;
     }
     uint32_t cropTag = 0;
@@ -182,7 +183,7 @@ void KIVNode::GetDzWindowCropRegion(ZqCamera::FrameImpl& frame)
         KIV_LOG_WARN("get crop_regions tag failed.");
         return;
     }
-    const void* crop = m_host.ReadList(HostRead::kMetadata, m_frameNumber, cropTag | ChiTagInputPoolFlag,
+    const void* crop = m_host.ReadList(HostRead::kMetadata, context.requestId, cropTag | ChiTagInputPoolFlag,
                                        kCropRegionsValues);
     if (crop == nullptr) {
         KIV_LOG_WARN("get tag data failed.");
@@ -194,7 +195,7 @@ void KIVNode::GetDzWindowCropRegion(ZqCamera::FrameImpl& frame)
         return;
     }
     const void* timeIndex =
-        m_host.ReadList(HostRead::kMetadata, m_frameNumber, timeIndexTag | ChiTagInputPoolFlag, 1);
+        m_host.ReadList(HostRead::kMetadata, context.requestId, timeIndexTag | ChiTagInputPoolFlag, 1);
     if (timeIndex == nullptr) {
         KIV_LOG_WARN("get tag data failed.");
         return;
@@ -211,16 +212,17 @@ void KIVNode::GetDzWindowCropRegion(ZqCamera::FrameImpl& frame)
     frame.SetSensorTimeIndex(static_cast<unsigned long>(timeStep));
 }
 
-void KIVNode::TransformFrameToStats(const std::shared_ptr<ZqCamera::FrameImpl>& frame)
+void KIVNode::TransformFrameToStats(const RequestContext& context,
+                                    const std::shared_ptr<ZqCamera::FrameImpl>& frame)
 {
     int32_t fps = 0;
-    if (const void* range = m_host.ReadList(HostRead::kMetadata, m_frameNumber,
+    if (const void* range = m_host.ReadList(HostRead::kMetadata, context.requestId,
                                             kAeTargetFpsRangeTag | ChiTagInputPoolFlag, 2)) {
         fps = ChiRecord::LoadAt<int32_t>(range, sizeof(int32_t));
     }
     const std::chrono::milliseconds limit = fps == kHighFrameRate ? kHighRateLimit : kNormalRateLimit;
     KIV_LOG_VERBOSE("check current frameNumber: %d, fps: %d, need monitor timeout (%dms)",
-                    static_cast<int>(m_frameNumber), fps, static_cast<int>(limit.count()));
+                    static_cast<int>(context.requestId), fps, static_cast<int>(limit.count()));
 
     // The job's share of the frame keeps it valid whatever the request does meanwhile.
     std::shared_ptr<ZqCamera::FrameImpl> share = frame->shared_from_this();
@@ -236,8 +238,8 @@ void KIVNode::TransformFrameToStats(const std::shared_ptr<ZqCamera::FrameImpl>& 
     const std::future_status status                      = done.wait_until(deadline);
     KIV_LOG_VERBOSE("TransformFrameToStats (OUT)");
     if (status != std::future_status::ready) {
-        KIV_LOG_VERBOSE("current frameNumber: %d, timeout occured (%dms)", static_cast<int>(m_frameNumber),
-                        static_cast<int>(limit.count()));
+        KIV_LOG_VERBOSE("current frameNumber: %d, timeout occured (%dms)",
+                        static_cast<int>(context.requestId), static_cast<int>(limit.count()));
         // Joins the worker, so the late transform has finished when this returns.
         (void)m_threadPool->Flush();
     }
@@ -278,8 +280,8 @@ bool KIVNode::IsSkipUrgentCapFrame(uint32_t requestId)
         GetSceneMode(requestId) == kUrgentCapSceneMode && urgentCapSkip != 0 && thumbnailUsesPreview;
     KIV_LOG_INFO("urgentCapSkip:%d, isSkip %d requestId %d", urgentCapSkip, isSkip ? 1 : 0, requestId);
     if (isSkip) {
-        KIV_LOG_DEBUG("skip UrgentCapFrame, m_frameNumber %u, m_nodeInstanceId %d, requestId %d",
-                      m_frameNumber, m_nodeInstanceId, requestId);
+        KIV_LOG_DEBUG("skip UrgentCapFrame, requestId %u, m_nodeInstanceId %d, requestId %d", requestId,
+                      m_nodeInstanceId, requestId);
     }
     return isSkip;
 }

@@ -33,20 +33,28 @@
       element("span", { class: "verdict " + s.verdict }, [s.verdict])]));
     root.append(element("p", { class: "meta" }, [s.frames + " frames, " + (s.durationMs / 1000).toFixed(1) +
       " s, node " + s.node]));
-    for (const key of ["setupError", "aborted", "stopped"]) {
-      if (s[key]) root.append(element("p", { class: "meta" }, [key + ": " + JSON.stringify(s[key])]));
+    if (s.interrupted) {
+      root.append(element("p", { class: "stopped" }, ["stopped on request after " + s.framesPlayed + " of " +
+        s.frames + " frames: the page shows the frames played"]));
+    }
+    for (const key of ["setupError", "aborted"]) {
+      if (s[key]) root.append(element("p", { class: "stopped" }, [key + ": " + JSON.stringify(s[key])]));
     }
     root.append(element("h2", {}, ["Checks"]));
     root.append(table(["status", "check", "detail"], (s.checks || []).map((c) => [
       element("td", {}, [element("span", { class: "status " + c.status }, [c.status])]),
       cell(c.check), cell(c.detail)])));
-    // Whatever the summary holds per instance, paths spread into columns.
+    // Whatever the summary holds per instance: the paths spread into columns
+    // of their own names, other groups of figures into "group figure".
     const instances = s.instances || [];
     const flat = instances.map((i) => {
       const row = {};
       for (const [k, v] of Object.entries(i)) {
-        if (v !== null && typeof v === "object") for (const [pk, pv] of Object.entries(v)) row[pk] = pv;
-        else row[k] = v;
+        if (v !== null && typeof v === "object") {
+          for (const [pk, pv] of Object.entries(v)) row[k === "paths" ? pk : k + " " + pk] = pv;
+        } else {
+          row[k] = v;
+        }
       }
       return row;
     });
@@ -138,7 +146,7 @@
       drawMarks(u, marked);
       const pixels = pixelsOf(u, [...series.map((s, i) => colours[i % colours.length]),
         markColours.flush, markColours.timeout]);
-      entry.series = series.map((s, i) => ({ label: s.label, buckets: s.frames.length,
+      entry.series = series.map((s, i) => ({ label: s.label, buckets: s.frames.length, values: s.values,
         framesPerBucket: s.framesPerBucket, pixels: pixels[i] }));
       entry.markPixels = {
         flush: marked.flush.length ? pixels[series.length] : 0,
@@ -188,7 +196,7 @@
     ? "each point is a bucket of " + xs[0].framesPerBucket + " frames: the line through its largest value, the dashed one through its smallest"
     : "";
   const plots = [];
-  plots.push(plot(root, "node-time", "Node time per request", "µs", s.nodeTime, s.marks,
+  plots.push(plot(root, "node-time", "Node own time per request", "µs", s.nodeTime, s.marks,
     [s.nodeTimeMeaning, note(s.nodeTime)].filter((t) => t).join("; ")));
   plots.push(plot(root, "tracking-error", "Tracking error of the published box", "active-array pixels", s.trackingError,
     s.marks, note(s.trackingError)));
@@ -198,6 +206,7 @@
   Promise.all([...plots, snapshots(root)]).then(() => {
     status.drawn = true;
     status.title = document.querySelector("h1").textContent;
+    status.warnings = [...document.querySelectorAll(".stopped")].map((e) => e.textContent);
     document.getElementById("report-status").textContent = JSON.stringify(status);
   });
 })();

@@ -85,7 +85,6 @@ class Copies {
 public:
     explicit Copies(const Layout& layout) : m_images(layout)
     {
-        (m_node.*KIVNodeTestPeer::m_nodeInstanceId) = 256;
         m_luma = m_images.Equal() ? m_images.in.PlaneSize(0) : size_t{m_images.Rows()} * m_images.RowLength();
         m_chroma =
             m_images.Equal() ? m_images.in.PlaneSize(1) : size_t{m_images.Rows() / 2} * m_images.RowLength();
@@ -124,7 +123,7 @@ public:
 
 private:
     Images m_images;
-    KIVNode m_node;
+    KIVNode m_node{KIVNodeTestPeer::Identity(256)};
     size_t m_luma   = 0;
     size_t m_chroma = 0;
 };

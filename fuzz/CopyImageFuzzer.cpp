@@ -36,13 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KivFuzz::FuzzHost& fuzz             = KivFuzz::FuzzHost::Get();
     KivFuzz::NodeWarnings& warnings     = KivFuzz::NodeWarnings::Get();
     static const ChiNodeInterface table = fuzz.host.BuildInterface();
-    static KIVNode* node                = new KIVNode();
-    g_chiNodeInterface                  = table;
+    // One node per instance id: the identity is fixed when a node is made.
+    static KIVNode* const nodes[10] = {
+        new KIVNode(KIVNodeTestPeer::Identity(256)), new KIVNode(KIVNodeTestPeer::Identity(257)),
+        new KIVNode(KIVNodeTestPeer::Identity(258)), new KIVNode(KIVNodeTestPeer::Identity(259)),
+        new KIVNode(KIVNodeTestPeer::Identity(260)), new KIVNode(KIVNodeTestPeer::Identity(261)),
+        new KIVNode(KIVNodeTestPeer::Identity(262)), new KIVNode(KIVNodeTestPeer::Identity(263)),
+        new KIVNode(KIVNodeTestPeer::Identity(264)), new KIVNode(KIVNodeTestPeer::Identity(265))};
+    g_chiNodeInterface = table;
 
     KivFuzz::Input input(data, size);
-    (node->*KIVNodeTestPeer::m_nodeInstanceId) = 256 + input.Take<uint8_t>() % 10u;
-    std::unique_ptr<SimImageList> in           = KivFuzz::TakeImageList(input);
-    std::unique_ptr<SimImageList> out          = KivFuzz::TakeImageList(input);
+    KIVNode* const node               = nodes[input.Take<uint8_t>() % 10u];
+    std::unique_ptr<SimImageList> in  = KivFuzz::TakeImageList(input);
+    std::unique_ptr<SimImageList> out = KivFuzz::TakeImageList(input);
 
     const std::vector<uint8_t> inRecord  = KivFuzz::RecordBytes(in->List());
     const std::vector<uint8_t> outRecord = KivFuzz::RecordBytes(out->List());
@@ -71,11 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KIV_FUZZ_CHECK(KivFuzz::RecordBytes(out->List()) == outRecord && outPixelsAfter == outPixels,
                        "a copy that was not made changed the output");
         // The small-image node never copies, by design and silently.
-        KIV_FUZZ_CHECK((node->*KIVNodeTestPeer::m_nodeInstanceId) == 257 || warnings.Count() > 0,
+        KIV_FUZZ_CHECK((node->*KIVNodeTestPeer::m_identity).m_nodeInstanceId == 257 || warnings.Count() > 0,
                        "a copy was refused without a WARN");
         return 0;
     }
-    KIV_FUZZ_CHECK((node->*KIVNodeTestPeer::m_nodeInstanceId) != 257, "the small-image node copied");
+    KIV_FUZZ_CHECK((node->*KIVNodeTestPeer::m_identity).m_nodeInstanceId != 257,
+                   "the small-image node copied");
     KIV_FUZZ_CHECK(cacheOps.size() == 2 && cacheOps[0].buffer == in->List() && cacheOps[0].invalidate == 1 &&
                        cacheOps[1].buffer == out->List() && cacheOps[1].clean == 1,
                    "a copy must invalidate the input and clean the output, once each");

@@ -42,8 +42,6 @@ struct Snapshot {
 // its instance id and the host's cache operation.
 class KIVNodeImageCopyTest : public KivTest::LinkedNodeHarness {
 protected:
-    void SetUp() override { (node.*KIVNodeTestPeer::m_nodeInstanceId) = 256; }
-
     static bool SameDescription(const ChiImageList& a, const ChiImageList& b)
     {
         return std::memcmp(&a.format, &b.format, sizeof(a.format)) == 0 &&
@@ -82,7 +80,7 @@ protected:
 
     std::vector<KivSim::SimHost::CacheOp> CacheOps() const { return host.CacheOps(); }
 
-    KIVNode node;
+    KIVNode node{KIVNodeTestPeer::Identity(256)};
 };
 
 struct EqualLayoutCase {
@@ -400,14 +398,14 @@ TEST_F(KIVNodeImageCopyTest, RecordsThatEndRightAfterTheirImagesAreCopied)
 
 TEST_F(KIVNodeImageCopyTest, TheSmallAnalysisImageNodeCopiesNothing)
 {
-    (node.*KIVNodeTestPeer::m_nodeInstanceId) = 257;
+    KIVNode statNode{KIVNodeTestPeer::Identity(257)};
     SimImageList in(SimImageShape::Of(ChiFormatYUV420NV21, 64, 48, 64, 48));
     SimImageList out(SimImageShape::Of(ChiFormatYUV420NV21, 64, 48, 64, 48));
     in.FillPattern(3);
     out.FillPattern(8);
     const Snapshot before(out);
 
-    node.CopyImage(out.List(), in.List());
+    statNode.CopyImage(out.List(), in.List());
     EXPECT_TRUE(before == Snapshot(out));
     EXPECT_TRUE(CacheOps().empty());
 }

@@ -29,14 +29,9 @@ class KIVNodeRequestReadsTest : public KivTest::LinkedNodeHarness {
 protected:
     KIVNodeRequestReadsTest() : LinkedNodeHarness(0) {}
 
-    void SetUp() override
-    {
-        (node.*KIVNodeTestPeer::m_hChiSession)    = session;
-        (node.*KIVNodeTestPeer::m_nodeInstanceId) = 257;
-        (node.*KIVNodeTestPeer::m_host).Bind(&g_chiNodeInterface, session);
-    }
+    void SetUp() override { (node.*KIVNodeTestPeer::m_host).Bind(&g_chiNodeInterface, session); }
 
-    KIVNode node;
+    KIVNode node{KIVNodeTestPeer::Identity(257, session)};
 };
 
 // ---- OIS samples ------------------------------------------------------------
@@ -288,9 +283,10 @@ protected:
             reinterpret_cast<const uint8_t*>((node.*KIVNodeTestPeer::m_cameraConfigs)) +
                 sizeof((node.*KIVNodeTestPeer::m_cameraConfigs)));
         const auto* after = reinterpret_cast<const uint8_t*>(&(node.*KIVNodeTestPeer::m_numPhysicalCameras));
-        bytes.insert(bytes.end(), after,
-                     after + sizeof((node.*KIVNodeTestPeer::m_numPhysicalCameras)) +
-                         sizeof((node.*KIVNodeTestPeer::m_nodeInstanceId)));
+        bytes.insert(bytes.end(), after, after + sizeof((node.*KIVNodeTestPeer::m_numPhysicalCameras)));
+        const auto* instance =
+            reinterpret_cast<const uint8_t*>(&(node.*KIVNodeTestPeer::m_identity).m_nodeInstanceId);
+        bytes.insert(bytes.end(), instance, instance + sizeof(uint32_t));
         return bytes;
     }
 };

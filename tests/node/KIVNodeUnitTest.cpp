@@ -33,11 +33,11 @@ TEST_F(KIVNodeUnitTest, CreationCopiesTheCreateInfoAndStartsFromTheInitialState)
 {
     KIVNode* node = Create(258, 0x0B, "2048");
     // Bit 7 goes only to the host's create info, never into the node's word.
-    EXPECT_EQ((node->*KIVNodeTestPeer::m_nodeFlags), 0x0Bu);
-    EXPECT_EQ((node->*KIVNodeTestPeer::m_nodeInstanceId), 258u);
-    EXPECT_EQ((node->*KIVNodeTestPeer::m_cameraId), 5);
-    EXPECT_EQ((node->*KIVNodeTestPeer::m_hChiSession), session);
-    EXPECT_EQ((node->*KIVNodeTestPeer::m_requestIdOffset), 0x1122334455667788ull);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_identity).m_nodeFlags, 0x0Bu);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_identity).m_nodeInstanceId, 258u);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_identity).m_cameraId, 5);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_identity).m_hChiSession, session);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_identity).m_requestIdOffset, 0x1122334455667788ull);
     EXPECT_EQ((node->*KIVNodeTestPeer::m_numPhysicalCameras), 1u);
     {
         KivLock lock(KIVNodeTestPeer::ProcessMutex(*node));

@@ -30,8 +30,18 @@ public:
         return node.m_tinyPoolMutex;
     }
 
+    // The identity a node made outside the create callback is given; the
+    // fields a test does not name stay at their initial values.
+    static Kiv::Adapter::Node::NodeIdentity Identity(uint32_t instanceId, CHIHANDLE session = nullptr)
+    {
+        Kiv::Adapter::Node::NodeIdentity identity;
+        identity.m_nodeInstanceId = instanceId;
+        identity.m_hChiSession    = session;
+        identity.m_streamType     = Kiv::Adapter::Node::StreamTypeOfInstance(instanceId);
+        return identity;
+    }
+
     static constexpr auto m_cameraConfigs         = &Node::m_cameraConfigs;
-    static constexpr auto m_cameraId              = &Node::m_cameraId;
     static constexpr auto m_captureIntent         = &Node::m_captureIntent;
     static constexpr auto m_extStreamInfo         = &Node::m_extStreamInfo;
     static constexpr auto m_faceEulerAngles       = &Node::m_faceEulerAngles;
@@ -40,22 +50,19 @@ public:
     static constexpr auto m_faceRectsCount        = &Node::m_faceRectsCount;
     static constexpr auto m_faceRolls             = &Node::m_faceRolls;
     static constexpr auto m_faceUtil              = &Node::m_faceUtil;
-    static constexpr auto m_hChiSession           = &Node::m_hChiSession;
     static constexpr auto m_hasExtStreamInfo      = &Node::m_hasExtStreamInfo;
+    static constexpr auto m_identity              = &Node::m_identity;
     static constexpr auto m_host                  = &Node::m_host;
     static constexpr auto m_lastAfInfo            = &Node::m_lastAfInfo;
     static constexpr auto m_lastHumanBodyInfo     = &Node::m_lastHumanBodyInfo;
     static constexpr auto m_magicMomentTimestamps = &Node::m_magicMomentTimestamps;
     static constexpr auto m_metadataCache         = &Node::m_metadataCache;
-    static constexpr auto m_nodeFlags             = &Node::m_nodeFlags;
-    static constexpr auto m_nodeInstanceId        = &Node::m_nodeInstanceId;
     static constexpr auto m_nodeMutex             = &Node::m_nodeMutex;
     static constexpr auto m_numPhysicalCameras    = &Node::m_numPhysicalCameras;
     static constexpr auto m_outputSupplied        = &Node::m_outputSupplied;
     static constexpr auto m_pCurrentRequest       = &Node::m_pCurrentRequest;
     static constexpr auto m_processDone           = &Node::m_processDone;
     static constexpr auto m_processMutex          = &Node::m_processMutex;
-    static constexpr auto m_requestIdOffset       = &Node::m_requestIdOffset;
     static constexpr auto m_skipMonitorFrames     = &Node::m_skipMonitorFrames;
     static constexpr auto m_streamOn              = &Node::m_streamOn;
     static constexpr auto m_supplyMutex           = &Node::m_supplyMutex;

@@ -9,6 +9,11 @@
 // m_supplyMutex alone, the framework's events m_nodeMutex alone, and the
 // tiny pool's m_tinyPoolMutex is taken last of all. Creation and destruction are not concurrent with other
 // callbacks of the same node (the host's contract).
+//
+// State by how long it lasts: m_identity is const from creation on (what the
+// create info and the host's camera id make the node); per-request values
+// travel in a RequestContext and live in no field; the rest below is what a
+// node keeps across requests, each part with the mutex that guards it.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -22,6 +27,7 @@
 #include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNodeFaceUtil.h"
 #include "feature/node/KIVNode/MetadataCache.h"
+#include "feature/node/KIVNode/NodeIdentity.h"
 #include "feature/node/KIVNode/RequestContext.h"
 #include "feature/node/KIVNode/TinyBufferPool.h"
 #include "feature/threadpool/ThreadPool.h"
@@ -59,6 +65,7 @@ public:
     static constexpr uint32_t kFaceArraySize      = 150;
 
     KIVNode();
+    explicit KIVNode(const NodeIdentity& identity);
     ~KIVNode();
     KIVNode(const KIVNode&)            = delete;
     KIVNode& operator=(const KIVNode&) = delete;
@@ -105,7 +112,9 @@ private:
     // One publication's routing of the drained events (KIVNodePublication.cpp).
     class Publisher;
 
-    CDKResult Initialize(ChiNodeCreateInfo* info);
+    // Reads the create info and the camera id, then makes the node in `node`
+    // and sets it up; on a failure `node` holds what is left to destroy.
+    static CDKResult Initialize(ChiNodeCreateInfo* info, std::unique_ptr<KIVNode>& node);
     void InitEvent();
     void Uninitialize();
     void WithdrawBridgeCallbacks();
@@ -216,17 +225,14 @@ private:
     std::unique_ptr<TinyBufferPool> m_tinyBufferPool KIV_GUARDED_BY(m_tinyPoolMutex);
     std::unique_ptr<MetadataCache> m_metadataCache KIV_GUARDED_BY(m_nodeMutex) KIV_PT_GUARDED_BY(m_nodeMutex);
     KivMutex m_nodeMutex;
-    int32_t m_cameraId      = 0;
-    CHIHANDLE m_hChiSession = nullptr;
+    // Instance, camera, session, flags and stream type: fixed before the node
+    // is made (Initialize), the same for every callback after.
+    const NodeIdentity m_identity;
     // The host table, this node's session and the tag ids the host gave it;
     // bound in Initialize, shared with m_faceUtil.
     HostSession m_host;
-    uint32_t m_nodeId                                 = 0;
-    uint32_t m_nodeCapsMask                           = 0;
-    uint32_t m_nodeFlags                              = 0;
     CameraConfig m_cameraConfigs[kMaxPhysicalCameras] = {};
     uint32_t m_numPhysicalCameras                     = 1;
-    uint32_t m_nodeInstanceId                         = 0;
     NodeAdapter m_nodeAdapter;
     KivMutex m_processMutex KIV_ACQUIRED_BEFORE(m_streamMutex, m_supplyMutex, m_nodeMutex);
     KivCondition m_processDoneCv;
@@ -282,7 +288,6 @@ private:
     // Written under m_streamMutex; read once without it by request processing
     // before it takes the mutex, hence atomic.
     std::atomic<bool> m_streamOn{false};
-    uint64_t m_requestIdOffset = 0;
     std::unique_ptr<ThreadPool> m_threadPool;
     // Requests left unmonitored after a flush.
     int32_t m_skipMonitorFrames KIV_GUARDED_BY(m_processMutex) = 0;

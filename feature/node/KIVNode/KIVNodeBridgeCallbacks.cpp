@@ -17,7 +17,8 @@ namespace Node {
 
 std::shared_ptr<ZqCamera::Frame> KIVNode::GetOutputBuffer()
 {
-    KIV_LOG_VERBOSE("enter this:%p m_nodeInstanceId:%u", static_cast<void*>(this), m_nodeInstanceId);
+    KIV_LOG_VERBOSE("enter this:%p m_nodeInstanceId:%u", static_cast<void*>(this),
+                    m_identity.m_nodeInstanceId);
     // Held until the frame is made: the request cannot complete meanwhile.
     KivLock supplyLock(m_supplyMutex);
     ChiNodeProcessRequestInfo* request = m_pCurrentRequest;
@@ -44,7 +45,7 @@ std::shared_ptr<ZqCamera::Frame> KIVNode::GetOutputBuffer()
     // The same view of the request's metadata as the request's own frame.
     std::shared_ptr<ZqCamera::FrameImpl> frame =
         std::make_shared<ZqCamera::FrameImpl>(buffers, MakeFrameMetadata(request->frameNum));
-    frame->SetStreamType(StreamTypeOfInstance(m_nodeInstanceId));
+    frame->SetStreamType(m_identity.m_streamType);
     // The request thread's m_frameNumber is its own (m_processMutex); the
     // numbers come from the record it set them from.
     frame->SetFrameNumber(static_cast<int>(static_cast<uint32_t>(request->requestId)));
@@ -59,7 +60,7 @@ std::shared_ptr<ZqCamera::Frame> KIVNode::GetOutputBuffer()
 
 void KIVNode::NotifyProcessDone(std::shared_ptr<ZqCamera::Frame> frame)
 {
-    if (m_nodeInstanceId == kStatIppInstance) {
+    if (m_identity.m_nodeInstanceId == kStatIppInstance) {
         if (frame != nullptr) {
             std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>> buffers = frame->getCameraBuffers();
             // Only a real buffer goes back: the pool hands out what it holds.

@@ -47,7 +47,8 @@ CDKResult KIVNode::QueryKIVNodeBufferInfo(ChiNodeQueryBufferInfo* info)
     const KIVNode* node  = static_cast<KIVNode*>(info->hNodeSession);
     const int32_t width  = node->m_extStreamInfo.width;
     const int32_t height = node->m_extStreamInfo.height;
-    if (node->m_nodeInstanceId == kPostIppInstance && node->m_hasExtStreamInfo && width >= 1 && height >= 1) {
+    if (node->m_identity.m_nodeInstanceId == kPostIppInstance && node->m_hasExtStreamInfo && width >= 1 &&
+        height >= 1) {
         for (uint32_t i = 0; i < info->numOutputPorts; ++i) {
             ForceSize(info->pOutputPortQueryInfo[i].outputBufferOption, width, height);
         }
@@ -124,7 +125,7 @@ CDKResult KIVNode::KIVNodeSetupRequestInBackwardWalk(void* nodeSession, const Ch
     }
     KIVNode* node         = static_cast<KIVNode*>(nodeSession);
     const int32_t slaveId = node->GetSlaveCameraId(input->requestId);
-    if (node->m_nodeInstanceId == kPostIppInstance && slaveId == -1) {
+    if (node->m_identity.m_nodeInstanceId == kPostIppInstance && slaveId == -1) {
         node->GetDisabledPortsInBackwardWalkPerRequest(input->requestId, output);
     }
     return CDKResultSuccess;
@@ -149,7 +150,7 @@ int32_t KIVNode::GetSlaveCameraId(uint64_t requestId)
 void KIVNode::GetDisabledPortsInBackwardWalkPerRequest(uint64_t requestId, ChiNodeSetupRequestOutput* output)
 {
     output->disabledInputPortIds[0] = kDisabledSlaveInputPort;
-    KIV_LOG_INFO("Node::KIVNode %d Request: %lu,Disable InputPortId: %d", m_nodeInstanceId,
+    KIV_LOG_INFO("Node::KIVNode %d Request: %lu,Disable InputPortId: %d", m_identity.m_nodeInstanceId,
                  static_cast<unsigned long>(requestId), output->disabledInputPortIds[0]);
     output->numDisabledInputPorts = 1;
 }

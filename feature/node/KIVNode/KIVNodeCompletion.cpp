@@ -44,7 +44,7 @@ void KIVNode::WaitForProcessedFrame(KivLock& processLock)
     }
     if (!m_processDone) {
         KIV_LOG_WARN("node[%u] frame %u dropped by a flush, its processed frame is not waited for",
-                     m_nodeInstanceId, m_frameNumber);
+                     m_identity.m_nodeInstanceId, m_frameNumber);
     }
     m_processDone = false;
 }
@@ -58,7 +58,7 @@ void KIVNode::PublishRequestMetaData(uint32_t requestId)
     }
     // Magic-moment captures of the other instances publish on their own path.
     if (magic != nullptr && ChiRecord::LoadAt<uint8_t>(magic, 0) == 1 &&
-        m_nodeInstanceId != kStatIppInstance) {
+        m_identity.m_nodeInstanceId != kStatIppInstance) {
         return;
     }
     PublishMetaData(requestId);
@@ -83,7 +83,7 @@ bool KIVNode::GetIsFlashOnCapture(const RequestContext& context)
 
 void KIVNode::CompleteOutputs(ChiNodeProcessRequestInfo* request, uint32_t inputs, ZqCamera::FrameImpl& frame)
 {
-    const bool hostBypass = (m_nodeFlags & ChiNodeFlagHostBypass) != 0;
+    const bool hostBypass = (m_identity.m_nodeFlags & ChiNodeFlagHostBypass) != 0;
     uint32_t pairs        = std::min(request->outputNum, inputs);
     if (pairs > 0 && request->phOutputBuffer == nullptr) {
         KIV_LOG_WARN("%u outputs without an output array, none copied", request->outputNum);
@@ -92,13 +92,13 @@ void KIVNode::CompleteOutputs(ChiNodeProcessRequestInfo* request, uint32_t input
     if (!m_outputSupplied) {
         if (hostBypass) {
             SetBypass(request, kBypassNeeded);
-        } else if ((m_nodeFlags & ChiNodeFlagNoOutputCopy) == 0) {
+        } else if ((m_identity.m_nodeFlags & ChiNodeFlagNoOutputCopy) == 0) {
             for (uint32_t i = 0; i < pairs; ++i) {
                 ChiImageList* input = request->phInputBuffer[i];
                 KIV_LOG_VERBOSE("enter pImageList pAddr %p ,m_nodeInstanceId %d",
                                 input != nullptr ? static_cast<void*>(input->pImageList[0].pAddr[0])
                                                  : nullptr,
-                                m_nodeInstanceId);
+                                m_identity.m_nodeInstanceId);
                 CopyImage(request->phOutputBuffer[i], input);
             }
         }

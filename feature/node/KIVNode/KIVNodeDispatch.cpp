@@ -80,8 +80,8 @@ CDKResult KIVNode::ProcessRequest(ChiNodeProcessRequestInfo* request)
         return CDKResultEInvalidPointer;
     }
 
-    const bool bypass = m_nodeInstanceId == kStatIppInstance && TinyBypass(request->requestId);
-    if (!Kiv::Adapter::Common::KIVCapability::GetInstance()->IsKivCapbilitySupported(m_cameraId)) {
+    const bool bypass = m_identity.m_nodeInstanceId == kStatIppInstance && TinyBypass(request->requestId);
+    if (!Kiv::Adapter::Common::KIVCapability::GetInstance()->IsKivCapbilitySupported(m_identity.m_cameraId)) {
         KIV_LOG_VERBOSE("Kiv Capbility not Supported, do CopyImage");
         CopyInputsToOutputs(request);
         return CDKResultSuccess;
@@ -101,7 +101,7 @@ CDKResult KIVNode::ProcessRequest(ChiNodeProcessRequestInfo* request)
 bool KIVNode::ReportDependencies(ChiNodeProcessRequestInfo* request)
 {
     ChiDependencyInfo& dependency = *request->pDependency;
-    uint64_t lastFlushed          = LastFlushedFrame(m_hChiSession);
+    uint64_t lastFlushed          = LastFlushedFrame(m_identity.m_hChiSession);
     if (request->frameNum <= lastFlushed) {
         lastFlushed = 0;
     }
@@ -118,7 +118,7 @@ bool KIVNode::ReportDependencies(ChiNodeProcessRequestInfo* request)
         ready            = false;
     }
     if (!ready) {
-        dependency.hNodeSession      = m_hChiSession;
+        dependency.hNodeSession      = m_identity.m_hChiSession;
         dependency.processSequenceId = kSequenceReported;
         dependency.hasDependency     = 1;
     }

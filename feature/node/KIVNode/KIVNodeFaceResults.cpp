@@ -86,7 +86,7 @@ void KIVNode::PublishQvFaceInfo(void* values, unsigned int count, uint64_t reque
 bool KIVNode::IsQvSEFaceAlgoSupport(uint64_t requestId) const
 {
     std::shared_ptr<QvKiv::IDatabaseProxy> database =
-        Kiv::Adapter::Common::KIVProxy::GetInstance()->GetDatabaseProxy(m_cameraId);
+        Kiv::Adapter::Common::KIVProxy::GetInstance()->GetDatabaseProxy(m_identity.m_cameraId);
     if (database == nullptr) {
         return false;
     }

@@ -33,7 +33,7 @@ void KIVNode::ConvertInputFrame(const RequestContext& context,
         ChiImageList* input = context.request->phInputBuffer[i];
         KIV_LOG_VERBOSE("pChilImageList %p enter", static_cast<void*>(input));
         std::shared_ptr<ZqCamera::ICameraBuffer> camBuffer;
-        if (m_nodeInstanceId == kStatIppInstance) {
+        if (m_identity.m_nodeInstanceId == kStatIppInstance) {
             // The small image is copied into a pooled buffer, whatever i is.
             ChiImageList* first  = context.request->phInputBuffer[0];
             TinyBufferPool* pool = nullptr;
@@ -58,7 +58,7 @@ void KIVNode::ConvertInputFrame(const RequestContext& context,
         }
         KIV_LOG_VERBOSE("camBuffer %p enter", static_cast<void*>(camBuffer.get()));
         if (camBuffer == nullptr) {
-            KIV_LOG_WARN("node[%d] input camBuffer convert faile", m_nodeInstanceId);
+            KIV_LOG_WARN("node[%d] input camBuffer convert faile", m_identity.m_nodeInstanceId);
             break;
         }
         if (GoesFirst(input)) {
@@ -116,8 +116,8 @@ std::shared_ptr<ZqCamera::KivFrameMetadata> KIVNode::MakeFrameMetadata(uint64_t 
     auto metadata               = std::make_shared<ZqCamera::KivFrameMetadata>();
     metadata->requestId         = frameNumber;
     metadata->pChiNodeInterface = &g_chiNodeInterface;
-    metadata->hChiSession       = m_hChiSession;
-    metadata->skipInputMask     = (m_nodeFlags & ChiNodeFlagPlainInputMetadata) != 0 ? 1 : 0;
+    metadata->hChiSession       = m_identity.m_hChiSession;
+    metadata->skipInputMask     = (m_identity.m_nodeFlags & ChiNodeFlagPlainInputMetadata) != 0 ? 1 : 0;
     return metadata;
 }
 
@@ -128,18 +128,18 @@ KIVNode::BuildFrame(const RequestContext& context,
     const uint64_t frameNumber = context.request->frameNum;
     const int32_t frameType    = GetFrameType(frameNumber);
     auto frame = std::make_shared<ZqCamera::FrameImpl>(std::move(camBuffers), MakeFrameMetadata(frameNumber));
-    if (m_nodeInstanceId == kForePpInstance) {
+    if (m_identity.m_nodeInstanceId == kForePpInstance) {
         frame->SetJpegName(m_jpegName);
     }
-    if (m_nodeInstanceId == kStatIppInstance) {
+    if (m_identity.m_nodeInstanceId == kStatIppInstance) {
         frame->setCaptureIntent(m_captureIntent);
     }
-    frame->SetInstanceId(m_nodeInstanceId);
+    frame->SetInstanceId(m_identity.m_nodeInstanceId);
     frame->SetFrameNumber(static_cast<int>(context.requestId));
     frame->SetChiFrameNumber(context.chiFrameNumber);
     frame->SetAEFrameType(frameType);
-    KIV_LOG_VERBOSE("node[%d] get frameType hal requestId %d, frameType %d, set success", m_nodeInstanceId,
-                    static_cast<int>(frameNumber), frameType);
+    KIV_LOG_VERBOSE("node[%d] get frameType hal requestId %d, frameType %d, set success",
+                    m_identity.m_nodeInstanceId, static_cast<int>(frameNumber), frameType);
     SetSensorModeAttributes(*frame, frameNumber);
     return frame;
 }

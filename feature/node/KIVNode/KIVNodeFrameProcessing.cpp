@@ -65,8 +65,8 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
 {
     KivLock processLock(m_processMutex);
     if (m_requestInProgress) {
-        KIV_LOG_DEBUG("[KIVProc] node=[%d] request %u waits for request %u in progress", m_nodeInstanceId,
-                      request->requestId, m_frameNumber);
+        KIV_LOG_DEBUG("[KIVProc] node=[%d] request %u waits for request %u in progress",
+                      m_identity.m_nodeInstanceId, request->requestId, m_frameNumber);
         while (m_requestInProgress) {
             m_requestSlotCv.Wait(m_processMutex, processLock);
         }
@@ -83,12 +83,13 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
     context.requestId      = request->requestId;
     context.chiFrameNumber = request->chiFrameNumber;
     context.inputs         = InputCount(request);
-    context.dbProxy        = Kiv::Adapter::Common::KIVProxy::GetInstance()->GetDatabaseProxy(m_cameraId);
+    context.dbProxy = Kiv::Adapter::Common::KIVProxy::GetInstance()->GetDatabaseProxy(m_identity.m_cameraId);
     if (context.dbProxy != nullptr) {
         WriteRequestDatabase(context, *context.dbProxy);
     }
 
-    KIV_LOG_VERBOSE("enter m_frameNumber %u. m_nodeInstanceId:%d, inputNum", m_frameNumber, m_nodeInstanceId);
+    KIV_LOG_VERBOSE("enter m_frameNumber %u. m_nodeInstanceId:%d, inputNum", m_frameNumber,
+                    m_identity.m_nodeInstanceId);
     {
         KivLock supplyLock(m_supplyMutex);
         m_outputSupplied = false;
@@ -110,7 +111,7 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
 
     WaitForStreamOn();
     context.sceneMode = GetSceneMode(context.requestId);
-    if (m_nodeInstanceId == kStatIppInstance) {
+    if (m_identity.m_nodeInstanceId == kStatIppInstance) {
         IsGetOisData(context, frame);
     }
     context.monitored = DecideTimeoutMonitor();
@@ -118,19 +119,20 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
     for (uint32_t i = 0; i < context.inputs; ++i) {
         HostCacheOp(request->phInputBuffer[i], 0, 1);
     }
-    if (m_nodeInstanceId == kForePpInstance) {
+    if (m_identity.m_nodeInstanceId == kForePpInstance) {
         // A frame the bridge refused never comes back.
         if (taken) {
             WaitForProcessedFrame(processLock);
         } else {
             KIV_LOG_WARN("node[%d] frame %u not taken by the bridge, no processed frame to wait for",
-                         m_nodeInstanceId, m_frameNumber);
+                         m_identity.m_nodeInstanceId, m_frameNumber);
         }
     }
     KIV_LOG_VERBOSE("in kivnode OnProcess, m_frameNumber %u, m_nodeInstanceId %d, requestId %d",
-                    m_frameNumber, m_nodeInstanceId, request->requestId);
+                    m_frameNumber, m_identity.m_nodeInstanceId, request->requestId);
     FinishRequest(context, *frame);
-    KIV_LOG_VERBOSE("exit m_frameNumber %u. m_nodeInstanceId = %d", m_frameNumber, m_nodeInstanceId);
+    KIV_LOG_VERBOSE("exit m_frameNumber %u. m_nodeInstanceId = %d", m_frameNumber,
+                    m_identity.m_nodeInstanceId);
 
     frame.reset();
     context.dbProxy.reset();
@@ -150,11 +152,11 @@ void KIVNode::WriteRequestDatabase(const RequestContext& context, QvKiv::IDataba
 {
     // Without an input there is no size to tell.
     ChiImageList* first = context.inputs > 0 ? context.request->phInputBuffer[0] : nullptr;
-    if (first != nullptr && m_nodeInstanceId == kPostIppInstance) {
+    if (first != nullptr && m_identity.m_nodeInstanceId == kPostIppInstance) {
         const uint32_t size[2] = {first->format.width, first->format.height};
         (void)dbProxy.SetDimension(kPostIppInputSizeKey, size);
     }
-    if (m_nodeInstanceId == kStatIppInstance) {
+    if (m_identity.m_nodeInstanceId == kStatIppInstance) {
         if (first != nullptr) {
             const uint32_t size[2] = {first->format.width, first->format.height};
             (void)dbProxy.SetDimension(kStatIppInputSizeKey, size);
@@ -170,7 +172,8 @@ void KIVNode::WriteRequestDatabase(const RequestContext& context, QvKiv::IDataba
         m_faceUtil.UpdateSensorDimen();
         (void)m_faceUtil.TranslateROIRequest();
     }
-    if (m_nodeInstanceId == kPostIppInstance || m_nodeInstanceId == kPreviewVideoIppInstance) {
+    if (m_identity.m_nodeInstanceId == kPostIppInstance ||
+        m_identity.m_nodeInstanceId == kPreviewVideoIppInstance) {
         UpdateCameraSwitch(context, dbProxy);
     }
 }
@@ -233,7 +236,7 @@ const CameraConfig* KIVNode::ValidCameraConfig(uint32_t cameraId) const
 
 void KIVNode::GetJpegName(const RequestContext& context)
 {
-    if (m_nodeInstanceId == kPostIppInstance) {
+    if (m_identity.m_nodeInstanceId == kPostIppInstance) {
         // Only asked for: the framework reads these lists itself.
         uint32_t cc13Tag = 0;
         if (m_host.Lookup(HostTag::kCc13Info, &cc13Tag) != CDKResultSuccess) {
@@ -257,7 +260,7 @@ void KIVNode::GetJpegName(const RequestContext& context)
         }
         return;
     }
-    if (m_nodeInstanceId != kForePpInstance) {
+    if (m_identity.m_nodeInstanceId != kForePpInstance) {
         return;
     }
     uint32_t nameTag = 0;

@@ -181,7 +181,7 @@ constexpr size_t ListBytesWithImages(uint32_t images)
 
 void KIVNode::CopyImage(ChiImageList* output, ChiImageList* input)
 {
-    if (m_nodeInstanceId == kStatIppInstance) {
+    if (m_identity.m_nodeInstanceId == kStatIppInstance) {
         return;
     }
     if (output == nullptr || input == nullptr) {
@@ -228,9 +228,9 @@ void KIVNode::CopyImage(ChiImageList* output, ChiImageList* input)
         ChiImage& out      = output->pImageList[i];
         const ChiImage& in = input->pImageList[i];
         KIV_LOG_VERBOSE("copyImage enter hOutput pImageList pAddr %p ,m_nodeInstanceId %d",
-                        static_cast<void*>(out.pAddr[0]), m_nodeInstanceId);
+                        static_cast<void*>(out.pAddr[0]), m_identity.m_nodeInstanceId);
         KIV_LOG_VERBOSE("copyImage enter hInput pImageList pAddr %p ,m_nodeInstanceId %d",
-                        static_cast<void*>(in.pAddr[0]), m_nodeInstanceId);
+                        static_cast<void*>(in.pAddr[0]), m_identity.m_nodeInstanceId);
         PlaneCopy planes[ChiImageListMaxPlanes];
         uint32_t planeCount = 0;
         if (rowByRow) {

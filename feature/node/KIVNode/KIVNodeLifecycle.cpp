@@ -39,7 +39,9 @@ int32_t ParsePropertyValue(const char* text)
 
 } // namespace
 
-KIVNode::KIVNode() = default;
+KIVNode::KIVNode() : KIVNode(NodeIdentity{}) {}
+
+KIVNode::KIVNode(const NodeIdentity& identity) : m_identity(identity) {}
 
 // Members go in the reverse of their declaration order: the thread pool
 // first, so no job outlives what it could use; the event client last.
@@ -56,17 +58,16 @@ CDKResult KIVNode::CreateKIVNode(ChiNodeCreateInfo* info)
         return CDKResultEFailed;
     }
 
-    KIVNode* node          = new KIVNode();
-    const CDKResult result = node->Initialize(info);
+    std::unique_ptr<KIVNode> node;
+    const CDKResult result = Initialize(info, node);
     if (result != CDKResultSuccess) {
-        delete node;
         return result;
     }
     {
         KivLock lock(node->m_processMutex);
         node->m_skipMonitorFrames = 0;
     }
-    info->hNodeSession = node;
+    info->hNodeSession = node.release();
     return CDKResultSuccess;
 }
 
@@ -83,34 +84,40 @@ CDKResult KIVNode::DestroyKIVNode(ChiNodeDestroyInfo* info)
     return CDKResultSuccess;
 }
 
-CDKResult KIVNode::Initialize(ChiNodeCreateInfo* info)
+// The node is made only once its identity is known, so that the identity can
+// be const; on a failure after that, `node` holds what is to be destroyed.
+CDKResult KIVNode::Initialize(ChiNodeCreateInfo* info, std::unique_ptr<KIVNode>& node)
 {
     KIV_LOG_VERBOSE("Initialize start!");
-
-    m_hChiSession = info->hChiSession;
-    m_host.Bind(&g_chiNodeInterface, m_hChiSession);
-    m_nodeId          = info->nodeId;
-    m_nodeCapsMask    = info->nodeCaps;
-    m_nodeFlags       = info->nodeFlags;
-    m_nodeInstanceId  = info->nodeInstanceId;
-    m_requestIdOffset = info->requestIdOffset;
-
-    if (memset_s(m_cameraConfigs, sizeof(m_cameraConfigs), 0, sizeof(m_cameraConfigs)) != 0) {
-        KIV_LOG_WARN("memcpy_s failed!");
-    }
-    m_numPhysicalCameras = 1;
 
     if (g_chiNodeInterface.pGetCameraID == nullptr) {
         KIV_LOG_ERROR("chiNodeInterface pGetCameraID is nullptr");
         return CDKResultEInvalidPointer;
     }
-    m_cameraId = static_cast<int32_t>(g_chiNodeInterface.pGetCameraID(m_hChiSession));
+    NodeIdentity identity;
+    identity.m_hChiSession     = info->hChiSession;
+    identity.m_nodeId          = info->nodeId;
+    identity.m_nodeCapsMask    = info->nodeCaps;
+    identity.m_nodeFlags       = info->nodeFlags;
+    identity.m_nodeInstanceId  = info->nodeInstanceId;
+    identity.m_requestIdOffset = info->requestIdOffset;
+    identity.m_cameraId   = static_cast<int32_t>(g_chiNodeInterface.pGetCameraID(identity.m_hChiSession));
+    identity.m_streamType = StreamTypeOfInstance(identity.m_nodeInstanceId);
+    node                  = std::make_unique<KIVNode>(identity);
+    KIVNode& self         = *node;
 
-    if (m_nodeInstanceId == kPostIppInstance) {
-        m_hasExtStreamInfo = QvKiv::ChiFramework::QvExtensionModule::GetInstance()->GetExtStreamInfo(
-                                 m_cameraId, &m_extStreamInfo, sizeof(m_extStreamInfo)) != 0;
-        KIV_LOG_INFO("get exstreaminfo ret=[%d], size=[%dx%d]", m_hasExtStreamInfo ? 1 : 0,
-                     m_extStreamInfo.width, m_extStreamInfo.height);
+    self.m_host.Bind(&g_chiNodeInterface, self.m_identity.m_hChiSession);
+    if (memset_s(self.m_cameraConfigs, sizeof(self.m_cameraConfigs), 0, sizeof(self.m_cameraConfigs)) != 0) {
+        KIV_LOG_WARN("memcpy_s failed!");
+    }
+    self.m_numPhysicalCameras = 1;
+
+    if (self.m_identity.m_nodeInstanceId == kPostIppInstance) {
+        self.m_hasExtStreamInfo =
+            QvKiv::ChiFramework::QvExtensionModule::GetInstance()->GetExtStreamInfo(
+                self.m_identity.m_cameraId, &self.m_extStreamInfo, sizeof(self.m_extStreamInfo)) != 0;
+        KIV_LOG_INFO("get exstreaminfo ret=[%d], size=[%dx%d]", self.m_hasExtStreamInfo ? 1 : 0,
+                     self.m_extStreamInfo.width, self.m_extStreamInfo.height);
     }
 
     // The property id is not looked at: any property can ask for the flag.
@@ -121,32 +128,35 @@ CDKResult KIVNode::Initialize(ChiNodeCreateInfo* info)
         }
     }
 
-    m_nodeAdapter.RegisterGetBufferCbKiv(m_nodeInstanceId, [this]() { return GetOutputBuffer(); });
-    m_nodeAdapter.RegisterProccessCb(
-        m_nodeInstanceId, [this](std::shared_ptr<ZqCamera::Frame> frame) { NotifyProcessDone(frame); });
+    self.m_nodeAdapter.RegisterGetBufferCbKiv(self.m_identity.m_nodeInstanceId,
+                                              [node = &self]() { return node->GetOutputBuffer(); });
+    self.m_nodeAdapter.RegisterProccessCb(
+        self.m_identity.m_nodeInstanceId,
+        [node = &self](std::shared_ptr<ZqCamera::Frame> frame) { node->NotifyProcessDone(frame); });
 
-    if (!m_nodeAdapter.InitBridge(m_nodeInstanceId, m_cameraId)) {
-        KIV_LOG_ERROR("init bridge failed, instance id : %d, device id : %d", m_nodeInstanceId, m_cameraId);
+    if (!self.m_nodeAdapter.InitBridge(self.m_identity.m_nodeInstanceId, self.m_identity.m_cameraId)) {
+        KIV_LOG_ERROR("init bridge failed, instance id : %d, device id : %d",
+                      self.m_identity.m_nodeInstanceId, self.m_identity.m_cameraId);
         // The bridge must not keep callbacks into a node that is about to be freed.
-        WithdrawBridgeCallbacks();
+        self.WithdrawBridgeCallbacks();
         return CDKResultEFailed;
     }
 
     {
         // Before the event set-up: the framework may deliver an event as soon
         // as the callback is handed over, and delivery needs the cache.
-        KivLock lock(m_nodeMutex);
-        m_metadataCache = std::make_unique<MetadataCache>();
+        KivLock lock(self.m_nodeMutex);
+        self.m_metadataCache = std::make_unique<MetadataCache>();
     }
 
-    InitEvent();
+    self.InitEvent();
 
-    if (m_nodeInstanceId == kStatIppInstance) {
-        KivLock nodeLock(m_nodeMutex);
-        (void)m_faceUtil.Init(m_host);
+    if (self.m_identity.m_nodeInstanceId == kStatIppInstance) {
+        KivLock nodeLock(self.m_nodeMutex);
+        (void)self.m_faceUtil.Init(self.m_host);
     }
 
-    m_threadPool = std::make_unique<ThreadPool>(1, std::thread::hardware_concurrency(), false);
+    self.m_threadPool = std::make_unique<ThreadPool>(1, std::thread::hardware_concurrency(), false);
     return CDKResultSuccess;
 }
 
@@ -155,7 +165,7 @@ void KIVNode::InitEvent()
     std::shared_ptr<Kiv::IEventAgency> agency =
         Kiv::Adapter::Common::KIVProxy::GetInstance()->GetEventAgency(-1);
     if (agency == nullptr) {
-        KIV_LOG_WARN("GetEventAgency is null, openId=%d", m_cameraId);
+        KIV_LOG_WARN("GetEventAgency is null, openId=%d", m_identity.m_cameraId);
         return;
     }
     m_eventClient = agency->CreateEventClient("KIVNode");
@@ -169,15 +179,15 @@ void KIVNode::InitEvent()
 
 void KIVNode::WithdrawBridgeCallbacks()
 {
-    m_nodeAdapter.UnRegisterProccessCb(m_nodeInstanceId);
-    m_nodeAdapter.UnRegisterGetBufferCb(m_nodeInstanceId, StreamTypeOfInstance(m_nodeInstanceId));
+    m_nodeAdapter.UnRegisterProccessCb(m_identity.m_nodeInstanceId);
+    m_nodeAdapter.UnRegisterGetBufferCb(m_identity.m_nodeInstanceId, m_identity.m_streamType);
 }
 
 void KIVNode::Uninitialize()
 {
-    KIV_LOG_VERBOSE("KIVNode Uninitialize %d", m_nodeInstanceId);
+    KIV_LOG_VERBOSE("KIVNode Uninitialize %d", m_identity.m_nodeInstanceId);
     WithdrawBridgeCallbacks();
-    (void)m_nodeAdapter.UninitBridge(m_nodeInstanceId);
+    (void)m_nodeAdapter.UninitBridge(m_identity.m_nodeInstanceId);
     {
         KivLock lock(m_processMutex);
         m_skipMonitorFrames = 0;

@@ -211,8 +211,8 @@ class KIVNode::Publisher {
 public:
     Publisher(KIVNode& node, uint64_t requestId, int32_t sceneMode, size_t events)
         KIV_REQUIRES(node.m_nodeMutex)
-        : m_node(node), m_requestId(requestId), m_statIpp(node.m_nodeInstanceId == kStatIppInstance),
-          m_sceneMode(sceneMode)
+        : m_node(node), m_requestId(requestId),
+          m_statIpp(node.m_identity.m_nodeInstanceId == kStatIppInstance), m_sceneMode(sceneMode)
     {
         m_batchTags.reserve(events);
         m_batchData.reserve(events);
@@ -346,7 +346,7 @@ KIVNode::Publisher::Routed KIVNode::Publisher::KeepFace(const ZqCamera::EventMet
 KIVNode::Publisher::Routed KIVNode::Publisher::NoteMagicMomentLevel0(const ZqCamera::EventMeta& /*event*/)
 {
     KIV_LOG_WARN_AS(kPublication, "receive magic moment lv0, m_nodeInstanceId %u, requestId %lld",
-                    m_node.m_nodeInstanceId, static_cast<long long>(m_requestId));
+                    m_node.m_identity.m_nodeInstanceId, static_cast<long long>(m_requestId));
     return kBatched;
 }
 
@@ -390,7 +390,8 @@ KIVNode::Publisher::Routed KIVNode::Publisher::KeepAutoTrack(const ZqCamera::Eve
 {
     if (m_statIpp) {
         m_node.m_lastAutoTrackInfo = TagBounded(event.tagId, event.int64Values);
-        (void)m_node.m_faceUtil.PublishAutoTrackInfo(m_node.m_lastAutoTrackInfo, m_node.m_requestIdOffset);
+        (void)m_node.m_faceUtil.PublishAutoTrackInfo(m_node.m_lastAutoTrackInfo,
+                                                     m_node.m_identity.m_requestIdOffset);
         m_autoTrackReceived = true;
     }
     return kKept;
@@ -423,7 +424,7 @@ KIVNode::Publisher::Routed KIVNode::Publisher::KeepEisOffset(const ZqCamera::Eve
         return kKept;
     }
     // Only the node that feeds the preview publishes the offset otherwise.
-    return m_node.m_nodeInstanceId != kPostIppInstance ? kKept : kBatched;
+    return m_node.m_identity.m_nodeInstanceId != kPostIppInstance ? kKept : kBatched;
 }
 
 void KIVNode::Publisher::AddToBatch(const ZqCamera::EventMeta& event)
@@ -486,7 +487,7 @@ void KIVNode::Publisher::PublishStatIppResults()
         (void)regions.PublishLumoFocusV2AfInfo(m_node.m_lastAfInfo);
     }
     if (!m_autoTrackReceived) {
-        (void)regions.PublishAutoTrackInfo(m_node.m_lastAutoTrackInfo, m_node.m_requestIdOffset);
+        (void)regions.PublishAutoTrackInfo(m_node.m_lastAutoTrackInfo, m_node.m_identity.m_requestIdOffset);
     }
     if (!m_sotReceived) {
         (void)regions.PublishSotInfo(m_node.m_lastSotInfo);
@@ -508,7 +509,7 @@ void KIVNode::PublishMetaData(uint64_t requestId)
     // The batch points into these copies until the last host call has returned.
     std::vector<ZqCamera::EventMeta> events;
     m_metadataCache->Drain(events);
-    if (m_nodeInstanceId == kStatIppInstance) {
+    if (m_identity.m_nodeInstanceId == kStatIppInstance) {
         m_faceUtil.m_requestId = requestId;
     }
 

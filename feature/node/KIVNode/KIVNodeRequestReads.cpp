@@ -169,7 +169,7 @@ void KIVNode::UpdateSensorModeData(uint64_t frameNumber, uint32_t cameraIndex)
 void KIVNode::GetCaptureIntent(std::shared_ptr<QvKiv::IDatabaseProxy> proxy)
 {
     if (proxy == nullptr) {
-        KIV_LOG_WARN("dbProxy is nullptr %d.", m_nodeInstanceId);
+        KIV_LOG_WARN("dbProxy is nullptr %d.", m_identity.m_nodeInstanceId);
         return;
     }
     uint8_t captureTrigger    = 0;

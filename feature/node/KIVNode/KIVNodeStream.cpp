@@ -41,8 +41,8 @@ CDKResult KIVNode::KIVNodeStreamOff(ChiNodeOnStreamOffInfo* info)
 
 CDKResult KIVNode::OnStreamOn()
 {
-    KIV_LOG_VERBOSE("instance id = %d", m_nodeInstanceId);
-    if (!m_nodeAdapter.StartBridge(m_nodeInstanceId)) {
+    KIV_LOG_VERBOSE("instance id = %d", m_identity.m_nodeInstanceId);
+    if (!m_nodeAdapter.StartBridge(m_identity.m_nodeInstanceId)) {
         return CDKResultEFailed;
     }
     KivLock lock(m_streamMutex);
@@ -66,7 +66,7 @@ CDKResult KIVNode::OnStreamOff()
     {
         KivLock lock(m_streamMutex);
         m_streamOn = false;
-        (void)m_nodeAdapter.StopBridge(m_nodeInstanceId);
+        (void)m_nodeAdapter.StopBridge(m_identity.m_nodeInstanceId);
     }
     if (m_eventClient != nullptr) {
         const int32_t ret = m_eventClient->UnsubscribeEvents(kMetadataEvent) +
@@ -108,8 +108,9 @@ void KIVNode::FlushAll()
 {
     KivLock lock(m_processMutex);
     KIV_LOG_VERBOSE("KIVNode flushAll m_hChiSession = %d, this = %p",
-                    static_cast<int>(reinterpret_cast<intptr_t>(m_hChiSession)), static_cast<void*>(this));
-    (void)m_nodeAdapter.Flush(m_nodeInstanceId);
+                    static_cast<int>(reinterpret_cast<intptr_t>(m_identity.m_hChiSession)),
+                    static_cast<void*>(this));
+    (void)m_nodeAdapter.Flush(m_identity.m_nodeInstanceId);
     m_skipMonitorFrames = kFramesUnmonitoredAfterFlush;
     ReleaseFrameWaiter();
     KIV_LOG_VERBOSE("KIVNode flushAll finished...");
@@ -129,10 +130,10 @@ CDKResult KIVNode::FlushRequest(uint64_t frameNumber)
 {
     KivLock lock(m_processMutex);
     KIV_LOG_VERBOSE("KIVNode FlushRequest m_hChiSession = %d, this = %p, frameNum = %lu",
-                    static_cast<int>(reinterpret_cast<intptr_t>(m_hChiSession)), static_cast<void*>(this),
-                    static_cast<unsigned long>(frameNumber));
+                    static_cast<int>(reinterpret_cast<intptr_t>(m_identity.m_hChiSession)),
+                    static_cast<void*>(this), static_cast<unsigned long>(frameNumber));
     // The bridge flushes a whole instance; the frame number is only reported.
-    (void)m_nodeAdapter.Flush(m_nodeInstanceId);
+    (void)m_nodeAdapter.Flush(m_identity.m_nodeInstanceId);
     m_skipMonitorFrames = kFramesUnmonitoredAfterFlush;
     ReleaseFrameWaiter();
     KIV_LOG_VERBOSE("KIVNode FlushRequest finished...");

@@ -53,11 +53,11 @@ void KIVNode::WaitForStreamOn()
     }
     KivLock lock(m_streamMutex);
     if (!m_streamOn.load()) {
-        KIV_LOG_DEBUG("[KIVProc] node=[%d] wait for streamOn", m_nodeInstanceId);
+        KIV_LOG_DEBUG("[KIVProc] node=[%d] wait for streamOn", m_identity.m_nodeInstanceId);
         while (!m_streamOn.load()) {
             m_streamCv.Wait(m_streamMutex, lock);
         }
-        KIV_LOG_DEBUG("[KIVProc] node=[%d] go on transform frame", m_nodeInstanceId);
+        KIV_LOG_DEBUG("[KIVProc] node=[%d] go on transform frame", m_identity.m_nodeInstanceId);
     }
 }
 
@@ -151,7 +151,8 @@ bool KIVNode::DecideTimeoutMonitor()
         return true;
     }
     --m_skipMonitorFrames;
-    KIV_LOG_VERBOSE("m_nodeInstanceId %d, current frame not enable tiemout monitor.", m_nodeInstanceId);
+    KIV_LOG_VERBOSE("m_nodeInstanceId %d, current frame not enable tiemout monitor.",
+                    m_identity.m_nodeInstanceId);
     return false;
 }
 
@@ -159,7 +160,7 @@ bool KIVNode::DecideTimeoutMonitor()
 bool KIVNode::TransformRequestFrame(const RequestContext& context,
                                     const std::shared_ptr<ZqCamera::FrameImpl>& frame)
 {
-    if (m_nodeInstanceId == kStatIppInstance) {
+    if (m_identity.m_nodeInstanceId == kStatIppInstance) {
         GetDzWindowCropRegion(context, *frame);
         if (m_threadPool != nullptr && IsMonitoredSceneMode(context.sceneMode) && context.monitored) {
             TransformFrameToStats(context, frame);
@@ -167,7 +168,7 @@ bool KIVNode::TransformRequestFrame(const RequestContext& context,
         }
         return PlainTransform(frame) == 0;
     }
-    if (m_nodeInstanceId == kPostIppInstance && IsSkipUrgentCapFrame(context.requestId)) {
+    if (m_identity.m_nodeInstanceId == kPostIppInstance && IsSkipUrgentCapFrame(context.requestId)) {
         return false;
     }
     return PlainTransform(frame) == 0;
@@ -227,7 +228,7 @@ void KIVNode::TransformFrameToStats(const RequestContext& context,
     // The job's share of the frame keeps it valid whatever the request does meanwhile.
     std::shared_ptr<ZqCamera::FrameImpl> share = frame->shared_from_this();
     std::function<void()> job                  = [this, share]() {
-        (void)m_nodeAdapter.TransformFrame(m_nodeInstanceId, share);
+        (void)m_nodeAdapter.TransformFrame(m_identity.m_nodeInstanceId, share);
     };
     KIV_LOG_VERBOSE("TransformFrameToStats (IN)");
     // The limit runs from the moment the job is handed over: a pool that has
@@ -251,8 +252,9 @@ bool KIVNode::IsSkipUrgentCapFrame(uint32_t requestId)
     uint32_t urgentTag = 0;
     const void* urgent = nullptr;
     if (m_host.Lookup(HostTag::kUrgentCapSkip, &urgentTag) == CDKResultSuccess) {
-        const uint32_t mask = (m_nodeFlags & ChiNodeFlagPlainInputMetadata) != 0 ? 0 : ChiTagInputPoolFlag;
-        urgent              = m_host.ReadList(HostRead::kMetadata, requestId, urgentTag | mask, 1);
+        const uint32_t mask =
+            (m_identity.m_nodeFlags & ChiNodeFlagPlainInputMetadata) != 0 ? 0 : ChiTagInputPoolFlag;
+        urgent = m_host.ReadList(HostRead::kMetadata, requestId, urgentTag | mask, 1);
     }
     uint8_t urgentCapSkip = 0;
     if (urgent == nullptr) {
@@ -281,14 +283,14 @@ bool KIVNode::IsSkipUrgentCapFrame(uint32_t requestId)
     KIV_LOG_INFO("urgentCapSkip:%d, isSkip %d requestId %d", urgentCapSkip, isSkip ? 1 : 0, requestId);
     if (isSkip) {
         KIV_LOG_DEBUG("skip UrgentCapFrame, requestId %u, m_nodeInstanceId %d, requestId %d", requestId,
-                      m_nodeInstanceId, requestId);
+                      m_identity.m_nodeInstanceId, requestId);
     }
     return isSkip;
 }
 
 int32_t KIVNode::PlainTransform(const std::shared_ptr<ZqCamera::FrameImpl>& frame)
 {
-    return m_nodeAdapter.TransformFrame(m_nodeInstanceId, frame);
+    return m_nodeAdapter.TransformFrame(m_identity.m_nodeInstanceId, frame);
 }
 
 } // namespace Node

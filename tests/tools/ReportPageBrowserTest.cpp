@@ -2,7 +2,7 @@
 // browser (Debian's headless Chromium, network off, a new empty profile).
 // After drawing, the page writes what it drew into #report-status: the
 // series of each plot with the pixels of its colour that reached the canvas,
-// the marks, the snapshots that decoded and every error it saw. The test
+// the marks, the snapshots that loaded and every error it saw. The test
 // compares that with the session's own summary. Without Chromium it skips
 // and says so; scripts/setup.sh installs it, so CI always opens the page.
 #include <unistd.h>
@@ -162,14 +162,14 @@ TEST_P(ReportPageOf, DrawsEverySeriesInChromium)
         EXPECT_GT((*plot)["markPixels"]["timeout"].get<uint32_t>(), 0u) << *plot;
     }
 
-    // Every snapshot written to the folder is in the page, and decodes there.
+    // Every snapshot written to the folder is in the page, and loads there.
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "snaps")) {
         files += entry.path().extension() == ".png" ? 1 : 0;
     }
     EXPECT_GE(files, 1u);
     EXPECT_EQ(status["snapshots"]["shown"], files) << status;
-    EXPECT_EQ(status["snapshots"]["decoded"], files) << status;
+    EXPECT_EQ(status["snapshots"]["loaded"], files) << status;
 
     // Nothing but the page itself: no file beside it that it would need.
     std::vector<std::string> beside;

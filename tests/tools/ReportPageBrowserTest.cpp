@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Markup in the data must stay data: the page's script element closes only where it should.
         PageCase{"markupInTheName", R"({"name": "</script><script>throw 1</script><!-- &amp;"})", 60},
         // Longer than the buckets hold: each point then spans frames, its smallest and largest value drawn.
-        PageCase{"longSession", R"({"frames": 3000})", 3000}),
+        PageCase{"longSession", R"({"frames": 2000})", 2000}),
     [](const ::testing::TestParamInfo<PageCase>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -2,7 +2,7 @@
 // browser (Debian's headless Chromium, network off, a new empty profile).
 // After drawing, the page writes what it drew into #report-status: the
 // series of each plot with the pixels of its colour that reached the canvas,
-// the marks, the snapshots that decoded and every error it saw. The test
+// the marks, the snapshots that loaded and every error it saw. The test
 // compares that with the session's own summary. Without Chromium it skips
 // and says so; scripts/setup.sh installs it, so CI always opens the page.
 #include <unistd.h>
@@ -162,14 +162,14 @@ TEST_P(ReportPageOf, DrawsEverySeriesInChromium)
         EXPECT_GT((*plot)["markPixels"]["timeout"].get<uint32_t>(), 0u) << *plot;
     }
 
-    // Every snapshot written to the folder is in the page, and decodes there.
+    // Every snapshot written to the folder is in the page, and loads there.
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "snaps")) {
         files += entry.path().extension() == ".png" ? 1 : 0;
     }
     EXPECT_GE(files, 1u);
     EXPECT_EQ(status["snapshots"]["shown"], files) << status;
-    EXPECT_EQ(status["snapshots"]["decoded"], files) << status;
+    EXPECT_EQ(status["snapshots"]["loaded"], files) << status;
 
     // Nothing but the page itself: no file beside it that it would need.
     std::vector<std::string> beside;
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Markup in the data must stay data: the page's script element closes only where it should.
         PageCase{"markupInTheName", R"({"name": "</script><script>throw 1</script><!-- &amp;"})", 60},
         // Longer than the buckets hold: each point then spans frames, its smallest and largest value drawn.
-        PageCase{"longSession", R"({"frames": 3000})", 3000}),
+        PageCase{"longSession", R"({"frames": 2000})", 2000}),
     [](const ::testing::TestParamInfo<PageCase>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -5,7 +5,7 @@
 (function () {
   "use strict";
   const data = JSON.parse(document.getElementById("report-data").textContent);
-  const status = { drawn: false, plots: {}, snapshots: { shown: 0, decoded: 0 }, errors: window.kivErrors };
+  const status = { drawn: false, plots: {}, snapshots: { shown: 0, loaded: 0 }, errors: window.kivErrors };
   const colours = ["#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#17becf", "#8c564b", "#e377c2"];
   const markColours = { flush: "#000000", timeout: "#f0a000" };
 
@@ -173,20 +173,21 @@
     return firstDraw;
   }
 
+  // The pictures are in the page before its load event, which waits for
+  // them: a headless browser's virtual time waits for loads, not for
+  // decoding on other threads, so the count is taken at that event.
   function snapshots(root) {
     const list = data.snapshots || [];
-    if (!list.length) return Promise.resolve();
+    if (!list.length) return [];
     root.append(element("h2", {}, ["Snapshots"]));
     const gallery = element("div", { class: "snapshots" });
     root.append(gallery);
-    const decoding = list.map((s) => {
+    return list.map((s) => {
       const img = element("img", { src: s.src, alt: "frame " + s.frame });
       gallery.append(element("figure", {}, [img, element("figcaption", {}, ["frame " + s.frame + ": " + s.caption])]));
       status.snapshots.shown++;
-      return img.decode().then(() => { if (img.naturalWidth > 0) status.snapshots.decoded++; },
-        () => window.kivErrors.push("snapshot of frame " + s.frame + " did not decode"));
+      return img;
     });
-    return Promise.all(decoding);
   }
 
   const root = document.getElementById("report");
@@ -203,7 +204,13 @@
   if (s.marks.dropped) {
     root.append(element("p", { class: "note" }, [s.marks.dropped + " further marks are not drawn"]));
   }
-  Promise.all([...plots, snapshots(root)]).then(() => {
+  const pictures = snapshots(root);
+  const loaded = new Promise((resolve) => {
+    if (document.readyState === "complete") resolve();
+    else addEventListener("load", resolve);
+  });
+  Promise.all([...plots, loaded]).then(() => {
+    status.snapshots.loaded = pictures.filter((img) => img.complete && img.naturalWidth > 0).length;
     status.drawn = true;
     status.title = document.querySelector("h1").textContent;
     status.warnings = [...document.querySelectorAll(".stopped")].map((e) => e.textContent);

@@ -2,7 +2,7 @@
 // browser (Debian's headless Chromium, network off, a new empty profile).
 // After drawing, the page writes what it drew into #report-status: the
 // series of each plot with the pixels of its colour that reached the canvas,
-// the marks, the snapshots that decoded and every error it saw. The test
+// the marks, the snapshots that loaded and every error it saw. The test
 // compares that with the session's own summary. Without Chromium it skips
 // and says so; scripts/setup.sh installs it, so CI always opens the page.
 #include <unistd.h>
@@ -81,9 +81,35 @@ protected:
     }
 };
 
+// Each instance's node-time series holds every request the instance was
+// sent, one bucket per frame up to the buckets' capacity and fewer, wider
+// buckets past it, and reached the canvas.
+void ExpectDrawsEveryRequest(const json& summary, const json& plot)
+{
+    std::set<std::string> expected, drawn;
+    for (const json& instance : summary["instances"]) {
+        const uint64_t sent =
+            instance["requests"].get<uint64_t>() - instance["paths"]["not sent"].get<uint64_t>();
+        expected.insert(std::to_string(instance["instance"].get<uint32_t>()) + " " +
+                        instance["name"].get<std::string>() + " " + std::to_string(sent));
+    }
+    for (const json& series : plot["series"]) {
+        drawn.insert(series["label"].get<std::string>() + " " +
+                     std::to_string(series["values"].get<uint64_t>()));
+        // Widening halves the buckets only when they are full: at least half stay in use.
+        const uint64_t buckets = series["buckets"].get<uint64_t>();
+        const uint64_t held    = std::min<uint64_t>(series["values"].get<uint64_t>(), 1024);
+        EXPECT_LE(buckets, held) << series;
+        EXPECT_GE(2 * buckets, held) << series;
+        EXPECT_GT(series["pixels"].get<uint32_t>(), 0u) << series;
+    }
+    EXPECT_EQ(drawn, expected) << plot;
+}
+
 struct PageCase {
     const char* name;
     const char* scenario; // the short session with these fields changed; empty: the default session
+    uint32_t frames;
 };
 
 class ReportPageOf : public ReportPage, public ::testing::WithParamInterface<PageCase> {};
@@ -105,6 +131,7 @@ TEST_P(ReportPageOf, DrawsEverySeriesInChromium)
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     const json summary = json::parse(result.out, nullptr, false);
     ASSERT_FALSE(summary.is_discarded()) << result.out;
+    ASSERT_EQ(summary["frames"], c.frames);
 
     std::string console;
     const json status = OpenInChromium(folder / "rep" / "report.html", &console);
@@ -118,25 +145,13 @@ TEST_P(ReportPageOf, DrawsEverySeriesInChromium)
               std::string::npos)
         << status;
 
-    // One node-time series per instance, a bucket per request it was sent, drawn.
+    // One node-time series per instance holding every request it was sent, drawn.
     const json& nodeTime = status["plots"]["node-time"];
-    std::set<std::string> expected, drawn;
-    for (const json& instance : summary["instances"]) {
-        const uint32_t sent =
-            instance["requests"].get<uint32_t>() - instance["paths"]["not sent"].get<uint32_t>();
-        expected.insert(std::to_string(instance["instance"].get<uint32_t>()) + " " +
-                        instance["name"].get<std::string>() + " " + std::to_string(sent));
-    }
-    for (const json& series : nodeTime["series"]) {
-        drawn.insert(series["label"].get<std::string>() + " " +
-                     std::to_string(series["buckets"].get<uint32_t>()));
-        EXPECT_GT(series["pixels"].get<uint32_t>(), 0u) << series;
-    }
-    EXPECT_EQ(drawn, expected) << status;
+    ExpectDrawsEveryRequest(summary, nodeTime);
 
     const json& tracking = status["plots"]["tracking-error"];
     ASSERT_EQ(tracking["series"].size(), 1u) << status;
-    EXPECT_EQ(tracking["series"][0]["buckets"], summary["roundTripError"]["frames"]) << status;
+    EXPECT_EQ(tracking["series"][0]["values"], summary["roundTripError"]["frames"]) << status;
     EXPECT_GT(tracking["series"][0]["pixels"].get<uint32_t>(), 0u) << status;
 
     // Both sessions' flush and time-out, marked and drawn on both plots.
@@ -147,14 +162,14 @@ TEST_P(ReportPageOf, DrawsEverySeriesInChromium)
         EXPECT_GT((*plot)["markPixels"]["timeout"].get<uint32_t>(), 0u) << *plot;
     }
 
-    // Every snapshot written to the folder is in the page, and decodes there.
+    // Every snapshot written to the folder is in the page, and loads there.
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "snaps")) {
         files += entry.path().extension() == ".png" ? 1 : 0;
     }
     EXPECT_GE(files, 1u);
     EXPECT_EQ(status["snapshots"]["shown"], files) << status;
-    EXPECT_EQ(status["snapshots"]["decoded"], files) << status;
+    EXPECT_EQ(status["snapshots"]["loaded"], files) << status;
 
     // Nothing but the page itself: no file beside it that it would need.
     std::vector<std::string> beside;
@@ -164,12 +179,49 @@ TEST_P(ReportPageOf, DrawsEverySeriesInChromium)
     EXPECT_EQ(beside, std::vector<std::string>{"report.html"});
 }
 
+// Ctrl-C ends the session early and the page is still written, of the frames played.
+TEST_F(ReportPage, IsWrittenForASessionStoppedByCtrlC)
+{
+    if (Chromium().empty()) {
+        GTEST_SKIP() << "Chromium is not installed (scripts/setup.sh installs Debian's chromium): the "
+                        "report page was not opened in a browser";
+    }
+    json scenario      = json::parse(Read(std::string(TOOLS_TEST_DATA) + "/short-session.json"));
+    scenario["frames"] = 20000;
+    // The tool runs in the background; it is interrupted once its first rows reached their file.
+    const std::string script = "cd '" + folder.string() + "' && (" + ToolCommand() +
+                               " run --json --scenario " + Write("long.json", scenario.dump()) +
+                               " --frames rows.jsonl --report rep --junit junit.xml > out.json 2> err.txt & "
+                               "pid=$!; i=0; while [ ! -s rows.jsonl ] && [ $i -lt 600 ]; do sleep 0.05; "
+                               "i=$((i+1)); done; kill -INT $pid; wait $pid; echo $? > rc.txt)";
+    ASSERT_EQ(std::system(script.c_str()), 0) << script;
+    ASSERT_EQ(Read(folder / "rc.txt"), "130\n") << Read(folder / "err.txt");
+    const json summary = json::parse(Read(folder / "out.json"), nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << Read(folder / "out.json");
+    const uint32_t played = summary["framesPlayed"].get<uint32_t>();
+    ASSERT_LT(played, 20000u);
+
+    std::string console;
+    const json status = OpenInChromium(folder / "rep" / "report.html", &console);
+    ASSERT_TRUE(status.is_object()) << status;
+    EXPECT_EQ(status["drawn"], true) << status;
+    EXPECT_EQ(status["errors"], json::array()) << status;
+    EXPECT_EQ(console, "");
+    EXPECT_EQ(status["warnings"], json::array({"stopped on request after " + std::to_string(played) +
+                                               " of 20000 frames: the page shows the frames played"}))
+        << status;
+    ExpectDrawsEveryRequest(summary, status["plots"]["node-time"]);
+    EXPECT_NE(Read(folder / "junit.xml").find("</testsuites>"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sessions, ReportPageOf,
     ::testing::Values(
-        PageCase{"defaultSession", ""},
+        PageCase{"defaultSession", "", 300},
         // Markup in the data must stay data: the page's script element closes only where it should.
-        PageCase{"markupInTheName", R"({"name": "</script><script>throw 1</script><!-- &amp;"})"}),
+        PageCase{"markupInTheName", R"({"name": "</script><script>throw 1</script><!-- &amp;"})", 60},
+        // Longer than the buckets hold: each point then spans frames, its smallest and largest value drawn.
+        PageCase{"longSession", R"({"frames": 2000})", 2000}),
     [](const ::testing::TestParamInfo<PageCase>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -48,6 +48,10 @@ void ReportSeries::AddTimeout(uint32_t frame)
 
 void ReportSeries::Mark(std::vector<uint32_t>& marks, uint32_t frame)
 {
+    // Frames come in order; several requests of one frame mark it once.
+    if (!marks.empty() && marks.back() == frame) {
+        return;
+    }
     if (marks.size() < kMaxMarks) {
         marks.push_back(frame);
     } else {
@@ -66,11 +70,13 @@ nlohmann::json ReportSeries::Json() const
     if (m_trackingError.Values() > 0) {
         trackingError.push_back(SeriesJson("tracked box", m_trackingError));
     }
-    return {
-        {"nodeTime", nodeTime},
-        {"nodeTimeMeaning", "the node's process calls of the request, less the framework's transform work"},
-        {"trackingError", trackingError},
-        {"marks", {{"flush", m_flushes}, {"timeout", m_timeouts}, {"dropped", m_droppedMarks}}}};
+    return {{"nodeTime", nodeTime},
+            {"nodeTimeMeaning",
+             "the node's own time in the request: its process calls, less what the stand-in host "
+             "and framework and the tool's recording spent in them, and less a monitored "
+             "transform it waited for"},
+            {"trackingError", trackingError},
+            {"marks", {{"flush", m_flushes}, {"timeout", m_timeouts}, {"dropped", m_droppedMarks}}}};
 }
 
 } // namespace KivNodeSim

@@ -5,7 +5,7 @@
 (function () {
   "use strict";
   const data = JSON.parse(document.getElementById("report-data").textContent);
-  const status = { drawn: false, plots: {}, snapshots: { shown: 0, decoded: 0 }, errors: window.kivErrors };
+  const status = { drawn: false, plots: {}, snapshots: { shown: 0, loaded: 0 }, errors: window.kivErrors };
   const colours = ["#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#17becf", "#8c564b", "#e377c2"];
   const markColours = { flush: "#000000", timeout: "#f0a000" };
 
@@ -33,20 +33,28 @@
       element("span", { class: "verdict " + s.verdict }, [s.verdict])]));
     root.append(element("p", { class: "meta" }, [s.frames + " frames, " + (s.durationMs / 1000).toFixed(1) +
       " s, node " + s.node]));
-    for (const key of ["setupError", "aborted", "stopped"]) {
-      if (s[key]) root.append(element("p", { class: "meta" }, [key + ": " + JSON.stringify(s[key])]));
+    if (s.interrupted) {
+      root.append(element("p", { class: "stopped" }, ["stopped on request after " + s.framesPlayed + " of " +
+        s.frames + " frames: the page shows the frames played"]));
+    }
+    for (const key of ["setupError", "aborted"]) {
+      if (s[key]) root.append(element("p", { class: "stopped" }, [key + ": " + JSON.stringify(s[key])]));
     }
     root.append(element("h2", {}, ["Checks"]));
     root.append(table(["status", "check", "detail"], (s.checks || []).map((c) => [
       element("td", {}, [element("span", { class: "status " + c.status }, [c.status])]),
       cell(c.check), cell(c.detail)])));
-    // Whatever the summary holds per instance, paths spread into columns.
+    // Whatever the summary holds per instance: the paths spread into columns
+    // of their own names, other groups of figures into "group figure".
     const instances = s.instances || [];
     const flat = instances.map((i) => {
       const row = {};
       for (const [k, v] of Object.entries(i)) {
-        if (v !== null && typeof v === "object") for (const [pk, pv] of Object.entries(v)) row[pk] = pv;
-        else row[k] = v;
+        if (v !== null && typeof v === "object") {
+          for (const [pk, pv] of Object.entries(v)) row[k === "paths" ? pk : k + " " + pk] = pv;
+        } else {
+          row[k] = v;
+        }
       }
       return row;
     });
@@ -138,7 +146,7 @@
       drawMarks(u, marked);
       const pixels = pixelsOf(u, [...series.map((s, i) => colours[i % colours.length]),
         markColours.flush, markColours.timeout]);
-      entry.series = series.map((s, i) => ({ label: s.label, buckets: s.frames.length,
+      entry.series = series.map((s, i) => ({ label: s.label, buckets: s.frames.length, values: s.values,
         framesPerBucket: s.framesPerBucket, pixels: pixels[i] }));
       entry.markPixels = {
         flush: marked.flush.length ? pixels[series.length] : 0,
@@ -165,20 +173,21 @@
     return firstDraw;
   }
 
+  // The pictures are in the page before its load event, which waits for
+  // them: a headless browser's virtual time waits for loads, not for
+  // decoding on other threads, so the count is taken at that event.
   function snapshots(root) {
     const list = data.snapshots || [];
-    if (!list.length) return Promise.resolve();
+    if (!list.length) return [];
     root.append(element("h2", {}, ["Snapshots"]));
     const gallery = element("div", { class: "snapshots" });
     root.append(gallery);
-    const decoding = list.map((s) => {
+    return list.map((s) => {
       const img = element("img", { src: s.src, alt: "frame " + s.frame });
       gallery.append(element("figure", {}, [img, element("figcaption", {}, ["frame " + s.frame + ": " + s.caption])]));
       status.snapshots.shown++;
-      return img.decode().then(() => { if (img.naturalWidth > 0) status.snapshots.decoded++; },
-        () => window.kivErrors.push("snapshot of frame " + s.frame + " did not decode"));
+      return img;
     });
-    return Promise.all(decoding);
   }
 
   const root = document.getElementById("report");
@@ -188,16 +197,23 @@
     ? "each point is a bucket of " + xs[0].framesPerBucket + " frames: the line through its largest value, the dashed one through its smallest"
     : "";
   const plots = [];
-  plots.push(plot(root, "node-time", "Node time per request", "µs", s.nodeTime, s.marks,
+  plots.push(plot(root, "node-time", "Node own time per request", "µs", s.nodeTime, s.marks,
     [s.nodeTimeMeaning, note(s.nodeTime)].filter((t) => t).join("; ")));
   plots.push(plot(root, "tracking-error", "Tracking error of the published box", "active-array pixels", s.trackingError,
     s.marks, note(s.trackingError)));
   if (s.marks.dropped) {
     root.append(element("p", { class: "note" }, [s.marks.dropped + " further marks are not drawn"]));
   }
-  Promise.all([...plots, snapshots(root)]).then(() => {
+  const pictures = snapshots(root);
+  const loaded = new Promise((resolve) => {
+    if (document.readyState === "complete") resolve();
+    else addEventListener("load", resolve);
+  });
+  Promise.all([...plots, loaded]).then(() => {
+    status.snapshots.loaded = pictures.filter((img) => img.complete && img.naturalWidth > 0).length;
     status.drawn = true;
     status.title = document.querySelector("h1").textContent;
+    status.warnings = [...document.querySelectorAll(".stopped")].map((e) => e.textContent);
     document.getElementById("report-status").textContent = JSON.stringify(status);
   });
 })();

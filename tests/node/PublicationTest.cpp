@@ -503,12 +503,25 @@ TEST_F(PublicationTest, AHostTagBeyondTheCatalogueIsReadWithinWhatTheNodeHandsOv
     EXPECT_EQ(batch.tags[0].bytes, expected);
 }
 
-// The framework may name a result by the host's id of a catalogue tag; the
-// host holds it to that tag's count all the same (magicMoment.resolution: 2).
-TEST_F(PublicationTest, AnEventNamedByTheHostIdOfACatalogueTagIsBoundByThatTag)
+struct HostIdCase {
+    const char* name;
+    uint32_t poolFlag;
+};
+
+void PrintTo(const HostIdCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HostIdBoundTest : public PublicationFixture, public ::testing::WithParamInterface<HostIdCase> {};
+
+// The framework may name a result by the host's id of a catalogue tag, with
+// or without a pool flag; the host takes every such id for that tag and holds
+// it to that tag's count all the same (magicMoment.resolution: 2).
+TEST_P(HostIdBoundTest, AnEventNamedByTheHostIdOfACatalogueTagIsBoundByThatTag)
 {
     KIVNode* node        = StartNode(kPostIpp);
-    const uint32_t named = HostId(kMagicMomentResolve);
+    const uint32_t named = HostId(kMagicMomentResolve) | GetParam().poolFlag;
     ASSERT_NE(named, kMagicMomentResolve);
     Send(Meta<int32_t>(named, {1, 2, 3, 4, 5, 6}));
     node->PublishMetaData(82);
@@ -518,6 +531,16 @@ TEST_F(PublicationTest, AnEventNamedByTheHostIdOfACatalogueTagIsBoundByThatTag)
     EXPECT_EQ(batched->count, 2u);
     EXPECT_EQ(ValuesOf<int32_t>(*batched), (std::vector<int32_t>{1, 2}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostIdBoundTest,
+                         ::testing::Values(HostIdCase{"Plain", 0},
+                                           HostIdCase{"InputPool", ChiTagInputPoolFlag},
+                                           HostIdCase{"UsecasePool", ChiTagUsecasePoolFlag},
+                                           HostIdCase{"SessionPool", ChiTagSessionPoolFlag},
+                                           HostIdCase{"StaticPool", ChiTagStaticPoolFlag}),
+                         [](const ::testing::TestParamInfo<HostIdCase>& c) {
+                             return std::string(c.param.name);
+                         });
 
 } // namespace
 } // namespace KivTest

@@ -105,13 +105,15 @@ template <typename T> std::vector<T> TagBounded(uint32_t tagId, const std::vecto
 // The catalogue tag a batched value goes out under: the event's own, or the
 // node's tag that the event's id lands on at the host (an id the framework
 // gave in the host's numbering), which the host holds to that tag's count.
+// The host names a tag by its id without the pool flags, so an id that
+// carries them lands on the same tag.
 const VendorTagCatalogue::TagShape* PublishedShape(uint32_t innerId, uint32_t hostId)
 {
     if (const VendorTagCatalogue::TagShape* shape = VendorTagCatalogue::FindTag(innerId)) {
         return shape;
     }
     uint32_t owner = 0;
-    if (ZqCamera::TagMapRelation::Instance()->ConvertOutEnum2InnerEnum(hostId, &owner)) {
+    if (ZqCamera::TagMapRelation::Instance()->ConvertOutEnum2InnerEnum(hostId & ~ChiTagPoolMask, &owner)) {
         return VendorTagCatalogue::FindTag(owner);
     }
     return nullptr;

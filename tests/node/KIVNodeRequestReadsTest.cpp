@@ -375,12 +375,13 @@ TEST_P(KIVNodeCaptureIntentTest, ReadsTheIntentAndLetsAnyRelayoutModeMakeItTwo)
     for (const auto& [key, value] : GetParam().database) {
         database->SetByteValue(key, value);
     }
-    (node.*KIVNodeTestPeer::m_captureIntent) = GetParam().before;
+    KivLock lock(KIVNodeTestPeer::ProcessMutex(node));
+    (node.*KIVNodeTestPeer::m_persistent).m_captureIntent = GetParam().before;
 
     KivTest::NodeLogCapture capture;
     node.GetCaptureIntent(database);
 
-    EXPECT_EQ((node.*KIVNodeTestPeer::m_captureIntent), GetParam().expected);
+    EXPECT_EQ((node.*KIVNodeTestPeer::m_persistent).m_captureIntent, GetParam().expected);
     EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Debug, "GetCaptureIntent",
                                       "m_captureIntent[" + std::to_string(GetParam().expected) + "]"));
 }
@@ -397,10 +398,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KIVNodeRequestReadsTest, WithoutADatabaseTheIntentOfThePreviousRequestStays)
 {
-    (node.*KIVNodeTestPeer::m_captureIntent) = 4;
+    KivLock lock(KIVNodeTestPeer::ProcessMutex(node));
+    (node.*KIVNodeTestPeer::m_persistent).m_captureIntent = 4;
     KivTest::NodeLogCapture capture;
     node.GetCaptureIntent(nullptr);
-    EXPECT_EQ((node.*KIVNodeTestPeer::m_captureIntent), 4);
+    EXPECT_EQ((node.*KIVNodeTestPeer::m_persistent).m_captureIntent, 4);
     EXPECT_TRUE(
         LoggedOnceInBothSinks(capture, NodeLevel::Warn, "GetCaptureIntent", "dbProxy is nullptr 257."));
 }

@@ -42,7 +42,6 @@ public:
     }
 
     static constexpr auto m_cameraConfigs         = &Node::m_cameraConfigs;
-    static constexpr auto m_captureIntent         = &Node::m_captureIntent;
     static constexpr auto m_extStreamInfo         = &Node::m_extStreamInfo;
     static constexpr auto m_faceEulerAngles       = &Node::m_faceEulerAngles;
     static constexpr auto m_facePortrait          = &Node::m_facePortrait;
@@ -60,6 +59,7 @@ public:
     static constexpr auto m_nodeMutex             = &Node::m_nodeMutex;
     static constexpr auto m_numPhysicalCameras    = &Node::m_numPhysicalCameras;
     static constexpr auto m_outputSupplied        = &Node::m_outputSupplied;
+    static constexpr auto m_persistent            = &Node::m_persistent;
     static constexpr auto m_pCurrentRequest       = &Node::m_pCurrentRequest;
     static constexpr auto m_processDone           = &Node::m_processDone;
     static constexpr auto m_processMutex          = &Node::m_processMutex;

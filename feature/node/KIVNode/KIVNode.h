@@ -12,7 +12,8 @@
 //
 // State by how long it lasts: m_identity is const from creation on (what the
 // create info and the host's camera id make the node); per-request values
-// travel in a RequestContext and live in no field; the rest below is what a
+// travel in a RequestContext and live in no field; what a request leaves for
+// later ones is m_persistent, under m_processMutex; the rest below is what a
 // node keeps across requests, each part with the mutex that guards it.
 #include <atomic>
 #include <condition_variable>
@@ -28,6 +29,7 @@
 #include "feature/node/KIVNode/KIVNodeFaceUtil.h"
 #include "feature/node/KIVNode/MetadataCache.h"
 #include "feature/node/KIVNode/NodeIdentity.h"
+#include "feature/node/KIVNode/PersistentRequestState.h"
 #include "feature/node/KIVNode/RequestContext.h"
 #include "feature/node/KIVNode/TinyBufferPool.h"
 #include "feature/threadpool/ThreadPool.h"
@@ -150,9 +152,10 @@ private:
     void WriteRequestDatabase(const RequestContext& context, QvKiv::IDatabaseProxy& dbProxy)
         KIV_REQUIRES(m_processMutex);
     void PublishTinySize(uint32_t requestId, const uint32_t (&widthHeight)[2]);
-    void UpdateCameraSwitch(const RequestContext& context, QvKiv::IDatabaseProxy& dbProxy);
+    void UpdateCameraSwitch(const RequestContext& context, QvKiv::IDatabaseProxy& dbProxy)
+        KIV_REQUIRES(m_processMutex);
     const CameraConfig* ValidCameraConfig(uint32_t cameraId) const;
-    void GetJpegName(const RequestContext& context);
+    void GetJpegName(const RequestContext& context) KIV_REQUIRES(m_processMutex);
 
     // Frame building (KIVNodeFrameBuilding.cpp): the inputs as camera
     // buffers, the frame and its attributes.
@@ -164,7 +167,8 @@ private:
     std::shared_ptr<ZqCamera::KivFrameMetadata> MakeFrameMetadata(uint64_t frameNumber) const;
     std::shared_ptr<ZqCamera::FrameImpl>
     BuildFrame(const RequestContext& context,
-               std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>&& camBuffers);
+               std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>&& camBuffers)
+        KIV_REQUIRES(m_processMutex);
     void SetSensorModeAttributes(ZqCamera::FrameImpl& frame, uint64_t frameNumber);
 
     // Transform (KIVNodeTransform.cpp): stream on, the scene's decisions and
@@ -207,7 +211,7 @@ public:
     void GetOisData(std::shared_ptr<ZqCamera::Frame> frame, uint64_t timestamp, uint32_t cameraId) const;
     // Refreshes the sensor mode record of one valid camera entry.
     void UpdateSensorModeData(uint64_t frameNumber, uint32_t cameraIndex);
-    void GetCaptureIntent(std::shared_ptr<QvKiv::IDatabaseProxy> proxy);
+    void GetCaptureIntent(std::shared_ptr<QvKiv::IDatabaseProxy> proxy) KIV_REQUIRES(m_processMutex);
 
 private:
     // Tests reach the inside through this one peer (tests/support).
@@ -261,14 +265,13 @@ private:
     // null between requests.
     ChiNodeProcessRequestInfo* m_pCurrentRequest KIV_GUARDED_BY(m_supplyMutex) = nullptr;
     bool m_outputSupplied KIV_GUARDED_BY(m_supplyMutex)                        = false;
-    uint8_t m_captureIntent                                                    = 0;
-    std::string m_jpegName;
+    // What a request leaves for the next ones (the jpeg name, the
+    // camera-switch values, a capture intent the database did not give).
+    PersistentRequestState m_persistent KIV_GUARDED_BY(m_processMutex);
     uint32_t m_faceRectsCount KIV_GUARDED_BY(m_nodeMutex)           = 1;
     int32_t m_faceRects[kFaceArraySize] KIV_GUARDED_BY(m_nodeMutex) = {};
     std::vector<int64_t> m_magicMomentTimestamps KIV_GUARDED_BY(m_nodeMutex);
     std::vector<uint8_t> m_magicMomentFirstFrames KIV_GUARDED_BY(m_nodeMutex);
-    uint32_t m_switchCameraFlag                                           = 0;
-    uint32_t m_masterCameraId                                             = 0;
     uint32_t m_faceEulerAnglesCount KIV_GUARDED_BY(m_nodeMutex)           = 1;
     int32_t m_faceEulerAngles[kFaceArraySize] KIV_GUARDED_BY(m_nodeMutex) = {};
     uint32_t m_faceRollsCount KIV_GUARDED_BY(m_nodeMutex)                 = 1;

@@ -129,10 +129,10 @@ KIVNode::BuildFrame(const RequestContext& context,
     const int32_t frameType    = GetFrameType(frameNumber);
     auto frame = std::make_shared<ZqCamera::FrameImpl>(std::move(camBuffers), MakeFrameMetadata(frameNumber));
     if (m_identity.m_nodeInstanceId == kForePpInstance) {
-        frame->SetJpegName(m_jpegName);
+        frame->SetJpegName(m_persistent.m_jpegName);
     }
     if (m_identity.m_nodeInstanceId == kStatIppInstance) {
-        frame->setCaptureIntent(m_captureIntent);
+        frame->setCaptureIntent(m_persistent.m_captureIntent);
     }
     frame->SetInstanceId(m_identity.m_nodeInstanceId);
     frame->SetFrameNumber(static_cast<int>(context.requestId));

@@ -193,8 +193,8 @@ void KIVNode::UpdateCameraSwitch(const RequestContext& context, QvKiv::IDatabase
     if (m_host.Lookup(HostTag::kSwitchCameraFlag, &switchTag) != CDKResultSuccess) {
         KIV_LOG_WARN("get switch_camera_flag tag failed.");
     } else if (const void* value = m_host.ReadList(HostRead::kMetadata, context.requestId, switchTag, 1)) {
-        m_switchCameraFlag = ChiRecord::LoadAt<uint32_t>(value, 0);
-        KIV_LOG_INFO("get tag data switchCameraFlag %d.", m_switchCameraFlag);
+        m_persistent.m_switchCameraFlag = ChiRecord::LoadAt<uint32_t>(value, 0);
+        KIV_LOG_INFO("get tag data switchCameraFlag %d.", m_persistent.m_switchCameraFlag);
     } else {
         KIV_LOG_VERBOSE("get tag data failed.");
     }
@@ -204,18 +204,18 @@ void KIVNode::UpdateCameraSwitch(const RequestContext& context, QvKiv::IDatabase
         KIV_LOG_WARN("get OpticalZoom tag failed.");
     } else if (const void* value =
                    m_host.ReadList(HostRead::kMetadata, context.requestId, zoomTag, kOpticalZoomBytesRead)) {
-        m_masterCameraId = ChiRecord::LoadAt<uint32_t>(value, 0);
-        KIV_LOG_INFO("get tag data masterCamId %u", m_masterCameraId);
+        m_persistent.m_masterCameraId = ChiRecord::LoadAt<uint32_t>(value, 0);
+        KIV_LOG_INFO("get tag data masterCamId %u", m_persistent.m_masterCameraId);
     } else {
         KIV_LOG_WARN("get tag data failed.");
     }
 
     // What earlier requests read stands when this one's reads failed.
-    (void)dbProxy.SetUint32(kSwitchCameraKey, m_switchCameraFlag);
-    (void)dbProxy.SetUint32(kMasterCameraKey, m_masterCameraId);
+    (void)dbProxy.SetUint32(kSwitchCameraKey, m_persistent.m_switchCameraFlag);
+    (void)dbProxy.SetUint32(kMasterCameraKey, m_persistent.m_masterCameraId);
     if (m_numPhysicalCameras >= 2) {
         int32_t masterValue = kNoMasterValue;
-        if (const CameraConfig* master = ValidCameraConfig(m_masterCameraId)) {
+        if (const CameraConfig* master = ValidCameraConfig(m_persistent.m_masterCameraId)) {
             masterValue = master->MasterValue();
         }
         (void)dbProxy.SetInt32(kMasterValueKey, masterValue);
@@ -277,8 +277,8 @@ void KIVNode::GetJpegName(const RequestContext& context)
     }
     // The name ends at its terminator or at the end of what the host holds.
     const size_t bound = static_cast<size_t>(std::min<uint64_t>(value.count, kJpegNameMaxBytes));
-    m_jpegName.assign(name, strnlen(name, bound));
-    KIV_LOG_VERBOSE("jpegName = %s", m_jpegName.c_str());
+    m_persistent.m_jpegName.assign(name, strnlen(name, bound));
+    KIV_LOG_VERBOSE("jpegName = %s", m_persistent.m_jpegName.c_str());
 }
 
 } // namespace Node

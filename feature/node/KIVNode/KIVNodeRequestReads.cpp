@@ -178,14 +178,14 @@ void KIVNode::GetCaptureIntent(std::shared_ptr<QvKiv::IDatabaseProxy> proxy)
     uint8_t superCameraMode   = 0;
     (void)proxy->GetByte(kCaptureTriggerKey, &captureTrigger);
     if (proxy->GetByte(kCaptureIntentKey, &captureIntent)) {
-        m_captureIntent = captureIntent;
+        m_persistent.m_captureIntent = captureIntent;
     }
     (void)proxy->GetByte(kLightPaintingRelayoutModeKey, &lightPaintingMode);
     (void)proxy->GetByte(kSuperCameraRelayoutModeKey, &superCameraMode);
     if (captureTrigger != 0 || lightPaintingMode != 0 || superCameraMode != 0) {
-        m_captureIntent = kRelayoutCaptureIntent;
+        m_persistent.m_captureIntent = kRelayoutCaptureIntent;
     }
-    KIV_LOG_DEBUG("m_captureIntent[%d]", m_captureIntent);
+    KIV_LOG_DEBUG("m_captureIntent[%d]", m_persistent.m_captureIntent);
 }
 
 } // namespace Node

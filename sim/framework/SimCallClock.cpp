@@ -1,5 +1,7 @@
 #include "sim/framework/SimCallClock.h"
 
+#include <ctime>
+
 namespace KivSim {
 namespace {
 
@@ -15,11 +17,18 @@ int64_t SimCallClock::ThreadNanos()
     return t_nanos;
 }
 
+int64_t SimCallClock::ThreadCpuNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 SimCallClock::Scope::Scope() : m_counted(Enabled())
 {
     if (m_counted && t_depth++ == 0) {
         m_outermost = true;
-        m_start     = std::chrono::steady_clock::now();
+        m_start     = ThreadCpuNow();
     }
 }
 
@@ -30,9 +39,7 @@ SimCallClock::Scope::~Scope()
     }
     --t_depth;
     if (m_outermost) {
-        t_nanos +=
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_start)
-                .count();
+        t_nanos += ThreadCpuNow() - m_start;
     }
 }
 

@@ -1,12 +1,17 @@
 #pragma once
-// How long each thread has spent inside the stand-ins: every call the node
-// makes into the stand-in framework, the database, the extension module and
-// the camera-buffer library opens a scope here, and so does each entry of
-// the host's function table the tool hands the node. Only the outermost
-// scope of a thread counts, so a stand-in that calls another is not counted
-// twice. The tool reads a host thread's figure before and after each
-// process call and takes the difference from the node's time, which leaves
-// the node's own cost.
+// How much CPU time each thread has spent inside the stand-ins: every call
+// the node makes into the stand-in framework, the database, the extension
+// module and the camera-buffer library opens a scope here, and so does each
+// entry of the host's function table the tool hands the node. Only the
+// outermost scope of a thread counts, so a stand-in that calls another is not
+// counted twice. The tool reads a host thread's figure before and after each
+// process call and takes the difference from the thread's CPU time in the
+// call, which leaves the node's own cost.
+//
+// Thread CPU time rather than elapsed time, on both sides of that
+// difference: while the node waits for its pool worker or the framework's
+// signal, the host thread is blocked and runs no node code, and a stand-in
+// that blocks is likewise charged only for what it ran.
 //
 // Off by default: while off, a scope costs one atomic load. It lives in
 // libkivfw-sim.so, so that the host (a static library of the tool) and the
@@ -14,11 +19,11 @@
 //
 // API (namespace KivSim, all static, thread-safe; the counters are per thread)
 //   SimCallClock::Enable(on)      switches the measuring on or off
-//   SimCallClock::ThreadNanos()   nanoseconds the calling thread has spent in
-//                                 outermost scopes since it started
+//   SimCallClock::ThreadNanos()   CPU nanoseconds the calling thread has spent
+//                                 in outermost scopes since it started
+//   SimCallClock::ThreadCpuNow()  the calling thread's CPU clock, nanoseconds
 //   KIVSIM_TIMED_CALL()           opens a scope to the end of the enclosing block
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 
 namespace KivSim {
@@ -28,6 +33,7 @@ public:
     static void Enable(bool on) { s_enabled.store(on, std::memory_order_relaxed); }
     static bool Enabled() { return s_enabled.load(std::memory_order_relaxed); }
     static int64_t ThreadNanos();
+    static int64_t ThreadCpuNow();
 
     class Scope {
     public:
@@ -39,7 +45,7 @@ public:
     private:
         bool m_counted   = false; // measuring was on when the scope opened
         bool m_outermost = false;
-        std::chrono::steady_clock::time_point m_start;
+        int64_t m_start  = 0;
     };
 
 private:

@@ -1,5 +1,6 @@
-// The stand-in call clock counts a thread's time inside stand-in calls once,
-// however deeply they nest, and nothing while it is off; each thread has its own.
+// The stand-in call clock counts a thread's CPU time inside stand-in calls
+// once, however deeply they nest, nothing while it is off and nothing while
+// the thread is blocked; each thread has its own.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,11 +13,19 @@ namespace {
 
 using KivSim::SimCallClock;
 
+// Runs on this thread's CPU until its CPU clock has moved `nanos`.
+void Spin(int64_t nanos)
+{
+    const int64_t start = SimCallClock::ThreadCpuNow();
+    while (SimCallClock::ThreadCpuNow() - start < nanos) {
+    }
+}
+
 // A stand-in that another stand-in calls.
 void AnotherStandInCall()
 {
     KIVSIM_TIMED_CALL();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Spin(2'000'000);
 }
 
 class CallClock : public ::testing::Test {
@@ -39,14 +48,12 @@ TEST_F(CallClock, NestedCallsCountOnceAndOnlyOnTheirThread)
 {
     SimCallClock::Enable(true);
     const int64_t before = SimCallClock::ThreadNanos();
-    const auto start     = std::chrono::steady_clock::now();
+    const int64_t start  = SimCallClock::ThreadCpuNow();
     {
         KIVSIM_TIMED_CALL();
         AnotherStandInCall();
     }
-    const int64_t outside =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-            .count();
+    const int64_t outside = SimCallClock::ThreadCpuNow() - start;
     const int64_t counted = SimCallClock::ThreadNanos() - before;
     EXPECT_GE(counted, 2'000'000);
     EXPECT_LE(counted, outside) << "the inner call was counted again";
@@ -54,6 +61,31 @@ TEST_F(CallClock, NestedCallsCountOnceAndOnlyOnTheirThread)
     int64_t other = -1;
     std::thread([&other] { other = SimCallClock::ThreadNanos(); }).join();
     EXPECT_EQ(other, 0);
+}
+
+// A stand-in that waits for another thread: what it runs is counted, its
+// blocked wait is not, and the CPU time the other thread spends is counted
+// on neither.
+TEST_F(CallClock, BlockedTimeIsNotCounted)
+{
+    SimCallClock::Enable(true);
+    const int64_t before = SimCallClock::ThreadNanos();
+    const int64_t start  = SimCallClock::ThreadCpuNow();
+    int64_t worker       = -1;
+    {
+        KIVSIM_TIMED_CALL();
+        Spin(1'000'000);
+        std::thread([&worker] {
+            Spin(40'000'000);
+            worker = SimCallClock::ThreadNanos();
+        }).join();
+    }
+    const int64_t outside = SimCallClock::ThreadCpuNow() - start;
+    const int64_t counted = SimCallClock::ThreadNanos() - before;
+    EXPECT_GE(counted, 1'000'000);
+    EXPECT_LE(counted, outside);
+    EXPECT_LT(counted, 20'000'000) << "the wait for the worker was counted";
+    EXPECT_EQ(worker, 0);
 }
 
 } // namespace

@@ -13,11 +13,13 @@ constexpr uint32_t kAnalysisInstance = 257;
 
 Clock NodeOwnTime(const RequestRecord& request)
 {
-    // A monitored transform runs on the node's pool while the host thread
-    // waits; the framework's part of that wait is not the node's. An
-    // unmonitored one runs on the host thread, inside the stand-in time.
-    const Clock away = request.standInTime + (request.monitored ? request.frameworkTime : 0);
-    return std::max<Clock>(request.insideNode - away, 0);
+    // CPU time on the host thread: while the node waits for its pool worker
+    // or the framework's signal the thread runs nothing, so a monitored
+    // transform, and the wake-ups around it, drop out with no subtraction; an
+    // unmonitored one runs on the host thread inside the stand-in time. The
+    // node's own code on its pool worker is left out: the worker's task has
+    // no edge the host can see, only the stand-in calls inside it.
+    return std::max<Clock>(request.insideNodeCpu - request.standInCpu, 0);
 }
 
 FrameRow MakeFrameRow(const Scenario& scenario, const RequestRecord& request, bool timedOut)

@@ -15,9 +15,9 @@ struct FrameRow {
     uint32_t frame    = 0;
     uint32_t instance = 0;
     RequestPath path  = RequestPath::NotSent;
-    // The node's own time in the request: its process calls, less the time
-    // spent inside the stand-in host and framework and the tool's recording
-    // on the host thread, and less the transform it waited for on its pool.
+    // The node's own time in the request: the host thread's CPU time in its
+    // process calls, less that thread's CPU time inside the stand-in host and
+    // framework and the tool's recording; blocked waits are not CPU time.
     double nodeOwnUs   = 0;
     double wallUs      = 0;     // inside the node's process callback, every round together
     double transformMs = 0;     // the framework's transform work for the request

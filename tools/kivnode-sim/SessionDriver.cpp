@@ -458,7 +458,8 @@ private:
                     record.calls.push_back(ProcessCall{call.sequenceIn, call.sequenceOut, call.count,
                                                        call.sequential, call.result, start, end});
                     record.insideNode += call.insideNs;
-                    record.standInTime += call.standInNs;
+                    record.insideNodeCpu += call.insideCpuNs;
+                    record.standInCpu += call.standInCpuNs;
                 }
             }
             const bool last = outcome.state != KivSim::SimRequestState::WaitingForProperty;

@@ -71,11 +71,13 @@ struct RequestRecord {
     bool monitored          = false; // TransformFrame was called from a thread other than the host's
     Clock start = 0, end = 0;
     Clock frameworkTime = 0; // spent in the framework's transform work for this request
-    // Inside the node's process callback, every call together, and the part
-    // of that spent back inside the stand-in host and framework and the
-    // tool's recording on the host thread (the driver measures both).
+    // Inside the node's process callback, every call together: elapsed, the
+    // host thread's CPU time, and the part of that CPU time spent back inside
+    // the stand-in host and framework and the tool's recording (the driver
+    // measures all three).
     Clock insideNode        = 0;
-    Clock standInTime       = 0;
+    Clock insideNodeCpu     = 0;
+    Clock standInCpu        = 0;
     uint64_t inputDigest    = 0;
     uint32_t hostReads      = 0; // metadata reads and vendor-tag lookups the node made while serving it
     uint64_t hostReadDigest = 0; // of what each asked (operation, tag, number) and whether it was found

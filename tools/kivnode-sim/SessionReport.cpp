@@ -126,9 +126,8 @@ void PrintSummary(std::ostream& out, const SessionRecord& record, const SessionS
         out << "  stopped by Ctrl-C after frame " << record.framesPlayed << " of " << record.scenario.frames
             << "; the checks judge the frames played\n";
     }
-    out << "\nrequests by instance (node own us: the node's own code, the stand-ins and the tool's "
-           "recording\n"
-           "left out; wall us: the whole process call; median and p99)\n";
+    out << "\nrequests by instance (node own us: host-thread CPU time in the node, the stand-ins and the\n"
+           "tool's recording left out; wall us: the whole process call; median and p99)\n";
     (void)std::snprintf(line, sizeof(line), "  %-8s %-16s %5s %9s %5s %6s %7s %7s %8s %8s %8s %8s %8s %8s\n",
                         "instance", "name", "sent", "framework", "copy", "bypass", "skipped", "refused",
                         "unserved", "not sent", "own med", "own p99", "wall med", "wall p99");

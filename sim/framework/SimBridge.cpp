@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/kiv/ZqaIppFrame.h"
+#include "sim/framework/SimCallClock.h"
 #include "sim/framework/SimState.h"
 #include "sim/framework/SimTimeline.h"
 
@@ -264,7 +265,10 @@ int32_t NodeAdapterImpl::Transform(uint32_t instanceId, std::shared_ptr<zq::ZqaI
         return -1;
     }
     // The task only borrows this frame's locals: it has finished when the wait ends.
-    done.wait();
+    {
+        KIVSIM_BLOCKED_WAIT();
+        done.wait();
+    }
     {
         KivLock lock(Registry().mutex);
         ++instance.record->transforms;

@@ -5,8 +5,15 @@
 namespace KivSim {
 namespace {
 
-thread_local uint32_t t_depth = 0;
-thread_local int64_t t_nanos  = 0;
+thread_local uint32_t t_depth  = 0;
+thread_local int64_t t_nanos   = 0;
+thread_local int64_t t_waited  = 0;
+
+int64_t Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
 
 } // namespace
 
@@ -21,14 +28,15 @@ int64_t SimCallClock::ThreadCpuNow()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    return (static_cast<int64_t>(now.tv_sec) * 1'000'000'000) + now.tv_nsec;
 }
 
 SimCallClock::Scope::Scope() : m_counted(Enabled())
 {
     if (m_counted && t_depth++ == 0) {
-        m_outermost = true;
-        m_start     = ThreadCpuNow();
+        m_outermost  = true;
+        m_waitedFrom = t_waited;
+        m_start      = std::chrono::steady_clock::now();
     }
 }
 
@@ -39,7 +47,25 @@ SimCallClock::Scope::~Scope()
     }
     --t_depth;
     if (m_outermost) {
-        t_nanos += ThreadCpuNow() - m_start;
+        t_nanos += Since(m_start) - (t_waited - m_waitedFrom);
+    }
+}
+
+SimCallClock::Wait::Wait() : m_counted(t_depth > 0)
+{
+    if (m_counted) {
+        m_start    = std::chrono::steady_clock::now();
+        m_cpuStart = ThreadCpuNow();
+    }
+}
+
+SimCallClock::Wait::~Wait()
+{
+    if (m_counted) {
+        // Going to sleep and waking up again runs on this thread: that part
+        // of the wait is the stand-in's.
+        const int64_t ran = ThreadCpuNow() - m_cpuStart;
+        t_waited += Since(m_start) - ran;
     }
 }
 

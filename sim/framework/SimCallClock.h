@@ -1,17 +1,22 @@
 #pragma once
-// How much CPU time each thread has spent inside the stand-ins: every call
+// How long each thread has spent running inside the stand-ins: every call
 // the node makes into the stand-in framework, the database, the extension
 // module and the camera-buffer library opens a scope here, and so does each
 // entry of the host's function table the tool hands the node. Only the
 // outermost scope of a thread counts, so a stand-in that calls another is not
-// counted twice. The tool reads a host thread's figure before and after each
-// process call and takes the difference from the thread's CPU time in the
-// call, which leaves the node's own cost.
+// counted twice. A stand-in that waits for another thread marks the wait,
+// and the wait is left out of its scope, all but the CPU time the thread
+// spends going to sleep and waking. The tool reads a host thread's
+// figure before and after each process call and takes the difference from
+// the thread's CPU time in the call, which leaves the node's own cost.
 //
-// Thread CPU time rather than elapsed time, on both sides of that
-// difference: while the node waits for its pool worker or the framework's
-// signal, the host thread is blocked and runs no node code, and a stand-in
-// that blocks is likewise charged only for what it ran.
+// Why CPU time for the call: while the node waits for its pool worker or the
+// framework's signal, the host thread is blocked and runs no node code.
+// Why elapsed time less marked waits for the scopes: the node makes hundreds
+// of stand-in calls per request with every log level on, and reading the
+// thread CPU clock is a system call that costs a few hundred nanoseconds
+// here, which would land in the node's figure at every scope; the steady
+// clock is read in user space, and the CPU clock only at the few waits.
 //
 // Off by default: while off, a scope costs one atomic load. It lives in
 // libkivfw-sim.so, so that the host (a static library of the tool) and the
@@ -19,11 +24,15 @@
 //
 // API (namespace KivSim, all static, thread-safe; the counters are per thread)
 //   SimCallClock::Enable(on)      switches the measuring on or off
-//   SimCallClock::ThreadNanos()   CPU nanoseconds the calling thread has spent
-//                                 in outermost scopes since it started
+//   SimCallClock::ThreadNanos()   nanoseconds the calling thread has spent in
+//                                 outermost scopes since it started, marked
+//                                 waits inside them left out
 //   SimCallClock::ThreadCpuNow()  the calling thread's CPU clock, nanoseconds
 //   KIVSIM_TIMED_CALL()           opens a scope to the end of the enclosing block
+//   KIVSIM_BLOCKED_WAIT()         marks the rest of the enclosing block as a wait
+//                                 for another thread
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace KivSim {
@@ -43,9 +52,23 @@ public:
         Scope& operator=(const Scope&) = delete;
 
     private:
-        bool m_counted   = false; // measuring was on when the scope opened
-        bool m_outermost = false;
-        int64_t m_start  = 0;
+        bool m_counted       = false; // measuring was on when the scope opened
+        bool m_outermost     = false;
+        int64_t m_waitedFrom = 0; // the thread's marked waits when the scope opened
+        std::chrono::steady_clock::time_point m_start;
+    };
+
+    class Wait {
+    public:
+        Wait();
+        ~Wait();
+        Wait(const Wait&)            = delete;
+        Wait& operator=(const Wait&) = delete;
+
+    private:
+        bool m_counted    = false; // inside a counted scope when the wait began
+        int64_t m_cpuStart = 0;
+        std::chrono::steady_clock::time_point m_start;
     };
 
 private:
@@ -55,3 +78,4 @@ private:
 } // namespace KivSim
 
 #define KIVSIM_TIMED_CALL() const ::KivSim::SimCallClock::Scope kivsimTimedCall_
+#define KIVSIM_BLOCKED_WAIT() const ::KivSim::SimCallClock::Wait kivsimBlockedWait_

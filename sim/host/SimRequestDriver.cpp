@@ -134,7 +134,7 @@ SimRequestOutcome SimRequestDriver::Run(SimRequest& request)
                                                 std::chrono::steady_clock::now() - before)
                                                 .count()
                                            : 0;
-        const int64_t standInCpuNs = timed ? SimCallClock::ThreadNanos() - standInBefore : 0;
+        const int64_t standInNs    = timed ? SimCallClock::ThreadNanos() - standInBefore : 0;
         KIVSIM_NOTE_HOST("node.ProcessRequest returned frame=%llu result=%d dependencies=%u sequential=%u",
                          static_cast<unsigned long long>(request.m_info.frameNum), result,
                          dependency.hasDependency, dependency.sequentialExecutionNeeded);
@@ -149,7 +149,7 @@ SimRequestOutcome SimRequestDriver::Run(SimRequest& request)
                               dependency.processSequenceId,
                               insideNs,
                               insideCpuNs,
-                              standInCpuNs};
+                              standInNs};
         outcome.calls.push_back(record);
         outcome.result = result;
         if (result != CDKResultSuccess) {

@@ -1,6 +1,6 @@
-// The stand-in call clock counts a thread's CPU time inside stand-in calls
-// once, however deeply they nest, nothing while it is off and nothing while
-// the thread is blocked; each thread has its own.
+// The stand-in call clock counts a thread's time inside stand-in calls once,
+// however deeply they nest, nothing while it is off and nothing of a marked
+// wait for another thread; each thread has its own.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -48,12 +48,14 @@ TEST_F(CallClock, NestedCallsCountOnceAndOnlyOnTheirThread)
 {
     SimCallClock::Enable(true);
     const int64_t before = SimCallClock::ThreadNanos();
-    const int64_t start  = SimCallClock::ThreadCpuNow();
+    const auto start     = std::chrono::steady_clock::now();
     {
         KIVSIM_TIMED_CALL();
         AnotherStandInCall();
     }
-    const int64_t outside = SimCallClock::ThreadCpuNow() - start;
+    const int64_t outside =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     const int64_t counted = SimCallClock::ThreadNanos() - before;
     EXPECT_GE(counted, 2'000'000);
     EXPECT_LE(counted, outside) << "the inner call was counted again";
@@ -64,26 +66,24 @@ TEST_F(CallClock, NestedCallsCountOnceAndOnlyOnTheirThread)
 }
 
 // A stand-in that waits for another thread: what it runs is counted, its
-// blocked wait is not, and the CPU time the other thread spends is counted
-// on neither.
+// marked wait is not, and what the other thread runs is counted on neither.
 TEST_F(CallClock, BlockedTimeIsNotCounted)
 {
     SimCallClock::Enable(true);
     const int64_t before = SimCallClock::ThreadNanos();
-    const int64_t start  = SimCallClock::ThreadCpuNow();
     int64_t worker       = -1;
     {
         KIVSIM_TIMED_CALL();
         Spin(1'000'000);
-        std::thread([&worker] {
+        std::thread other([&worker] {
             Spin(40'000'000);
             worker = SimCallClock::ThreadNanos();
-        }).join();
+        });
+        KIVSIM_BLOCKED_WAIT();
+        other.join();
     }
-    const int64_t outside = SimCallClock::ThreadCpuNow() - start;
     const int64_t counted = SimCallClock::ThreadNanos() - before;
     EXPECT_GE(counted, 1'000'000);
-    EXPECT_LE(counted, outside);
     EXPECT_LT(counted, 20'000'000) << "the wait for the worker was counted";
     EXPECT_EQ(worker, 0);
 }

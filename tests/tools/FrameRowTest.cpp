@@ -1,5 +1,5 @@
 // The node's own time of a request is the host thread's CPU time in the
-// process calls less its CPU time in the stand-ins: elapsed time and the
+// process calls less the time it ran in the stand-ins: elapsed time and the
 // framework's transform, which the thread waits through blocked, play no part.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ struct OwnCase {
     bool monitored;
     Clock insideNode;    // elapsed
     Clock insideNodeCpu; // host-thread CPU time
-    Clock standInCpu;
+    Clock standInTime;
     Clock frameworkTime;
     Clock expectedOwn;
 };
@@ -30,7 +30,7 @@ RequestRecord Record(const OwnCase& c)
     record.monitored     = c.monitored;
     record.insideNode    = c.insideNode;
     record.insideNodeCpu = c.insideNodeCpu;
-    record.standInCpu    = c.standInCpu;
+    record.standInTime    = c.standInTime;
     record.frameworkTime = c.frameworkTime;
     return record;
 }

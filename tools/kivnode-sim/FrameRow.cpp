@@ -16,10 +16,10 @@ Clock NodeOwnTime(const RequestRecord& request)
     // CPU time on the host thread: while the node waits for its pool worker
     // or the framework's signal the thread runs nothing, so a monitored
     // transform, and the wake-ups around it, drop out with no subtraction; an
-    // unmonitored one runs on the host thread inside the stand-in time. The
-    // node's own code on its pool worker is left out: the worker's task has
-    // no edge the host can see, only the stand-in calls inside it.
-    return std::max<Clock>(request.insideNodeCpu - request.standInCpu, 0);
+    // unmonitored one is a stand-in's marked wait. The node's own code on its
+    // pool worker is left out: the worker's task has no edge the host can
+    // see, only the stand-in calls inside it.
+    return std::max<Clock>(request.insideNodeCpu - request.standInTime, 0);
 }
 
 FrameRow MakeFrameRow(const Scenario& scenario, const RequestRecord& request, bool timedOut)

@@ -16,8 +16,8 @@ struct FrameRow {
     uint32_t instance = 0;
     RequestPath path  = RequestPath::NotSent;
     // The node's own time in the request: the host thread's CPU time in its
-    // process calls, less that thread's CPU time inside the stand-in host and
-    // framework and the tool's recording; blocked waits are not CPU time.
+    // process calls, less the time that thread ran inside the stand-in host
+    // and framework and the tool's recording; blocked waits count on neither side.
     double nodeOwnUs   = 0;
     double wallUs      = 0;     // inside the node's process callback, every round together
     double transformMs = 0;     // the framework's transform work for the request

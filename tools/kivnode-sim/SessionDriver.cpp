@@ -459,7 +459,7 @@ private:
                                                        call.sequential, call.result, start, end});
                     record.insideNode += call.insideNs;
                     record.insideNodeCpu += call.insideCpuNs;
-                    record.standInCpu += call.standInCpuNs;
+                    record.standInTime += call.standInNs;
                 }
             }
             const bool last = outcome.state != KivSim::SimRequestState::WaitingForProperty;

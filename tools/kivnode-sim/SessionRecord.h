@@ -72,12 +72,12 @@ struct RequestRecord {
     Clock start = 0, end = 0;
     Clock frameworkTime = 0; // spent in the framework's transform work for this request
     // Inside the node's process callback, every call together: elapsed, the
-    // host thread's CPU time, and the part of that CPU time spent back inside
-    // the stand-in host and framework and the tool's recording (the driver
-    // measures all three).
+    // host thread's CPU time, and the time the thread ran back inside the
+    // stand-in host and framework and the tool's recording, their waits for
+    // other threads left out (the driver measures all three).
     Clock insideNode        = 0;
     Clock insideNodeCpu     = 0;
-    Clock standInCpu        = 0;
+    Clock standInTime       = 0;
     uint64_t inputDigest    = 0;
     uint32_t hostReads      = 0; // metadata reads and vendor-tag lookups the node made while serving it
     uint64_t hostReadDigest = 0; // of what each asked (operation, tag, number) and whether it was found

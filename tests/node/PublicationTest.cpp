@@ -280,7 +280,7 @@ TEST_F(PublicationTest, AnAfEventIsPublishedOnceAndItsValueRepublishedByBothVers
     EXPECT_FALSE(Find(Batch(), HostId(kAfInfoV2)).has_value());
     {
         KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
-        EXPECT_EQ((node->*KIVNodeTestPeer::m_lastAfInfo).size(), 7012u);
+        EXPECT_EQ((node->*KIVNodeTestPeer::m_results).m_lastAfInfo.value.size(), 7012u);
     }
 
     node->PublishMetaData(51);
@@ -330,8 +330,8 @@ TEST_F(PublicationTest, AnInstanceOtherThanTheTwoPublishesOnlyTheBatch)
     EXPECT_EQ(calls[0].tagCount, 3u);
     EXPECT_EQ(ValuesOf<int32_t>(calls[0].tags[2]), (std::vector<int32_t>{640, 480}));
     KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
-    EXPECT_TRUE((node->*KIVNodeTestPeer::m_lastAfInfo).empty());
-    EXPECT_TRUE((node->*KIVNodeTestPeer::m_lastHumanBodyInfo).empty());
+    EXPECT_TRUE((node->*KIVNodeTestPeer::m_results).m_lastAfInfo.value.empty());
+    EXPECT_TRUE((node->*KIVNodeTestPeer::m_results).m_lastHumanBodyInfo.value.empty());
 }
 
 TEST_F(PublicationTest, EachRequestDrainsTheCacheSoAnEventIsPublishedOnce)

@@ -42,24 +42,21 @@ public:
     }
 
     static constexpr auto m_cameraConfigs         = &Node::m_cameraConfigs;
-    static constexpr auto m_extStreamInfo         = &Node::m_extStreamInfo;
     static constexpr auto m_faceEulerAngles       = &Node::m_faceEulerAngles;
     static constexpr auto m_facePortrait          = &Node::m_facePortrait;
     static constexpr auto m_faceRects             = &Node::m_faceRects;
     static constexpr auto m_faceRectsCount        = &Node::m_faceRectsCount;
     static constexpr auto m_faceRolls             = &Node::m_faceRolls;
     static constexpr auto m_faceUtil              = &Node::m_faceUtil;
-    static constexpr auto m_hasExtStreamInfo      = &Node::m_hasExtStreamInfo;
     static constexpr auto m_identity              = &Node::m_identity;
     static constexpr auto m_host                  = &Node::m_host;
-    static constexpr auto m_lastAfInfo            = &Node::m_lastAfInfo;
-    static constexpr auto m_lastHumanBodyInfo     = &Node::m_lastHumanBodyInfo;
     static constexpr auto m_magicMomentTimestamps = &Node::m_magicMomentTimestamps;
     static constexpr auto m_metadataCache         = &Node::m_metadataCache;
     static constexpr auto m_nodeMutex             = &Node::m_nodeMutex;
     static constexpr auto m_numPhysicalCameras    = &Node::m_numPhysicalCameras;
     static constexpr auto m_outputSupplied        = &Node::m_outputSupplied;
     static constexpr auto m_persistent            = &Node::m_persistent;
+    static constexpr auto m_results               = &Node::m_results;
     static constexpr auto m_pCurrentRequest       = &Node::m_pCurrentRequest;
     static constexpr auto m_processDone           = &Node::m_processDone;
     static constexpr auto m_processMutex          = &Node::m_processMutex;

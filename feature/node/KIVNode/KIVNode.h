@@ -13,7 +13,8 @@
 // State by how long it lasts: m_identity is const from creation on (what the
 // create info and the host's camera id make the node); per-request values
 // travel in a RequestContext and live in no field; what a request leaves for
-// later ones is m_persistent, under m_processMutex; the rest below is what a
+// later ones is m_persistent, under m_processMutex; the results a publication
+// repeats are m_results, under m_nodeMutex; the rest below is what a
 // node keeps across requests, each part with the mutex that guards it.
 #include <atomic>
 #include <condition_variable>
@@ -31,6 +32,7 @@
 #include "feature/node/KIVNode/NodeIdentity.h"
 #include "feature/node/KIVNode/PersistentRequestState.h"
 #include "feature/node/KIVNode/RequestContext.h"
+#include "feature/node/KIVNode/ResultStore.h"
 #include "feature/node/KIVNode/TinyBufferPool.h"
 #include "feature/threadpool/ThreadPool.h"
 #include "platform/KivThreadSafety.h"
@@ -229,8 +231,9 @@ private:
     std::unique_ptr<TinyBufferPool> m_tinyBufferPool KIV_GUARDED_BY(m_tinyPoolMutex);
     std::unique_ptr<MetadataCache> m_metadataCache KIV_GUARDED_BY(m_nodeMutex) KIV_PT_GUARDED_BY(m_nodeMutex);
     KivMutex m_nodeMutex;
-    // Instance, camera, session, flags and stream type: fixed before the node
-    // is made (Initialize), the same for every callback after.
+    // Instance, camera, session, flags, stream type and the extension stream
+    // information: fixed before the node is made (Initialize), the same for
+    // every callback after.
     const NodeIdentity m_identity;
     // The host table, this node's session and the tag ids the host gave it;
     // bound in Initialize, shared with m_faceUtil.
@@ -281,11 +284,9 @@ private:
     // Request translation on the request thread, publications on the
     // completion path: both under m_nodeMutex.
     KIVNodeFaceUtil m_faceUtil KIV_GUARDED_BY(m_nodeMutex);
-    std::vector<int64_t> m_lastAutoTrackInfo KIV_GUARDED_BY(m_nodeMutex);
-    std::vector<int64_t> m_lastSotInfo KIV_GUARDED_BY(m_nodeMutex);
-    std::vector<uint8_t> m_lastAfInfo KIV_GUARDED_BY(m_nodeMutex);
-    QvKiv::ChiFramework::ExtStreamInfo m_extStreamInfo = {-1, -1, -1, -1};
-    bool m_hasExtStreamInfo                            = false;
+    // The last focus, auto-track, SOT and body results, published again
+    // when a request brings none; the publication reads and writes them.
+    ResultStore m_results KIV_GUARDED_BY(m_nodeMutex);
     KivMutex m_streamMutex;
     KivCondition m_streamCv;
     // Written under m_streamMutex; read once without it by request processing
@@ -294,7 +295,6 @@ private:
     std::unique_ptr<ThreadPool> m_threadPool;
     // Requests left unmonitored after a flush.
     int32_t m_skipMonitorFrames KIV_GUARDED_BY(m_processMutex) = 0;
-    std::vector<int32_t> m_lastHumanBodyInfo KIV_GUARDED_BY(m_nodeMutex);
 };
 
 } // namespace Node

@@ -218,6 +218,7 @@ public:
     {
         m_batchTags.reserve(events);
         m_batchData.reserve(events);
+        node.m_results.StartPublication();
     }
 
     bool StatIpp() const { return m_statIpp; }
@@ -281,9 +282,6 @@ private:
     uint32_t m_livePhotoCount                                  = kLivePhotoCount;
     // Whether this request brought a new focus, auto-track or SOT value;
     // when not, the last one is published again.
-    bool m_afReceived        = false;
-    bool m_autoTrackReceived = false;
-    bool m_sotReceived       = false;
 };
 
 // Every line of a publication is written under the name of the call that
@@ -367,13 +365,13 @@ KIVNode::Publisher::Routed KIVNode::Publisher::QueueMagicMomentTimestamp(const Z
 KIVNode::Publisher::Routed KIVNode::Publisher::KeepFocus(const ZqCamera::EventMeta& event)
 {
     if (m_statIpp) {
-        m_node.m_lastAfInfo = event.byteValues;
+        LastResult<uint8_t>& focus = m_node.m_results.m_lastAfInfo;
+        focus.Receive(event.byteValues);
         if (event.tagId == ResultTag::kAfInfo) {
-            (void)m_node.m_faceUtil.PublishLumoFocusAfInfo(m_node.m_lastAfInfo);
+            (void)m_node.m_faceUtil.PublishLumoFocusAfInfo(focus.value);
         } else {
-            (void)m_node.m_faceUtil.PublishLumoFocusV2AfInfo(m_node.m_lastAfInfo);
+            (void)m_node.m_faceUtil.PublishLumoFocusV2AfInfo(focus.value);
         }
-        m_afReceived = true;
     }
     return kKept;
 }
@@ -391,10 +389,9 @@ KIVNode::Publisher::Routed KIVNode::Publisher::KeepLivePhoto(const ZqCamera::Eve
 KIVNode::Publisher::Routed KIVNode::Publisher::KeepAutoTrack(const ZqCamera::EventMeta& event)
 {
     if (m_statIpp) {
-        m_node.m_lastAutoTrackInfo = TagBounded(event.tagId, event.int64Values);
-        (void)m_node.m_faceUtil.PublishAutoTrackInfo(m_node.m_lastAutoTrackInfo,
-                                                     m_node.m_identity.m_requestIdOffset);
-        m_autoTrackReceived = true;
+        LastResult<int64_t>& autoTrack = m_node.m_results.m_lastAutoTrackInfo;
+        autoTrack.Receive(TagBounded(event.tagId, event.int64Values));
+        (void)m_node.m_faceUtil.PublishAutoTrackInfo(autoTrack.value, m_node.m_identity.m_requestIdOffset);
     }
     return kKept;
 }
@@ -402,9 +399,9 @@ KIVNode::Publisher::Routed KIVNode::Publisher::KeepAutoTrack(const ZqCamera::Eve
 KIVNode::Publisher::Routed KIVNode::Publisher::KeepSot(const ZqCamera::EventMeta& event)
 {
     if (m_statIpp) {
-        m_node.m_lastSotInfo = TagBounded(event.tagId, event.int64Values);
-        (void)m_node.m_faceUtil.PublishSotInfo(m_node.m_lastSotInfo);
-        m_sotReceived = true;
+        LastResult<int64_t>& sot = m_node.m_results.m_lastSotInfo;
+        sot.Receive(TagBounded(event.tagId, event.int64Values));
+        (void)m_node.m_faceUtil.PublishSotInfo(sot.value);
     }
     return kKept;
 }
@@ -412,8 +409,9 @@ KIVNode::Publisher::Routed KIVNode::Publisher::KeepSot(const ZqCamera::EventMeta
 KIVNode::Publisher::Routed KIVNode::Publisher::KeepHumanBody(const ZqCamera::EventMeta& event)
 {
     if (m_statIpp) {
-        m_node.m_lastHumanBodyInfo = event.int32Values;
-        (void)m_node.m_faceUtil.PublishHumanBodyInfo(m_node.m_lastHumanBodyInfo);
+        LastResult<int32_t>& body = m_node.m_results.m_lastHumanBodyInfo;
+        body.Receive(event.int32Values);
+        (void)m_node.m_faceUtil.PublishHumanBodyInfo(body.value);
     }
     return kKept;
 }
@@ -484,15 +482,16 @@ void KIVNode::Publisher::PublishStatIppResults()
     }
 
     KIVNodeFaceUtil& regions = m_node.m_faceUtil;
-    if (!m_afReceived) {
-        (void)regions.PublishLumoFocusAfInfo(m_node.m_lastAfInfo);
-        (void)regions.PublishLumoFocusV2AfInfo(m_node.m_lastAfInfo);
+    if (!m_node.m_results.m_lastAfInfo.received) {
+        (void)regions.PublishLumoFocusAfInfo(m_node.m_results.m_lastAfInfo.value);
+        (void)regions.PublishLumoFocusV2AfInfo(m_node.m_results.m_lastAfInfo.value);
     }
-    if (!m_autoTrackReceived) {
-        (void)regions.PublishAutoTrackInfo(m_node.m_lastAutoTrackInfo, m_node.m_identity.m_requestIdOffset);
+    if (!m_node.m_results.m_lastAutoTrackInfo.received) {
+        (void)regions.PublishAutoTrackInfo(m_node.m_results.m_lastAutoTrackInfo.value,
+                                           m_node.m_identity.m_requestIdOffset);
     }
-    if (!m_sotReceived) {
-        (void)regions.PublishSotInfo(m_node.m_lastSotInfo);
+    if (!m_node.m_results.m_lastSotInfo.received) {
+        (void)regions.PublishSotInfo(m_node.m_results.m_lastSotInfo.value);
     }
 
     if (m_sceneMode == kSceneEisOffset) {

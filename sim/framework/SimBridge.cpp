@@ -250,6 +250,9 @@ int32_t NodeAdapterImpl::Transform(uint32_t instanceId, std::shared_ptr<zq::ZqaI
     if (!ok) {
         return -1;
     }
+    if (script.onCallerThread) {
+        script.onCallerThread(instanceId);
+    }
     KivSim::TransformContext context;
     context.instanceId   = instanceId;
     context.input        = std::move(frame);

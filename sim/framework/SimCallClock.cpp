@@ -5,9 +5,9 @@
 namespace KivSim {
 namespace {
 
-thread_local uint32_t t_depth  = 0;
-thread_local int64_t t_nanos   = 0;
-thread_local int64_t t_waited  = 0;
+thread_local uint32_t t_depth = 0;
+thread_local int64_t t_nanos  = 0;
+thread_local int64_t t_waited = 0;
 
 int64_t Since(std::chrono::steady_clock::time_point start)
 {

@@ -66,7 +66,7 @@ public:
         Wait& operator=(const Wait&) = delete;
 
     private:
-        bool m_counted    = false; // inside a counted scope when the wait began
+        bool m_counted     = false; // inside a counted scope when the wait began
         int64_t m_cpuStart = 0;
         std::chrono::steady_clock::time_point m_start;
     };

@@ -127,14 +127,14 @@ SimRequestOutcome SimRequestDriver::Run(SimRequest& request)
         const int64_t standInBefore = timed ? SimCallClock::ThreadNanos() : 0;
         const auto before =
             timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-        const int64_t cpuBefore    = timed ? SimCallClock::ThreadCpuNow() : 0;
-        const CDKResult result     = process(&request.m_info);
-        const int64_t insideCpuNs  = timed ? SimCallClock::ThreadCpuNow() - cpuBefore : 0;
-        const int64_t insideNs     = timed ? std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                std::chrono::steady_clock::now() - before)
-                                                .count()
-                                           : 0;
-        const int64_t standInNs    = timed ? SimCallClock::ThreadNanos() - standInBefore : 0;
+        const int64_t cpuBefore   = timed ? SimCallClock::ThreadCpuNow() : 0;
+        const CDKResult result    = process(&request.m_info);
+        const int64_t insideCpuNs = timed ? SimCallClock::ThreadCpuNow() - cpuBefore : 0;
+        const int64_t insideNs    = timed ? std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             std::chrono::steady_clock::now() - before)
+                                             .count()
+                                          : 0;
+        const int64_t standInNs   = timed ? SimCallClock::ThreadNanos() - standInBefore : 0;
         KIVSIM_NOTE_HOST("node.ProcessRequest returned frame=%llu result=%d dependencies=%u sequential=%u",
                          static_cast<unsigned long long>(request.m_info.frameNum), result,
                          dependency.hasDependency, dependency.sequentialExecutionNeeded);

@@ -30,7 +30,7 @@ RequestRecord Record(const OwnCase& c)
     record.monitored     = c.monitored;
     record.insideNode    = c.insideNode;
     record.insideNodeCpu = c.insideNodeCpu;
-    record.standInTime    = c.standInTime;
+    record.standInTime   = c.standInTime;
     record.frameworkTime = c.frameworkTime;
     return record;
 }

@@ -53,8 +53,8 @@ TEST_F(KIVNodeUnitTest, CreationCopiesTheCreateInfoAndStartsFromTheInitialState)
         EXPECT_NE((node->*KIVNodeTestPeer::m_metadataCache), nullptr);
         EXPECT_EQ((node->*KIVNodeTestPeer::m_faceRectsCount), 1u);
     }
-    EXPECT_EQ((node->*KIVNodeTestPeer::m_extStreamInfo).streamId, -1);
-    EXPECT_FALSE((node->*KIVNodeTestPeer::m_hasExtStreamInfo));
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_identity).m_extStreamInfo.streamId, -1);
+    EXPECT_FALSE((node->*KIVNodeTestPeer::m_identity).m_hasExtStreamInfo);
     EXPECT_FALSE((node->*KIVNodeTestPeer::m_streamOn));
 }
 

@@ -42,14 +42,12 @@ public:
     }
 
     static constexpr auto m_cameraConfigs         = &Node::m_cameraConfigs;
-    static constexpr auto m_extStreamInfo         = &Node::m_extStreamInfo;
     static constexpr auto m_faceEulerAngles       = &Node::m_faceEulerAngles;
     static constexpr auto m_facePortrait          = &Node::m_facePortrait;
     static constexpr auto m_faceRects             = &Node::m_faceRects;
     static constexpr auto m_faceRectsCount        = &Node::m_faceRectsCount;
     static constexpr auto m_faceRolls             = &Node::m_faceRolls;
     static constexpr auto m_faceUtil              = &Node::m_faceUtil;
-    static constexpr auto m_hasExtStreamInfo      = &Node::m_hasExtStreamInfo;
     static constexpr auto m_identity              = &Node::m_identity;
     static constexpr auto m_host                  = &Node::m_host;
     static constexpr auto m_magicMomentTimestamps = &Node::m_magicMomentTimestamps;

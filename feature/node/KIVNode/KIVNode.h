@@ -231,8 +231,9 @@ private:
     std::unique_ptr<TinyBufferPool> m_tinyBufferPool KIV_GUARDED_BY(m_tinyPoolMutex);
     std::unique_ptr<MetadataCache> m_metadataCache KIV_GUARDED_BY(m_nodeMutex) KIV_PT_GUARDED_BY(m_nodeMutex);
     KivMutex m_nodeMutex;
-    // Instance, camera, session, flags and stream type: fixed before the node
-    // is made (Initialize), the same for every callback after.
+    // Instance, camera, session, flags, stream type and the extension stream
+    // information: fixed before the node is made (Initialize), the same for
+    // every callback after.
     const NodeIdentity m_identity;
     // The host table, this node's session and the tag ids the host gave it;
     // bound in Initialize, shared with m_faceUtil.
@@ -286,8 +287,6 @@ private:
     // The last focus, auto-track, SOT and body results, published again
     // when a request brings none; the publication reads and writes them.
     ResultStore m_results KIV_GUARDED_BY(m_nodeMutex);
-    QvKiv::ChiFramework::ExtStreamInfo m_extStreamInfo = {-1, -1, -1, -1};
-    bool m_hasExtStreamInfo                            = false;
     KivMutex m_streamMutex;
     KivCondition m_streamCv;
     // Written under m_streamMutex; read once without it by request processing

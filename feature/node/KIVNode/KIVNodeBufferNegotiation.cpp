@@ -45,10 +45,10 @@ CDKResult KIVNode::QueryKIVNodeBufferInfo(ChiNodeQueryBufferInfo* info)
     }
 
     const KIVNode* node  = static_cast<KIVNode*>(info->hNodeSession);
-    const int32_t width  = node->m_extStreamInfo.width;
-    const int32_t height = node->m_extStreamInfo.height;
-    if (node->m_identity.m_nodeInstanceId == kPostIppInstance && node->m_hasExtStreamInfo && width >= 1 &&
-        height >= 1) {
+    const int32_t width  = node->m_identity.m_extStreamInfo.width;
+    const int32_t height = node->m_identity.m_extStreamInfo.height;
+    if (node->m_identity.m_nodeInstanceId == kPostIppInstance && node->m_identity.m_hasExtStreamInfo &&
+        width >= 1 && height >= 1) {
         for (uint32_t i = 0; i < info->numOutputPorts; ++i) {
             ForceSize(info->pOutputPortQueryInfo[i].outputBufferOption, width, height);
         }

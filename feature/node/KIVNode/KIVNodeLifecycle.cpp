@@ -103,22 +103,21 @@ CDKResult KIVNode::Initialize(ChiNodeCreateInfo* info, std::unique_ptr<KIVNode>&
     identity.m_requestIdOffset = info->requestIdOffset;
     identity.m_cameraId   = static_cast<int32_t>(g_chiNodeInterface.pGetCameraID(identity.m_hChiSession));
     identity.m_streamType = StreamTypeOfInstance(identity.m_nodeInstanceId);
-    node                  = std::make_unique<KIVNode>(identity);
-    KIVNode& self         = *node;
+    if (identity.m_nodeInstanceId == kPostIppInstance) {
+        identity.m_hasExtStreamInfo =
+            QvKiv::ChiFramework::QvExtensionModule::GetInstance()->GetExtStreamInfo(
+                identity.m_cameraId, &identity.m_extStreamInfo, sizeof(identity.m_extStreamInfo)) != 0;
+        KIV_LOG_INFO("get exstreaminfo ret=[%d], size=[%dx%d]", identity.m_hasExtStreamInfo ? 1 : 0,
+                     identity.m_extStreamInfo.width, identity.m_extStreamInfo.height);
+    }
+    node          = std::make_unique<KIVNode>(identity);
+    KIVNode& self = *node;
 
     self.m_host.Bind(&g_chiNodeInterface, self.m_identity.m_hChiSession);
     if (memset_s(self.m_cameraConfigs, sizeof(self.m_cameraConfigs), 0, sizeof(self.m_cameraConfigs)) != 0) {
         KIV_LOG_WARN("memcpy_s failed!");
     }
     self.m_numPhysicalCameras = 1;
-
-    if (self.m_identity.m_nodeInstanceId == kPostIppInstance) {
-        self.m_hasExtStreamInfo =
-            QvKiv::ChiFramework::QvExtensionModule::GetInstance()->GetExtStreamInfo(
-                self.m_identity.m_cameraId, &self.m_extStreamInfo, sizeof(self.m_extStreamInfo)) != 0;
-        KIV_LOG_INFO("get exstreaminfo ret=[%d], size=[%dx%d]", self.m_hasExtStreamInfo ? 1 : 0,
-                     self.m_extStreamInfo.width, self.m_extStreamInfo.height);
-    }
 
     // The property id is not looked at: any property can ask for the flag.
     for (uint32_t i = 0; i < info->nodePropertyCount && info->pNodeProperties != nullptr; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 // NodeIdentity: what a node is for its whole life, fixed when Initialize has
-// read the create info and asked the host for the camera id. The node holds
+// read the create info and asked the host for the camera id (and, for
+// instance 256, the extension module for the stream information). The node holds
 // it const, so no later step can change the instance, camera or session it
 // talks to the host and the framework under.
 #include <cstdint>
@@ -22,6 +23,10 @@ struct NodeIdentity {
     uint64_t m_requestIdOffset = 0;
     // The framework stream type of the instance, looked up once.
     QvKiv::KIVStreamType m_streamType = {};
+    // The camera's extension stream information (instance 256 only) and
+    // whether the extension module gave it.
+    QvKiv::ChiFramework::ExtStreamInfo m_extStreamInfo = {-1, -1, -1, -1};
+    bool m_hasExtStreamInfo                            = false;
 };
 
 } // namespace Node

@@ -249,6 +249,9 @@ int32_t NodeAdapterImpl::Transform(uint32_t instanceId, std::shared_ptr<zq::ZqaI
     if (!ok) {
         return -1;
     }
+    if (script.onCallerThread) {
+        script.onCallerThread(instanceId);
+    }
     KivSim::TransformContext context;
     context.instanceId   = instanceId;
     context.input        = std::move(frame);

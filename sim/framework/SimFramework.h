@@ -260,6 +260,10 @@ struct TransformScript {
     std::shared_ptr<SimLatch> hold;       // shared with the test, which opens it
     std::shared_ptr<SimLatch> holdReturn; // the same for the frame's return
     bool refuse = false; // TransformFrame answers -1 and takes nothing, as a bridge that cannot
+    // Runs on the thread inside TransformFrame once the bridge has taken the
+    // frame, before the work starts: what only that thread can note (that it
+    // exists, and later that it ended) is noted from here.
+    std::function<void(uint32_t instanceId)> onCallerThread;
 };
 
 using TransformHook = std::function<void(const TransformContext&)>;

@@ -293,6 +293,45 @@ INSTANTIATE_TEST_SUITE_P(
                   "frame 78: handed to the framework"}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
+// The time-out check reads what the stand-ins saw (the node's pool worker
+// ended while the slow request was served), not a log line: it holds at the
+// phone's default log level and at every other, and still fails when the
+// slow frame falls where the node does not monitor its transform.
+TEST_F(SessionRun, TimeoutCheckJudgesAtEveryLogLevel)
+{
+    struct Case {
+        const char* levelOption; // before the command; "" is the tool's default
+        const char* change;      // merged into the short session
+        const char* status;
+        const char* detail;
+        uint32_t timeouts;
+    };
+    const char* const kUnmonitored =
+        R"({"sceneModes": [{"fromFrame": 1, "mode": 0}, {"fromFrame": 45, "mode": 5}]})";
+    const Case cases[] = {
+        {"", "{}", "PASS", "1 slow frame(s) timed out, completed, and the pool served the next", 1},
+        {"--log-level error", "{}", "PASS", "1 slow frame(s) timed out, completed", 1},
+        {"--log-level verbose", "{}", "PASS", "1 slow frame(s) timed out, completed", 1},
+        {"", kUnmonitored, "FAIL", "frame 50: the slow transform was not time-monitored", 0},
+        {"--log-level error", kUnmonitored, "FAIL", "frame 50: the slow transform was not time-monitored", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.levelOption) + " " + c.change);
+        const std::string scenario = Changed("timeout.json", json::parse(c.change));
+        const ToolResult result    = Run(std::string(c.levelOption) + " run --json --scenario " + scenario);
+        const json summary         = json::parse(result.out, nullptr, false);
+        ASSERT_FALSE(summary.is_discarded()) << result.out << result.err;
+        EXPECT_EQ(result.exitCode, std::string(c.status) == "PASS" ? 0 : 1) << result.out << result.err;
+        const auto check = std::find_if(summary["checks"].begin(), summary["checks"].end(),
+                                        [](const json& x) { return x["id"] == "timeout-recovers"; });
+        ASSERT_NE(check, summary["checks"].end()) << summary.dump();
+        EXPECT_EQ((*check)["check"], CheckName::kTimeout);
+        EXPECT_EQ((*check)["status"], c.status) << check->dump();
+        EXPECT_NE((*check)["detail"].get<std::string>().find(c.detail), std::string::npos) << check->dump();
+        EXPECT_EQ(summary["timeouts"].get<uint32_t>(), c.timeouts);
+    }
+}
+
 // The default session and the short one (a flush, a capture, a touch and a
 // time-out): each trace keeps the rules a viewer's importer relies on, has a
 // track per thread, the request steps, a flow per framework request, the

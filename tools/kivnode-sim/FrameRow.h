@@ -22,7 +22,7 @@ struct FrameRow {
     double wallUs      = 0;     // inside the node's process callback, every round together
     double transformMs = 0;     // the framework's transform work for the request
     bool monitored     = false; // the transform ran on the node's pool under its time limit
-    bool timedOut      = false; // the node reported the transform time-out for this frame
+    bool timedOut      = false; // the node flushed its pool on this frame's monitored transform
     // Analysis requests only, in active-array pixels: where the object was,
     // and the auto-track box the node published, when it published one.
     std::optional<Rect> truth;
@@ -33,7 +33,7 @@ struct FrameRow {
 // The node's own time in a request, as FrameRow::nodeOwnUs says, in nanoseconds.
 Clock NodeOwnTime(const RequestRecord& request);
 
-// The row of one completed request; `timedOut` from the node's log.
+// The row of one completed request; `timedOut` as the session tap saw it.
 FrameRow MakeFrameRow(const Scenario& scenario, const RequestRecord& request, bool timedOut);
 
 } // namespace KivNodeSim

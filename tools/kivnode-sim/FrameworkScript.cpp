@@ -85,6 +85,7 @@ void FrameworkScript::Install()
 {
     for (const ScenarioInstance& instance : m_scenario.instances) {
         KivSim::TransformScript script;
+        script.onCallerThread = [](uint32_t id) { SessionTap::Instance().WatchThisThread(id); };
         if (instance.role == InstanceRole::Analysis) {
             script.action      = [this](KivSim::TransformContext& context) { Analyse(context); };
             script.returnFrame = KivSim::TransformScript::Return::Input;

@@ -17,25 +17,25 @@ namespace {
 
 // What the node's log takes and what of it the tool prints.
 struct LogOptions {
-    // The runs' checks read the node's VERBOSE time-out lines, so the tool
-    // switches every level on unless told otherwise; a phone's host ships
-    // with "warn".
-    std::string level = "verbose";
-    bool verbose      = false;
-    bool quiet        = false;
+    // What a phone's host ships with; no check reads the node's lines below it.
+    std::string level              = "warn";
+    const CLI::Option* levelOption = nullptr; // to tell an explicit --log-level from the default
+    bool verbose                   = false;
+    bool quiet                     = false;
 };
 
 void AddLogOptions(CLI::App& app, LogOptions& log)
 {
-    app.add_option("--log-level", log.level,
-                   "the levels the stand-in host's log switches on, this one and every one above it: "
-                   "error, warn (what a phone ships with), info, debug or verbose (the default: the run's "
-                   "time-out check reads the node's VERBOSE lines); the node formats no line of a level "
-                   "that is off")
-        ->check(CLI::IsMember({"error", "warn", "info", "debug", "verbose"}))
-        ->type_name("LEVEL");
+    log.levelOption =
+        app.add_option("--log-level", log.level,
+                       "the levels the stand-in host's log switches on, this one and every one above it: "
+                       "error, warn (the default: what a phone ships with), info, debug or verbose; the "
+                       "node formats no line of a level that is off")
+            ->check(CLI::IsMember({"error", "warn", "info", "debug", "verbose"}))
+            ->type_name("LEVEL");
     CLI::Option* verbose = app.add_flag("--verbose", log.verbose,
-                                        "print every node line the host's log takes on stderr, each once "
+                                        "print every node line the host's log takes on stderr, each once, "
+                                        "with every level switched on unless --log-level says otherwise "
                                         "(default: the first 5 warnings and the first 5 errors, then how "
                                         "many more there were)");
     app.add_flag("--quiet", log.quiet, "print no node line on stderr; the summary still counts them")
@@ -46,7 +46,9 @@ void AddLogOptions(CLI::App& app, LogOptions& log)
 void ApplyLogOptions(const LogOptions& log)
 {
     uint32_t levels = 0;
-    (void)KivSim::LevelsFromName(log.level.c_str(), &levels); // the option's check took only known names
+    // Asking to see every line without naming a level means every level.
+    const std::string level = log.verbose && log.levelOption->count() == 0 ? "verbose" : log.level;
+    (void)KivSim::LevelsFromName(level.c_str(), &levels); // the option's check took only known names
     KivSim::SimHostLog::SetLevels(levels);
     KivNodeSim::NodeLogEcho::Configure(log.quiet     ? KivNodeSim::EchoMode::Quiet
                                        : log.verbose ? KivNodeSim::EchoMode::Everything

@@ -192,7 +192,7 @@ RoundTripTally TallyOf(const SessionRecord& record)
             AnalysisRecord analysis = entry.second;
             analysis.frame          = entry.first;
             tally.AddFrame(analysis, *request, CameraFrameOf(plan, entry.first).masterView,
-                           LoggedTimeout(record, entry.first));
+                           TimedOut(record, entry.first));
         }
     }
     return tally;

@@ -59,8 +59,8 @@ class RoundTripTally {
 public:
     explicit RoundTripTally(const Scenario& scenario);
     // One analysis frame: what the framework reported and the analysis
-    // request that served it; `timedOut`: the node reported that the frame's
-    // transform timed out (the frame is then left out).
+    // request that served it; `timedOut`: the frame's monitored transform
+    // timed out (the frame is then left out).
     void AddFrame(const AnalysisRecord& analysis, const RequestRecord& request, const CHIRectangle& view,
                   bool timedOut);
     RoundTrip Result() const;

@@ -9,8 +9,6 @@
 #include <sstream>
 #include <type_traits>
 
-#include "platform/chi/ChiLog.h"
-#include "sim/host/SimHostLog.h"
 #include "tools/kivnode-sim/CameraPlan.h"
 #include "tools/kivnode-sim/PhoneChecks.h"
 #include "tools/kivnode-sim/RoundTrip.h"
@@ -271,7 +269,8 @@ public:
             } else if (!r->monitored) {
                 m_failure = at + "the slow transform was not time-monitored";
             } else if (!row->timedOut) {
-                m_failure = at + "the node did not report the time-out";
+                m_failure = at + "the slow transform did not time out (the node did not flush its pool "
+                                 "while serving the request)";
             }
             m_awaitingNext = m_failure.empty();
             return;
@@ -292,9 +291,6 @@ public:
         const std::vector<uint32_t>& slow = m_scenario.slowAnalysisFrames;
         if (slow.empty()) {
             return NotApplicable("the scenario has no slow analysis frame");
-        }
-        if ((KivSim::SimHostLog::Levels() & ChiLogLevelVerbose) == 0) {
-            return NotApplicable("the node writes its time-out line at VERBOSE, which --log-level left off");
         }
         if (!m_failure.empty()) {
             return Result(false, m_failure);
@@ -570,7 +566,7 @@ const char* PathName(RequestPath path)
     return "unknown";
 }
 
-bool LoggedTimeout(const SessionRecord& record, uint32_t frame)
+bool TimedOut(const SessionRecord& record, uint32_t frame)
 {
     return record.nodeLog.timeoutFrames.count(frame) != 0;
 }

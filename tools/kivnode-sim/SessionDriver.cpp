@@ -576,7 +576,7 @@ private:
                 return;
             }
             for (RequestRecord& request : pending.requests) {
-                // Only a monitored transform can time out; the line names the frame, not the node.
+                // Only a monitored transform can time out; the tap notes the frame, not the node.
                 const bool timedOut = request.monitored && tap.ReportedTimeout(request.frame);
                 done.rows.push_back(MakeFrameRow(m_scenario, request, timedOut));
                 done.requests.push_back(std::move(request));

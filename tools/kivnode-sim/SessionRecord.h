@@ -105,7 +105,9 @@ struct NodeLogSummary {
     std::string firstError; // the first ERROR line of either sink, line feed removed
     // Warnings by message, numbers left out ("#") so that one kind counts once.
     std::map<std::string, uint32_t> warningKinds;
-    std::set<uint32_t> timeoutFrames; // frames the node reported a transform time-out for
+    // Frames whose monitored transform timed out: the node flushed its pool
+    // while serving them (SessionTap::WatchThisThread), seen at every log level.
+    std::set<uint32_t> timeoutFrames;
     uint32_t timeouts = 0;
 };
 

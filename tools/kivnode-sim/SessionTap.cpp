@@ -17,14 +17,22 @@ namespace {
 
 thread_local RequestRecord* t_request = nullptr;
 
-constexpr const char* kTimeoutLine = "timeout occured";
-
-// The frame of a time-out line ("current frameNumber: 200, timeout occured"); 0 when it names none.
-uint32_t TimeoutFrame(const char* message)
-{
-    const char* at = std::strstr(message, "frameNumber: ");
-    return at != nullptr ? static_cast<uint32_t>(std::strtoul(at + 13, nullptr, 10)) : 0;
-}
+// Tells the tap when a watched thread ends: thread-local objects are
+// destroyed as their thread exits, before a join of it returns.
+struct ThreadWatch {
+    bool armed                                 = false;
+    uint32_t instance                          = 0;
+    ThreadWatch()                              = default;
+    ThreadWatch(const ThreadWatch&)            = delete;
+    ThreadWatch& operator=(const ThreadWatch&) = delete;
+    ~ThreadWatch()
+    {
+        if (armed) {
+            SessionTap::Instance().OnThreadEnded(instance);
+        }
+    }
+};
+thread_local ThreadWatch t_watch;
 
 // A warning's kind: its first line with every run of digits as one '#'.
 std::string WarningKind(const char* message)
@@ -211,6 +219,37 @@ void SessionTap::SetCurrentRequest(RequestRecord* request)
         m_serving.erase(t_request->instance);
     }
     t_request = request;
+}
+
+void SessionTap::WatchThisThread(uint32_t instance)
+{
+    t_watch.instance = instance;
+    t_watch.armed    = true;
+}
+
+void SessionTap::OnThreadEnded(uint32_t instance)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto track = m_tracks.find(std::this_thread::get_id());
+    if (track == m_tracks.end()) {
+        return;
+    }
+    const std::string name = track->second;
+    // A later thread may be given this one's id: it gets a track of its own.
+    m_tracks.erase(track);
+    auto serving = m_serving.find(instance);
+    if (serving == m_serving.end() || serving->second->transformThread != name ||
+        name == serving->second->hostThread) {
+        return; // not the worker of a request in progress (the node is going, or the host thread ended)
+    }
+    const RequestRecord& request = *serving->second;
+    NodeLogSummary& log          = m_record.nodeLog;
+    if (log.timeoutFrames.insert(request.frame).second) {
+        ++log.timeouts;
+    }
+    if (m_trace != nullptr) {
+        m_trace->Writer().Instant(request.hostThread, "transform time-out", "mark", Now());
+    }
 }
 
 bool SessionTap::ReportedTimeout(uint32_t frame) const
@@ -432,7 +471,6 @@ void SessionTap::OnLog(int priority, const char* tag, const char* message)
     const bool hostLogError =
         tag != nullptr && std::strcmp(tag, "ChiHost") == 0 && std::strncmp(message, "E [ChiNode]", 11) == 0;
     const bool warning = nodeLine && !error && std::strncmp(message, "[ WARN]", 7) == 0;
-    const bool timeout = nodeLine && std::strstr(message, kTimeoutLine) != nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         NodeLogSummary& log = m_record.nodeLog;
@@ -443,15 +481,6 @@ void SessionTap::OnLog(int priority, const char* tag, const char* message)
         m_record.nodeErrors += error ? 1 : 0;
         if (warning) {
             ++log.warningKinds[WarningKind(message)];
-        }
-        if (timeout) {
-            ++log.timeouts;
-            log.timeoutFrames.insert(TimeoutFrame(message));
-        }
-        if (timeout && m_trace != nullptr) {
-            auto it = m_tracks.find(std::this_thread::get_id());
-            m_trace->Writer().Instant(it != m_tracks.end() ? it->second : std::string("node"),
-                                      "transform time-out", "mark", Now());
         }
     }
     NodeLogEcho::Offer(priority, tag, message);

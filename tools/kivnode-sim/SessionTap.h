@@ -73,7 +73,16 @@ public:
     bool WithServingRequest(uint32_t instance, const std::function<void(RequestRecord&)>& change);
     std::mutex& Mutex() { return m_mutex; }
 
-    // Whether the node reported a transform time-out for this frame so far.
+    // The calling thread called TransformFrame for the instance. The node's
+    // pool workers end only when the pool is flushed, which the node does when
+    // a monitored transform outlives its wait; a worker that ends while its
+    // instance serves the request whose transform it ran marks that request's
+    // frame as timed out. The flush joins the worker, so this is noted before
+    // the process call returns.
+    void WatchThisThread(uint32_t instance);
+    // A watched thread is ending (from its thread-local watch).
+    void OnThreadEnded(uint32_t instance);
+    // Whether the monitored transform of this frame timed out so far.
     bool ReportedTimeout(uint32_t frame) const;
     // Known vendor-tag names for the metadata lines.
     void ResolveTag(uint32_t hostId, PublishedValue* value) const;

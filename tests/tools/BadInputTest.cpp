@@ -105,6 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "run --replay s.json",
                  2,
                  "s.json: $.format: expected a recording"},
+        BadInput{"RecordingWithDigestsOnly",
+                 {{"old.json", R"({"format": "kivnode-sim recording 1", "scenario": {}, "requests": []})"}},
+                 "run --replay old.json",
+                 2,
+                 "old.json: $.format: \"kivnode-sim recording 1\" keeps only digests of published values; "
+                 "record the scenario again with --record"},
         BadInput{"RecordingSyntaxError",
                  {{"r.json", "{\"format\": \n"}},
                  "run --replay r.json",

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -586,26 +587,54 @@ INSTANTIATE_TEST_SUITE_P(Data, RecordedSession,
                              return name;
                          });
 
-TEST_F(SessionRun, ReplayNamesTheRequestWhereTheNodeNowDiffers)
+// The published entry `tag` of instance 257's request for frame 31 in `recording`.
+json* PublishedAt31(json& recording, const std::string& tag)
 {
-    // The recording says the node published something else on one request.
-    json recording = json::parse(Read(kData + "/short-session.kivrec.json"));
-    bool changed   = false;
     for (json& request : recording["requests"]) {
-        if (request["instance"] == 257 && request["frame"] == 31 && !request["published"].empty()) {
-            request["published"][0]["digest"] = "0000000000000000";
-            changed                           = true;
+        if (request["instance"] == 257 && request["frame"] == 31) {
+            for (json& value : request["published"]) {
+                if (value["tag"] == tag) {
+                    return &value;
+                }
+            }
         }
     }
-    ASSERT_TRUE(changed);
+    return nullptr;
+}
+
+TEST_F(SessionRun, ReplayNamesTheRequestWhereTheNodeNowDiffersWithItsDecodedValues)
+{
+    // The recording says the node published other face rectangles on one request.
+    const std::string tag = "com.zentavo.capture.metadata.orlixFaceRects";
+    json recording        = json::parse(Read(kData + "/short-session.kivrec.json"));
+    json* rects           = PublishedAt31(recording, tag);
+    ASSERT_NE(rects, nullptr);
+    ASSERT_EQ((*rects)["type"], "int32");
+    ASSERT_EQ((*rects)["values"].size(), 7u) << rects->dump();
+    const json published = (*rects)["values"];
+    json changed         = published;
+    for (size_t i = 0; i < 4; ++i) {
+        changed[i + 2] = std::vector<int>{12, 40, 100, 80}[i];
+    }
+    ASSERT_NE(changed, published);
+    (*rects)["values"]      = changed;
     const std::string file  = Write("changed.kivrec.json", recording.dump());
     const ToolResult result = Run("run --replay " + file);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.out.find("1 differences"), std::string::npos) << result.out << result.err;
-    EXPECT_NE(result.out.find("instance 257 frame 31: published value 0 was"), std::string::npos)
-        << result.out;
+    const auto listed = [](const json& values) {
+        std::string text = "[";
+        for (size_t i = 0; i < values.size(); ++i) {
+            text += (i == 0 ? "" : ", ") + values[i].dump();
+        }
+        return text + "]";
+    };
+    const std::string line = "instance 257 frame 31: published value 2 (" + tag + ") was " + listed(changed) +
+                             ", now " + listed(published);
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+    EXPECT_NE(result.out.find(", 12, 40, 100, 80, "), std::string::npos) << result.out;
 
-    // For machines, each difference is its fields.
+    // For machines, each difference is its fields, the values decoded.
     ToolResult asJson;
     const json summary = Summary("--replay " + file, &asJson);
     EXPECT_EQ(asJson.exitCode, 1);
@@ -613,10 +642,101 @@ TEST_F(SessionRun, ReplayNamesTheRequestWhereTheNodeNowDiffers)
     const json& difference = summary["replay"]["differences"][0];
     EXPECT_EQ(difference["instance"], 257);
     EXPECT_EQ(difference["frame"], 31);
-    EXPECT_EQ(difference["field"], "published value 0");
-    EXPECT_EQ(difference["was"]["digest"], "0000000000000000");
-    EXPECT_EQ(difference["now"]["tag"], difference["was"]["tag"]);
-    EXPECT_NE(difference["now"]["digest"], difference["was"]["digest"]);
+    EXPECT_EQ(difference["field"], "published value 2");
+    EXPECT_EQ(difference["tag"], tag);
+    EXPECT_EQ(difference["was"], changed);
+    EXPECT_EQ(difference["now"], published);
 }
+
+TEST_F(SessionRun, ReplayOfAFaultyDetectorShowsTheFaceRectanglesScaled)
+{
+    // The recorded scenario now has a detector whose boxes are 1.5 times as large:
+    // the node publishes other face rectangles, and each difference holds them decoded.
+    json recording = json::parse(Read(kData + "/short-session.kivrec.json"));
+    recording["scenario"]["faults"]["detectorBoxScale"] = 1.5;
+    ToolResult result;
+    const json summary = Summary("--replay " + Write("scaled.kivrec.json", recording.dump()), &result);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    size_t rectangles = 0;
+    for (const json& difference : summary["replay"]["differences"]) {
+        if (difference.value("tag", "") != "com.zentavo.capture.metadata.orlixFaceRects") {
+            continue;
+        }
+        ++rectangles;
+        const json& was = difference["was"];
+        const json& now = difference["now"];
+        ASSERT_TRUE(was.is_array() && now.is_array()) << difference.dump();
+        ASSERT_EQ(was.size(), 7u) << difference.dump();
+        ASSERT_EQ(now.size(), 7u) << difference.dump();
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(now[i], was[i]) << "count, id and kind stay; " << difference.dump();
+        }
+        for (size_t i = 3; i < 7; ++i) {
+            EXPECT_NEAR(now[i].get<double>(), 1.5 * was[i].get<double>(), 1.0) << difference.dump();
+        }
+    }
+    EXPECT_GT(rectangles, 100u) << summary["replay"].dump();
+}
+
+// What a difference shows when the recording is changed in other ways: a
+// value beyond the bound a recording keeps whole is its count and digest,
+// and an entry that names another tag is shown whole.
+struct PublishedChange {
+    const char* name;
+    const char* tag;                                    // the entry at frame 31 to change
+    std::function<void(json* entry)> change;            // applied to the recorded entry
+    std::function<json(const json& entry)> expectedWas; // from the changed entry
+    std::function<json(const json& entry)> expectedNow; // from the entry as recorded
+    bool namesTheTag;
+};
+
+class ReplayedChange : public SessionRun, public ::testing::WithParamInterface<PublishedChange> {};
+
+TEST_P(ReplayedChange, ShowsWhatDiffers)
+{
+    const PublishedChange& c = GetParam();
+    json recording           = json::parse(Read(kData + "/short-session.kivrec.json"));
+    json* entry              = PublishedAt31(recording, c.tag);
+    ASSERT_NE(entry, nullptr);
+    const json recorded = *entry;
+    c.change(entry);
+    const json changed = *entry;
+    ASSERT_NE(changed, recorded);
+    ToolResult result;
+    const json summary = Summary("--replay " + Write("changed.kivrec.json", recording.dump()), &result);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    ASSERT_EQ(summary["replay"]["differences"].size(), 1u) << result.out;
+    const json& difference = summary["replay"]["differences"][0];
+    EXPECT_EQ(difference["frame"], 31);
+    EXPECT_EQ(difference["was"], c.expectedWas(changed)) << difference.dump();
+    EXPECT_EQ(difference["now"], c.expectedNow(recorded)) << difference.dump();
+    EXPECT_EQ(difference.contains("tag"), c.namesTheTag) << difference.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recording, ReplayedChange,
+    ::testing::Values(PublishedChange{"DigestBeyondTheBound", "com.zentavo.capture.metadata.autoTrackInfos",
+                                      [](json* e) { (*e)["digest"] = "0000000000000000"; },
+                                      [](const json&) {
+                                          return json{{"count", 1443}, {"digest", "0000000000000000"}};
+                                      },
+                                      [](const json& e) {
+                                          EXPECT_FALSE(e.contains("values"))
+                                              << "1443 values are beyond the bound";
+                                          return json{{"count", e["count"]}, {"digest", e["digest"]}};
+                                      },
+                                      true},
+                      PublishedChange{"AnotherTag", "com.zentavo.capture.metadata.tinysize",
+                                      [](json* e) { (*e)["tag"] = "com.zentavo.capture.metadata.otherSize"; },
+                                      [](const json& e) { return e; }, [](const json& e) { return e; },
+                                      false},
+                      PublishedChange{"FewerValues", "com.zentavo.capture.metadata.tinysize",
+                                      [](json* e) { (*e)["values"] = json::array({320}); },
+                                      [](const json&) { return json::array({320}); },
+                                      [](const json&) {
+                                          return json::array({320, 240});
+                                      },
+                                      true}),
+    [](const ::testing::TestParamInfo<PublishedChange>& param) { return std::string(param.param.name); });
 
 } // namespace

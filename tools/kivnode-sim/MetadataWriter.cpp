@@ -21,12 +21,28 @@ template <typename T> json Decode(const std::vector<uint8_t>& bytes)
     return values;
 }
 
-json Values(const PublishedValue& v)
+size_t ValueSize(uint8_t type)
+{
+    switch (type) {
+    case ChiTagTypeInt32:
+    case ChiTagTypeFloat:
+    case ChiTagTypeRational: // numerator, denominator pairs, each its own value
+        return 4;
+    case ChiTagTypeInt64:
+    case ChiTagTypeDouble:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+} // namespace
+
+json PublishedValues(const PublishedValue& v)
 {
     switch (v.type) {
-    case ChiTagTypeByte:
-        return Decode<uint8_t>(v.bytes);
     case ChiTagTypeInt32:
+    case ChiTagTypeRational:
         return Decode<int32_t>(v.bytes);
     case ChiTagTypeFloat:
         return Decode<float>(v.bytes);
@@ -34,14 +50,15 @@ json Values(const PublishedValue& v)
         return Decode<int64_t>(v.bytes);
     case ChiTagTypeDouble:
         return Decode<double>(v.bytes);
-    case ChiTagTypeRational:
-        return Decode<int32_t>(v.bytes); // numerator, denominator pairs
     default:
         return Decode<uint8_t>(v.bytes);
     }
 }
 
-} // namespace
+size_t PublishedValueCount(const PublishedValue& value)
+{
+    return value.bytes.size() / ValueSize(value.type);
+}
 
 json MetadataLine(const PublishedValue& value, uint32_t frame, uint32_t instance)
 {
@@ -50,7 +67,7 @@ json MetadataLine(const PublishedValue& value, uint32_t frame, uint32_t instance
                  {"hostId", KivSim::SimHostIdText(value.hostId)},
                  {"type", KivSim::SimTagTypeName(value.type)},
                  {"count", value.count},
-                 {"values", Values(value)}};
+                 {"values", PublishedValues(value)}};
     if (instance != 0) {
         // The request the host was serving when the node published this.
         line["instance"] = instance;

@@ -14,6 +14,12 @@
 namespace KivNodeSim {
 
 nlohmann::json MetadataLine(const PublishedValue& value, uint32_t frame, uint32_t instance);
+// A published value's values as its type reads them (numbers; a rational as
+// numerator, denominator pairs): what a metadata line holds under "values",
+// and what a recording keeps of a small one.
+nlohmann::json PublishedValues(const PublishedValue& value);
+// How many values PublishedValues answers for `value`, without decoding them.
+size_t PublishedValueCount(const PublishedValue& value);
 
 class MetadataWriter : public FrameSink {
 public:

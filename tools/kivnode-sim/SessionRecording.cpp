@@ -4,6 +4,8 @@
 #include <fstream>
 #include <map>
 
+#include "sim/host/SimVendorTagRegistry.h"
+#include "tools/kivnode-sim/MetadataWriter.h"
 #include "tools/kivnode-sim/ScenarioJson.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 #include "tools/kivnode-sim/SessionDriver.h"
@@ -13,7 +15,14 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kFormat = "kivnode-sim recording 1";
+constexpr const char* kFormat = "kivnode-sim recording 2";
+// The format that kept only a digest of every published value: its requests
+// cannot be compared value by value, so it is refused with a way forward.
+// Up to this many values a recording keeps a published value whole (its
+// values as --metadata writes them); beyond it, a digest keeps the file
+// from growing with an image-sized tag.
+constexpr size_t kRecordedValues    = 64;
+constexpr const char* kDigestFormat = "kivnode-sim recording 1";
 
 std::string Hex(uint64_t value)
 {
@@ -39,6 +48,24 @@ const char* StateName(KivSim::SimRequestState state)
     return "unknown";
 }
 
+// Two entries of one place in a request's publications that name the same
+// tag: a difference between them is in their values alone.
+bool SameTag(const json& was, const json& now)
+{
+    return was.is_object() && now.is_object() && was.value("tag", json()) == now.value("tag", json()) &&
+           was.value("type", json()) == now.value("type", json());
+}
+
+// What a difference in one tag's values shows: the values, or beyond
+// kRecordedValues the count and the digest that stand for them.
+json Shown(const json& entry)
+{
+    if (entry.contains("values")) {
+        return entry["values"];
+    }
+    return {{"count", entry.value("count", json())}, {"digest", entry.value("digest", json())}};
+}
+
 json RequestJson(const RequestRecord& r)
 {
     json calls = json::array();
@@ -47,8 +74,13 @@ json RequestJson(const RequestRecord& r)
     }
     json published = json::array();
     for (const PublishedValue& v : r.published) {
-        published.push_back(
-            {{"tag", v.name}, {"count", v.count}, {"digest", Hex(Digest(v.bytes.data(), v.bytes.size()))}});
+        json entry = {{"tag", v.name}, {"type", KivSim::SimTagTypeName(v.type)}, {"count", v.count}};
+        if (PublishedValueCount(v) <= kRecordedValues) {
+            entry["values"] = PublishedValues(v);
+        } else {
+            entry["digest"] = Hex(Digest(v.bytes.data(), v.bytes.size()));
+        }
+        published.push_back(std::move(entry));
     }
     json request = {{"instance", r.instance},      {"frame", r.frame},
                     {"input", Hex(r.inputDigest)}, {"state", r.sent ? StateName(r.state) : "not sent"},
@@ -178,6 +210,11 @@ bool ReadRecording(const std::string& file, json* recording, Scenario* scenario,
                                                     : "$: expected a JSON document (" + syntaxError + ")");
         return false;
     }
+    if (doc.is_object() && doc.value("format", "") == kDigestFormat) {
+        *error = file + ": $.format: \"" + kDigestFormat +
+                 "\" keeps only digests of published values; record the scenario again with --record";
+        return false;
+    }
     if (!doc.is_object() || doc.value("format", "") != kFormat) {
         *error = file + ": $.format: expected a recording of this tool (\"" + kFormat + "\")";
         return false;
@@ -199,6 +236,24 @@ bool ReadRecording(const std::string& file, json* recording, Scenario* scenario,
     return true;
 }
 
+namespace {
+
+// A list of numbers with a space after each comma, as people write one.
+std::string Readable(const std::string& text)
+{
+    const json value = json::parse(text, nullptr, false);
+    if (!value.is_array()) {
+        return text;
+    }
+    std::string line = "[";
+    for (size_t i = 0; i < value.size(); ++i) {
+        line += (i == 0 ? "" : ", ") + value[i].dump();
+    }
+    return line + "]";
+}
+
+} // namespace
+
 json ReplayDifference::Json() const
 {
     json doc = {{"instance", instance},
@@ -208,6 +263,9 @@ json ReplayDifference::Json() const
                 {"now", json::parse(now, nullptr, false)}};
     if (otherCamera) {
         doc["otherCamera"] = true;
+    }
+    if (!tag.empty()) {
+        doc["tag"] = tag;
     }
     return doc;
 }
@@ -221,7 +279,8 @@ std::string ReplayDifference::Text() const
     if (field == "request") {
         return where + ": " + (was == "null" ? "made now, but not recorded" : "recorded, but not made now");
     }
-    return where + ": " + field + " was " + was + ", now " + now;
+    const std::string what = tag.empty() ? field : field + " (" + tag + ")";
+    return where + ": " + what + " was " + Readable(was) + ", now " + Readable(now);
 }
 
 std::vector<ReplayDifference> CompareWithRecording(const json& recording, const SessionRecord& now)
@@ -234,7 +293,7 @@ std::vector<ReplayDifference> CompareWithRecording(const json& recording, const 
     std::map<std::string, bool> seen;
     for (const json& was : recording["requests"]) {
         if (!was.is_object()) {
-            differences.push_back(ReplayDifference{0, 0, false, "request", was.dump(), "null"});
+            differences.push_back(ReplayDifference{0, 0, false, "request", was.dump(), "null", ""});
             continue;
         }
         ReplayDifference where;
@@ -261,8 +320,11 @@ std::vector<ReplayDifference> CompareWithRecording(const json& recording, const 
             if (i >= wasTags.size() || i >= isTags.size() || wasTags[i] != isTags[i]) {
                 ReplayDifference value = where;
                 value.field            = "published value " + std::to_string(i);
-                value.was              = (i < wasTags.size() ? wasTags[i] : json()).dump();
-                value.now              = (i < isTags.size() ? isTags[i] : json()).dump();
+                const json wasTag      = i < wasTags.size() ? wasTags[i] : json();
+                const json isTag       = i < isTags.size() ? isTags[i] : json();
+                value.tag              = SameTag(wasTag, isTag) ? wasTag.value("tag", "") : "";
+                value.was              = (value.tag.empty() ? wasTag : Shown(wasTag)).dump();
+                value.now              = (value.tag.empty() ? isTag : Shown(isTag)).dump();
                 differences.push_back(std::move(value));
             }
         }

@@ -5,8 +5,10 @@
 // reports and results, the path the request took, whether its transform was
 // monitored, a count and a digest of its metadata reads and vendor-tag
 // lookups (what it asked and whether it was found), and each tag it
-// published with its count and a digest of its values; and what the
-// framework found and read. Replaying runs the recorded scenario
+// published with its type, its count and its values decoded as --metadata
+// writes them (a digest instead beyond 64 values); and what the framework
+// found and read. A recording of the older format, with digests only, is
+// refused with the way forward (record it again). Replaying runs the recorded scenario
 // again and lists every request where the node now answers differently.
 // Timings and thread identities are left out: they differ on every run.
 #include <cstdio>
@@ -59,9 +61,13 @@ struct ReplayDifference {
     uint32_t instance = 0;
     uint32_t frame    = 0;
     bool otherCamera  = false;
-    std::string field; // "path", "published[0]", "request", "detection", ...
+    std::string field; // "path", "published value 0", "request", "detection", ...
     std::string was = "null";
     std::string now = "null";
+    // For a published value whose tag is the same in both: its name, and
+    // was/now are its decoded values (or its count and digest beyond the
+    // bound a recording keeps whole).
+    std::string tag;
 
     nlohmann::json Json() const;
     std::string Text() const; // one line for people

@@ -42,24 +42,21 @@ FrameRowWriter::Format FrameRowWriter::FormatOf(const std::string& file)
 
 bool FrameRowWriter::Open(const std::string& file, std::string* error)
 {
-    m_file   = file;
     m_format = FormatOf(file);
-    m_out.open(file, std::ios::out | std::ios::trunc);
-    if (!m_out) {
-        *error = "--frames " + file + ": cannot be written";
+    if (!m_file.Open(file, error)) {
         return false;
     }
     if (m_format == Format::Csv) {
-        m_out << "frame,instance,path,node_own_us,wall_us,transform_ms,monitored,timed_out,"
-                 "truth_left,truth_top,truth_right,truth_bottom,"
-                 "published_left,published_top,published_right,published_bottom,error\n";
+        m_file.Out() << "frame,instance,path,node_own_us,wall_us,transform_ms,monitored,timed_out,"
+                        "truth_left,truth_top,truth_right,truth_bottom,"
+                        "published_left,published_top,published_right,published_bottom,error\n";
     }
     return true;
 }
 
 void FrameRowWriter::OnFrame(const CompletedFrame& frame)
 {
-    if (!m_out.is_open()) {
+    if (!m_file.IsOpen()) {
         return;
     }
     for (const FrameRow& row : frame.rows) {
@@ -69,6 +66,7 @@ void FrameRowWriter::OnFrame(const CompletedFrame& frame)
 
 void FrameRowWriter::Write(const FrameRow& row)
 {
+    std::ostream& out = m_file.Out();
     if (m_format == Format::JsonLines) {
         const nlohmann::json line = {{"frame", row.frame},
                                      {"instance", row.instance},
@@ -81,32 +79,24 @@ void FrameRowWriter::Write(const FrameRow& row)
                                      {"truth", BoxJson(row.truth)},
                                      {"published", BoxJson(row.published)},
                                      {"error", row.error ? nlohmann::json(*row.error) : nlohmann::json()}};
-        m_out << line.dump() << '\n';
+        out << line.dump() << '\n';
         return;
     }
-    m_out << row.frame << ',' << row.instance << ',' << PathName(row.path) << ',' << Fixed(row.nodeOwnUs, 1)
-          << ',' << Fixed(row.wallUs, 1) << ',' << Fixed(row.transformMs, 3) << ',' << (row.monitored ? 1 : 0)
-          << ',' << (row.timedOut ? 1 : 0);
-    CsvBox(m_out, row.truth);
-    CsvBox(m_out, row.published);
-    m_out << ',';
+    out << row.frame << ',' << row.instance << ',' << PathName(row.path) << ',' << Fixed(row.nodeOwnUs, 1)
+        << ',' << Fixed(row.wallUs, 1) << ',' << Fixed(row.transformMs, 3) << ',' << (row.monitored ? 1 : 0)
+        << ',' << (row.timedOut ? 1 : 0);
+    CsvBox(out, row.truth);
+    CsvBox(out, row.published);
+    out << ',';
     if (row.error) {
-        m_out << *row.error;
+        out << *row.error;
     }
-    m_out << '\n';
+    out << '\n';
 }
 
 bool FrameRowWriter::Close(std::string* error)
 {
-    if (!m_out.is_open()) {
-        return true;
-    }
-    m_out.close();
-    if (!m_out) {
-        *error = "--frames " + m_file + ": writing failed";
-        return false;
-    }
-    return true;
+    return m_file.Close(error);
 }
 
 } // namespace KivNodeSim

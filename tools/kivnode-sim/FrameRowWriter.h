@@ -5,10 +5,10 @@
 // with a header line. Boxes are active-array pixels; cells of what a request
 // does not have (a box of a preview request) are empty in CSV and null in
 // JSON. Thread-bound: the session's control thread writes.
-#include <fstream>
 #include <string>
 
 #include "tools/kivnode-sim/FrameSink.h"
+#include "tools/kivnode-sim/StreamedFile.h"
 
 namespace KivNodeSim {
 
@@ -26,9 +26,8 @@ public:
 private:
     void Write(const FrameRow& row);
 
-    std::string m_file;
     Format m_format = Format::Csv;
-    std::ofstream m_out;
+    StreamedFile m_file{"--frames"};
 };
 
 } // namespace KivNodeSim

@@ -78,41 +78,28 @@ json MetadataLine(const PublishedValue& value, uint32_t frame, uint32_t instance
 
 bool MetadataWriter::Open(const std::string& file, std::string* error)
 {
-    m_file = file;
-    m_out.open(file, std::ios::out | std::ios::trunc);
-    if (!m_out) {
-        *error = "--metadata " + file + ": cannot be written";
-        return false;
-    }
-    return true;
+    return m_file.Open(file, error);
 }
 
 void MetadataWriter::OnFrame(const CompletedFrame& frame)
 {
-    if (!m_out.is_open()) {
+    if (!m_file.IsOpen()) {
         return;
     }
+    std::ostream& out = m_file.Out();
     for (const RequestRecord& r : frame.requests) {
         for (const PublishedValue& v : r.published) {
-            m_out << MetadataLine(v, r.frame, r.instance).dump() << "\n";
+            out << MetadataLine(v, r.frame, r.instance).dump() << "\n";
         }
     }
     for (const PublishedValue& v : frame.unattributed) {
-        m_out << MetadataLine(v, 0, 0).dump() << "\n";
+        out << MetadataLine(v, 0, 0).dump() << "\n";
     }
 }
 
 bool MetadataWriter::Close(std::string* error)
 {
-    if (!m_out.is_open()) {
-        return true;
-    }
-    m_out.close();
-    if (!m_out) {
-        *error = "--metadata " + m_file + ": writing failed";
-        return false;
-    }
-    return true;
+    return m_file.Close(error);
 }
 
 } // namespace KivNodeSim

@@ -4,12 +4,12 @@
 // node gave, the instance and frame the host was serving (none for a call
 // from a thread that served no request), tag name, host id, type, count and
 // the values. Thread-bound: the session's control thread.
-#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "tools/kivnode-sim/FrameSink.h"
+#include "tools/kivnode-sim/StreamedFile.h"
 
 namespace KivNodeSim {
 
@@ -30,8 +30,7 @@ public:
     bool Close(std::string* error);
 
 private:
-    std::string m_file;
-    std::ofstream m_out;
+    StreamedFile m_file{"--metadata"};
 };
 
 } // namespace KivNodeSim

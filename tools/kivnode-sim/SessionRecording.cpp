@@ -152,25 +152,26 @@ RecordingWriter::~RecordingWriter()
 
 bool RecordingWriter::Open(const std::string& file, const Scenario& scenario, std::string* error)
 {
-    m_file = file;
-    m_out.open(file, std::ios::out | std::ios::trunc);
     m_analysis = std::tmpfile();
-    if (!m_out || m_analysis == nullptr) {
-        *error = "--record " + file + ": cannot be written";
+    if (m_analysis == nullptr) {
+        *error = "--record " + file + ": no scratch file for the analysis part";
         return false;
     }
-    m_out << "{\"format\": " << json(kFormat).dump()
-          << ",\n \"scenario\": " << ScenarioToJson(scenario).dump() << ",\n \"requests\": [";
+    if (!m_file.Open(file, error)) {
+        return false;
+    }
+    m_file.Out() << "{\"format\": " << json(kFormat).dump()
+                 << ",\n \"scenario\": " << ScenarioToJson(scenario).dump() << ",\n \"requests\": [";
     return true;
 }
 
 void RecordingWriter::OnFrame(const CompletedFrame& frame)
 {
-    if (!m_out.is_open()) {
+    if (!m_file.IsOpen()) {
         return;
     }
     for (const RequestRecord& r : frame.requests) {
-        m_out << (m_requests++ == 0 ? "\n  " : ",\n  ") << RequestJson(r).dump();
+        m_file.Out() << (m_requests++ == 0 ? "\n  " : ",\n  ") << RequestJson(r).dump();
     }
     if (frame.analysis) {
         const std::string item =
@@ -181,23 +182,19 @@ void RecordingWriter::OnFrame(const CompletedFrame& frame)
 
 bool RecordingWriter::Close(std::string* error)
 {
-    if (!m_out.is_open()) {
+    if (!m_file.IsOpen()) {
         return true;
     }
-    m_out << "\n ],\n \"analysis\": [";
+    std::ostream& out = m_file.Out();
+    out << "\n ],\n \"analysis\": [";
     bool copied = std::fflush(m_analysis) == 0 && std::fseek(m_analysis, 0, SEEK_SET) == 0;
     char block[1 << 16];
     for (size_t read = 0; copied && (read = std::fread(block, 1, sizeof(block), m_analysis)) > 0;) {
-        m_out.write(block, static_cast<std::streamsize>(read));
+        out.write(block, static_cast<std::streamsize>(read));
     }
     copied = copied && std::ferror(m_analysis) == 0;
-    m_out << "\n ]}\n";
-    m_out.close();
-    if (!copied || !m_out) {
-        *error = "--record " + m_file + ": writing failed";
-        return false;
-    }
-    return true;
+    out << "\n ]}\n";
+    return m_file.Close(error, copied);
 }
 
 bool ReadRecording(const std::string& file, json* recording, Scenario* scenario, std::string* error)

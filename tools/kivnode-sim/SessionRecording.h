@@ -20,6 +20,7 @@
 
 #include "tools/kivnode-sim/FrameSink.h"
 #include "tools/kivnode-sim/SessionRecord.h"
+#include "tools/kivnode-sim/StreamedFile.h"
 
 namespace KivNodeSim {
 
@@ -43,8 +44,7 @@ public:
     bool Close(std::string* error);
 
 private:
-    std::string m_file;
-    std::ofstream m_out;
+    StreamedFile m_file{"--record"};
     std::FILE* m_analysis = nullptr; // the scratch file, owned; closed by Close or the destructor
     size_t m_requests     = 0;
     size_t m_analysed     = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "sim/host/SimHostLog.h"
@@ -51,6 +52,67 @@ TEST(KIVNodeLogTest, AMessageGoesToTheSinksThatTakeItAndToNoOther)
         EXPECT_EQ(count.android, c.android);
         EXPECT_EQ(count.host, c.host);
         EXPECT_EQ(capture.All().size(), static_cast<size_t>(c.android + c.host));
+    }
+}
+
+// The function a helper reports for, known only when the line runs.
+const char* HiddenOperation()
+{
+    const char* name = "OnBehalf";
+    asm volatile("" : "+r"(name));
+    return name;
+}
+
+struct LineCase {
+    const char* name;
+    std::string message;
+    bool asCaller; // written under HiddenOperation() instead of its own function
+};
+
+void WriteOneWarn(const LineCase& c)
+{
+    if (c.asCaller) {
+        KIV_LOG_WARN_AS(HiddenOperation(), "%s", c.message.c_str());
+    } else {
+        KIV_LOG_WARN("%s", c.message.c_str());
+    }
+}
+
+// What each sink keeps of "<start><message>": the message cut at 1023
+// characters of its own, then the whole line, line feed included, at 1023.
+std::string Cut(const std::string& start, const std::string& message, const char* end)
+{
+    return (start + message.substr(0, 1023) + end).substr(0, 1023);
+}
+
+TEST(KIVNodeLogTest, BothSinksReadTheMessageUnderTheirOwnStartCutWhereTheAndroidLogCutsALine)
+{
+    const LineCase cases[] = {
+        {"short", "frame 12 of 30", false},
+        {"under a caller's name", "frame 12 of 30", true},
+        {"just under the cut", std::string(960, 'a'), false},
+        {"longer than a line", std::string(1100, 'b') + "tail", false},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KivTest::NodeLogCapture capture;
+        WriteOneWarn(c);
+        const std::vector<KivTest::LogLine> android = capture.WithTag("ChiX");
+        const std::vector<KivTest::LogLine> host    = capture.WithTag("ChiHost");
+        ASSERT_EQ(android.size(), 1u);
+        ASSERT_EQ(host.size(), 1u);
+        EXPECT_EQ(android[0].priority, ANDROID_LOG_WARN);
+        EXPECT_EQ(host[0].priority, ANDROID_LOG_WARN);
+
+        // Both name the same place: "[ChiNode] <file>:<line> ".
+        const std::string& chiX = android[0].message;
+        const size_t placeEnd   = chiX.find(' ', chiX.find(':'));
+        ASSERT_NE(placeEnd, std::string::npos);
+        const std::string place    = chiX.substr(7, placeEnd + 1 - 7);
+        const std::string function = c.asCaller ? "OnBehalf" : "WriteOneWarn";
+        EXPECT_TRUE(KivTest::IsNodeLine(place, "[ChiNode] ", " ")) << place;
+        EXPECT_EQ(chiX, Cut("[ WARN]" + place + function + "() ", c.message, "\n"));
+        EXPECT_EQ(host[0].message, Cut("W " + place + function + "() ", c.message, ""));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "feature/node/KIVNode/KIVNodeLog.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -24,21 +23,11 @@ constexpr size_t kLineBytes = 1024;
 // twice and only what is written is touched.
 class Line {
 public:
-    Line() { m_text[0] = '\0'; }
-
     void Append(const char* text, size_t length)
     {
         const size_t count = std::min(length, kLineBytes - 1 - m_length);
         std::memcpy(m_text + m_length, text, count);
         m_length += count;
-        m_text[m_length] = '\0';
-    }
-    void Append(const char* text) { Append(text, std::strlen(text)); }
-    void Append(int value)
-    {
-        char digits[16];
-        const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits), value);
-        Append(digits, static_cast<size_t>(end.ptr - digits));
     }
 
     // Formats the message behind what is there, cut at kLineBytes - 1
@@ -70,36 +59,30 @@ private:
 
 } // namespace
 
-void Write(ChiLogLevel level, const char* letter, const char* prefix, int priority, const char* file,
-           const char* operation, int line, const char* format, ...)
+void Write(const Site& site, const char* operation, size_t operationLength, const char* format, ...)
 {
     // The host log takes every message whose level is switched on (the caller
     // checked); the Android log takes it only while the system log is on and
     // the Android log would keep a line of this priority and tag.
     const bool android = ChiLog::IsSystemLogEnabled() &&
-                         __android_log_is_loggable(priority, kAndroidTag, ANDROID_LOG_VERBOSE) != 0;
+                         __android_log_is_loggable(site.priority, kAndroidTag, ANDROID_LOG_VERBOSE) != 0;
 
     // "<prefix>[ChiNode] <file>:<line> <operation>() <message>\n"
     Line text;
-    text.Append(prefix);
-    text.Append("[ChiNode] ", 10);
-    text.Append(file);
-    text.Append(":", 1);
-    text.Append(line);
-    text.Append(" ", 1);
-    text.Append(operation);
+    text.Append(site.head.text, site.head.length);
+    text.Append(operation, operationLength);
     text.Append("() ", 3);
     va_list args;
     va_start(args, format);
     const char* message = text.AppendMessage(format, args);
     va_end(args);
 
-    ChiLog::LogSystem(level, letter, "[ChiNode]", file, operation, line, "%s", message);
+    ChiLog::LogSystem(site.level, site.letter, "[ChiNode]", site.file, operation, site.line, "%s", message);
     if (!android) {
         return;
     }
     // Loggability is checked above; liblog need not check it again.
-    __android_logger_data data{sizeof(__android_logger_data), LOG_ID_MAIN, priority, kAndroidTag, nullptr, 0};
+    __android_logger_data data{sizeof(__android_logger_data), LOG_ID_MAIN, site.priority, kAndroidTag, nullptr, 0};
     __android_log_write_logger_data(&data, text.Finish());
 }
 

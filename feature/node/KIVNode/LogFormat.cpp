@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -124,6 +125,80 @@ template <typename T> void PutNumber(Output& out, T value, int base, bool upper)
     out.Put(digits, static_cast<size_t>(end.ptr - digits));
 }
 
+// A double as "%f" writes it: std::to_chars rounds as printf does; what is
+// not a finite number keeps printf's own spelling.
+void PutDouble(Output& out, double value)
+{
+    char digits[512];
+    if (std::isfinite(value)) {
+        const std::to_chars_result end =
+            std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::fixed, 6);
+        if (end.ec == std::errc()) {
+            out.Put(digits, static_cast<size_t>(end.ptr - digits));
+            return;
+        }
+    }
+    const int count = std::snprintf(digits, sizeof(digits), "%f", value);
+    out.Put(digits, count < 0 ? 0 : std::min(static_cast<size_t>(count), sizeof(digits) - 1));
+}
+
+// One conversion of the plain kind, its argument taken from `args`; false,
+// with nothing taken, for any other.
+bool PutConversion(Output& out, char conversion, Size size, va_list& args)
+{
+    switch (conversion) {
+    case 'd':
+    case 'i':
+        PutNumber(out, SignedArgument(size, args), 10, false);
+        return true;
+    case 'u':
+        PutNumber(out, UnsignedArgument(size, args), 10, false);
+        return true;
+    case 'x':
+    case 'X':
+        PutNumber(out, UnsignedArgument(size, args), 16, conversion == 'X');
+        return true;
+    case 'c':
+        if (size != Size::Int) {
+            return false; // a wide character
+        }
+        out.Put(static_cast<char>(va_arg(args, int)));
+        return true;
+    case 's': {
+        if (size != Size::Int) {
+            return false; // a wide string
+        }
+        const char* value = va_arg(args, const char*);
+        if (value == nullptr) {
+            value = "(null)";
+        }
+        out.Put(value, std::strlen(value));
+        return true;
+    }
+    case 'p': {
+        if (size != Size::Int) {
+            return false;
+        }
+        const void* value = va_arg(args, const void*);
+        if (value == nullptr) {
+            out.Put("(nil)", 5);
+        } else {
+            out.Put("0x", 2);
+            PutNumber(out, reinterpret_cast<uintptr_t>(value), 16, false);
+        }
+        return true;
+    }
+    case 'f':
+        if (size != Size::Int && size != Size::Long) {
+            return false;
+        }
+        PutDouble(out, va_arg(args, double));
+        return true;
+    default:
+        return false; // flags, width, precision or another conversion
+    }
+}
+
 } // namespace
 
 size_t FormatMessage(char* out, size_t capacity, const char* format, va_list args)
@@ -131,74 +206,25 @@ size_t FormatMessage(char* out, size_t capacity, const char* format, va_list arg
     Output text(out, capacity);
     va_list rest;
     va_copy(rest, args);
-    bool plain = true;
-    for (const char* at = format; plain && *at != '\0'; ++at) {
-        if (*at != '%') {
-            text.Put(*at);
-            continue;
+    bool plain    = true;
+    const char* at = format;
+    while (plain) {
+        // The text up to the next conversion, in one piece.
+        const char* conversion = strchrnul(at, '%');
+        text.Put(at, static_cast<size_t>(conversion - at));
+        if (*conversion == '\0') {
+            break;
         }
-        ++at;
+        at = conversion + 1;
         if (*at == '%') {
             text.Put('%');
+            ++at;
             continue;
         }
+        // A format that ends in a lone '%' or a modifier is not plain either.
         const Size size = ReadSize(at);
-        switch (*at) {
-        case 'd':
-        case 'i':
-            PutNumber(text, SignedArgument(size, rest), 10, false);
-            break;
-        case 'u':
-            PutNumber(text, UnsignedArgument(size, rest), 10, false);
-            break;
-        case 'x':
-        case 'X':
-            PutNumber(text, UnsignedArgument(size, rest), 16, *at == 'X');
-            break;
-        case 'c':
-            plain = size == Size::Int; // not a wide character
-            if (plain) {
-                text.Put(static_cast<char>(va_arg(rest, int)));
-            }
-            break;
-        case 's':
-            plain = size == Size::Int; // not a wide string
-            if (plain) {
-                const char* value = va_arg(rest, const char*);
-                if (value == nullptr) {
-                    value = "(null)";
-                }
-                text.Put(value, std::strlen(value));
-            }
-            break;
-        case 'p':
-            plain = size == Size::Int;
-            if (plain) {
-                const void* value = va_arg(rest, const void*);
-                if (value == nullptr) {
-                    text.Put("(nil)", 5);
-                } else {
-                    text.Put("0x", 2);
-                    PutNumber(text, reinterpret_cast<uintptr_t>(value), 16, false);
-                }
-            }
-            break;
-        case 'f':
-            plain = size == Size::Int || size == Size::Long;
-            if (plain) {
-                // Rounding a double to six places is the formatter's own work.
-                char digits[512];
-                const int count = std::snprintf(digits, sizeof(digits), "%f", va_arg(rest, double));
-                text.Put(digits, count < 0 ? 0 : std::min(static_cast<size_t>(count), sizeof(digits) - 1));
-            }
-            break;
-        default:
-            plain = false; // flags, width, precision or another conversion
-            break;
-        }
-        if (*at == '\0') {
-            break; // a format that ends in a lone '%' or a modifier
-        }
+        plain           = PutConversion(text, *at, size, rest);
+        ++at;
     }
     va_end(rest);
     if (!plain) {

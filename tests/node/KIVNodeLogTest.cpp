@@ -66,12 +66,15 @@ const char* HiddenOperation()
 struct LineCase {
     const char* name;
     std::string message;
-    bool asCaller; // written under HiddenOperation() instead of its own function
+    bool asCaller;  // written under HiddenOperation() instead of its own function
+    bool withWidth; // behind a conversion with width and precision: "  3.14 <message>"
 };
 
 void WriteOneWarn(const LineCase& c)
 {
-    if (c.asCaller) {
+    if (c.withWidth) {
+        KIV_LOG_WARN("%6.2f %s", 3.14159, c.message.c_str());
+    } else if (c.asCaller) {
         KIV_LOG_WARN_AS(HiddenOperation(), "%s", c.message.c_str());
     } else {
         KIV_LOG_WARN("%s", c.message.c_str());
@@ -88,10 +91,12 @@ std::string Cut(const std::string& start, const std::string& message, const char
 TEST(KIVNodeLogTest, BothSinksReadTheMessageUnderTheirOwnStartCutWhereTheAndroidLogCutsALine)
 {
     const LineCase cases[] = {
-        {"short", "frame 12 of 30", false},
-        {"under a caller's name", "frame 12 of 30", true},
-        {"just under the cut", std::string(960, 'a'), false},
-        {"longer than a line", std::string(1100, 'b') + "tail", false},
+        {"short", "frame 12 of 30", false, false},
+        {"under a caller's name", "frame 12 of 30", true, false},
+        {"just under the cut", std::string(960, 'a'), false, false},
+        {"longer than a line", std::string(1100, 'b') + "tail", false, false},
+        {"a format the formatter leaves to vsnprintf", "frame 12 of 30", false, true},
+        {"the same, longer than a line", std::string(1100, 'c'), false, true},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,8 +116,9 @@ TEST(KIVNodeLogTest, BothSinksReadTheMessageUnderTheirOwnStartCutWhereTheAndroid
         const std::string place    = chiX.substr(7, placeEnd + 1 - 7);
         const std::string function = c.asCaller ? "OnBehalf" : "WriteOneWarn";
         EXPECT_TRUE(KivTest::IsNodeLine(place, "[ChiNode] ", " ")) << place;
-        EXPECT_EQ(chiX, Cut("[ WARN]" + place + function + "() ", c.message, "\n"));
-        EXPECT_EQ(host[0].message, Cut("W " + place + function + "() ", c.message, ""));
+        const std::string message = c.withWidth ? "  3.14 " + c.message : c.message;
+        EXPECT_EQ(chiX, Cut("[ WARN]" + place + function + "() ", message, "\n"));
+        EXPECT_EQ(host[0].message, Cut("W " + place + function + "() ", message, ""));
     }
 }
 

@@ -26,18 +26,14 @@ public:
     void Append(const char* text, size_t length)
     {
         const size_t count = std::min(length, kLineBytes - 1 - m_length);
-        std::memcpy(m_text + m_length, text, count);
+        CopyText(m_text + m_length, text, count);
         m_length += count;
     }
 
-    // Formats the message behind what is there, cut at kLineBytes - 1
-    // characters of its own; answers where it starts.
-    __attribute__((format(printf, 2, 0))) const char* AppendMessage(const char* format, va_list args)
-    {
-        char* message   = m_text + m_length;
-        m_messageLength = FormatMessage(message, kLineBytes, format, args);
-        return message;
-    }
+    // Where the message goes behind what is there: kLineBytes bytes, so that
+    // it is cut at kLineBytes - 1 characters of its own.
+    char* Message() { return m_text + m_length; }
+    void MessageWritten(size_t length) { m_messageLength = length; }
 
     // The line feed after the message, then the whole line cut where the
     // Android log cuts it.
@@ -72,17 +68,26 @@ void Write(const Site& site, const char* operation, size_t operationLength, cons
     text.Append(site.head.text, site.head.length);
     text.Append(operation, operationLength);
     text.Append("() ", 3);
+    char* const message = text.Message();
+    size_t length       = 0;
     va_list args;
     va_start(args, format);
-    const char* message = text.AppendMessage(format, args);
+    const bool plain = FormatPlainMessage(message, kLineBytes, format, args, &length);
     va_end(args);
+    if (!plain) {
+        va_start(args, format);
+        length = FormatMessage(message, kLineBytes, format, args);
+        va_end(args);
+    }
+    text.MessageWritten(length);
 
     ChiLog::LogSystem(site.level, site.letter, "[ChiNode]", site.file, operation, site.line, "%s", message);
     if (!android) {
         return;
     }
     // Loggability is checked above; liblog need not check it again.
-    __android_logger_data data{sizeof(__android_logger_data), LOG_ID_MAIN, site.priority, kAndroidTag, nullptr, 0};
+    __android_logger_data data{
+        sizeof(__android_logger_data), LOG_ID_MAIN, site.priority, kAndroidTag, nullptr, 0};
     __android_log_write_logger_data(&data, text.Finish());
 }
 

@@ -70,11 +70,14 @@ void Write(const Site& site, const char* operation, size_t operationLength, cons
 #define KIV_NODE_LOG(level, letter, prefix, priority, operation, fmt, ...)                                   \
     do {                                                                                                     \
         if (ChiLog::IsEnabled(level)) {                                                                      \
-            static constexpr ::KivNodeLog::Site kivLogSite{                                                  \
-                level, letter, priority,                                                                     \
-                prefix "[ChiNode] " KIV_FILE_BASENAME ":" KIV_LOG_STRINGIFY(__LINE__) " ", KIV_FILE_BASENAME, \
-                __LINE__};                                                                                   \
-            ::KivNodeLog::Write(kivLogSite, operation, __builtin_strlen(operation), fmt, ##__VA_ARGS__);      \
+            static constexpr ::KivNodeLog::Site kivLogSite{level,                                            \
+                                                           letter,                                           \
+                                                           priority,                                         \
+                                                           prefix "[ChiNode] " KIV_FILE_BASENAME             \
+                                                                  ":" KIV_LOG_STRINGIFY(__LINE__) " ",       \
+                                                           KIV_FILE_BASENAME,                                \
+                                                           __LINE__};                                        \
+            ::KivNodeLog::Write(kivLogSite, operation, __builtin_strlen(operation), fmt, ##__VA_ARGS__);     \
         }                                                                                                    \
     } while (0)
 

@@ -123,22 +123,27 @@ std::vector<Snapshot> DrawFootageSnapshots(const Scenario& scenario,
     std::vector<Snapshot> snapshots;
     for (const SnapshotPicture& picture : pictures) {
         const uint32_t frame = picture.frame;
-        while (footage->FramesRead() < frame) {
-            if (!footage->Next()) {
-                *error = "the footage ended before frame " + std::to_string(frame) +
-                         (footage->Error().empty() ? "" : ": " + footage->Error());
-                return {};
-            }
+        bool reached         = true;
+        while (reached && footage->FramesRead() < frame) {
+            reached = footage->Next();
+        }
+        if (!reached) {
+            *error = "the footage ended before frame " + std::to_string(frame) +
+                     (footage->Error().empty() ? "" : ": " + footage->Error());
+            snapshots.clear();
+            break;
         }
         Snapshot snapshot{
             frame, picture.caption,
             EncodePng(DrawSnapshot(FootageAnalysisImage(scenario, footage->Current()), picture, scale),
                       error)};
         if (snapshot.png.empty()) {
-            return {};
+            snapshots.clear();
+            break;
         }
         snapshots.push_back(std::move(snapshot));
     }
+    ReleaseDrawingCaches();
     return snapshots;
 }
 

@@ -29,6 +29,7 @@
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "feature/node/KIVNode/RequestContext.h"
 #include "feature/node/KIVNode/TagMapRelation.h"
+#include "platform/KivWaitPoint.h"
 #include "platform/chi/ChiRecord.h"
 
 namespace Kiv {
@@ -67,6 +68,7 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
     if (m_requestInProgress) {
         KIV_LOG_DEBUG("[KIVProc] node=[%d] request %u waits for request %u in progress",
                       m_identity.m_nodeInstanceId, request->requestId, m_frameNumber);
+        KivWaitPoint("request slot wait");
         while (m_requestInProgress) {
             m_requestSlotCv.Wait(m_processMutex, processLock);
         }

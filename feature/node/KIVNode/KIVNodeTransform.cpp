@@ -15,6 +15,7 @@
 #include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNode.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
+#include "platform/KivWaitPoint.h"
 #include "platform/chi/ChiRecord.h"
 
 namespace Kiv {
@@ -54,6 +55,7 @@ void KIVNode::WaitForStreamOn()
     KivLock lock(m_streamMutex);
     if (!m_streamOn.load()) {
         KIV_LOG_DEBUG("[KIVProc] node=[%d] wait for streamOn", m_identity.m_nodeInstanceId);
+        KivWaitPoint("stream-on wait");
         while (!m_streamOn.load()) {
             m_streamCv.Wait(m_streamMutex, lock);
         }
@@ -241,6 +243,7 @@ void KIVNode::TransformFrameToStats(const RequestContext& context,
     if (status != std::future_status::ready) {
         KIV_LOG_VERBOSE("current frameNumber: %d, timeout occured (%dms)",
                         static_cast<int>(context.requestId), static_cast<int>(limit.count()));
+        KivWaitPoint("monitored transform late");
         // Joins the worker, so the late transform has finished when this returns.
         (void)m_threadPool->Flush();
     }

@@ -49,15 +49,15 @@ bool IsMonitoredSceneMode(int32_t sceneMode)
 
 void KIVNode::WaitForStreamOn()
 {
-    if (m_streamOn.load()) {
+    if (m_stream.m_streamOn.load()) {
         return;
     }
-    KivLock lock(m_streamMutex);
-    if (!m_streamOn.load()) {
+    KivLock lock(m_stream.m_streamMutex);
+    if (!m_stream.m_streamOn.load()) {
         KIV_LOG_DEBUG("[KIVProc] node=[%d] wait for streamOn", m_identity.m_nodeInstanceId);
         KivWaitPoint("stream-on wait");
-        while (!m_streamOn.load()) {
-            m_streamCv.Wait(m_streamMutex, lock);
+        while (!m_stream.m_streamOn.load()) {
+            m_stream.m_streamCv.Wait(m_stream.m_streamMutex, lock);
         }
         KIV_LOG_DEBUG("[KIVProc] node=[%d] go on transform frame", m_identity.m_nodeInstanceId);
     }

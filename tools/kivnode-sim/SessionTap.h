@@ -23,6 +23,7 @@
 
 #include "platform/android/Android.h"
 #include "platform/chi/Chi.h"
+#include "sim/framework/SimCallClock.h"
 #include "sim/host/SimHost.h"
 #include "tools/kivnode-sim/SessionRecord.h"
 #include "tools/kivnode-sim/SessionTrace.h"
@@ -99,7 +100,7 @@ private:
     // One entry of the host's own table, read under m_mutex.
     template <typename Entry> Entry RealEntry(Entry ChiNodeInterface::*entry) const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        const KivSim::SimLock lock(m_mutex);
         return m_real.*entry;
     }
     void OnSetMetadata(const ChiMetadataInfo& info);

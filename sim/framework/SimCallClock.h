@@ -40,8 +40,8 @@
 //   KIVSIM_TIMED_CALL()           opens a scope to the end of the enclosing block
 //   KIVSIM_BLOCKED_WAIT()         marks the rest of the enclosing block as a wait
 //                                 for another thread
-//   SimLock lock(mutex)           holds a KivMutex or std::mutex to the end of the
-//                                 enclosing block, a wait for it marked
+//   SimLock lock(mutex)           holds a KivMutex to the end of the enclosing
+//                                 block, a wait for it marked
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -96,8 +96,7 @@ namespace KivSim {
 
 class KIV_SCOPED_CAPABILITY SimLock {
 public:
-    explicit SimLock(KivMutex& mutex) KIV_ACQUIRE(mutex) : SimLock(mutex.Native()) {}
-    explicit SimLock(std::mutex& mutex) : m_lock(mutex, std::try_to_lock)
+    explicit SimLock(KivMutex& mutex) KIV_ACQUIRE(mutex) : m_lock(mutex.Native(), std::try_to_lock)
     {
         if (!m_lock.owns_lock()) {
             const SimCallClock::Wait wait;

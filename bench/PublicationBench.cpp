@@ -128,8 +128,7 @@ public:
         on.size                  = sizeof(on);
         on.hNodeSession          = m_node;
         (void)KIVNode::KIVNodeStreamOn(&on);
-        (m_node->*KIVNodeTestPeer::m_faceUtil).m_currFrameWidth  = 320;
-        (m_node->*KIVNodeTestPeer::m_faceUtil).m_currFrameHeight = 240;
+        (m_node->*KIVNodeTestPeer::m_faceUtil).StartRequest(320, 240);
     }
 
     ~PublicationSession()

@@ -4,6 +4,7 @@
 // nothing may be read or written outside the record it came in.
 #include "feature/node/KIVNode/KIVNodeFaceUtil.h"
 #include "fuzz/FuzzHost.h"
+#include "tests/support/KIVNodeFaceUtilTestPeer.h"
 
 using Kiv::Adapter::Node::KIVNodeFaceUtil;
 
@@ -16,19 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         session.Bind(&table, KivFuzz::FuzzHost::Get().session);
         auto* made = new KIVNodeFaceUtil();
         (void)made->Init(session);
-        made->m_currFrameWidth  = 320;
-        made->m_currFrameHeight = 240;
+        made->StartRequest(320, 240);
         return made;
     }();
 
     // A face service keeps one record per object id it ever saw, for as long
     // as its node lives; each input starts from none, so that the records of
     // hundreds of thousands of inputs' ids do not pile up.
-    util->m_faceRectRecords.clear();
+    (util->*KivTest::KIVNodeFaceUtilTestPeer::m_faceRectRecords).clear();
     KivFuzz::Input input(data, size);
     const uint8_t which = input.Take<uint8_t>();
     // Never 0: that number holds the session's usecase-wide values.
-    util->m_requestId = 1u + input.Take<uint16_t>();
+    util->StartPublication(1u + input.Take<uint16_t>());
     switch (which % 5) {
     case 0:
         (void)util->PublishAutoTrackInfo(input.Rest<int64_t>(), 0);
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // and the values they replaced, so that memory stays flat.
     // Usecase-wide publications replace values of number 0, which holds
     // the camera configuration too.
-    fuzz.host.Metadata().ReleaseNumber(util->m_requestId);
+    fuzz.host.Metadata().ReleaseNumber((util->*KivTest::KIVNodeFaceUtilTestPeer::m_requestId));
     fuzz.host.Metadata().ReleaseReplaced();
     fuzz.host.ClearRecords(); // the store's reads and calls, and every vendor-tag query
     return 0;

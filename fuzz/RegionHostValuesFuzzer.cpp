@@ -18,6 +18,7 @@
 #include "fuzz/FuzzHost.h"
 #include "fuzz/FuzzOracle.h"
 #include "fuzz/HostileHost.h"
+#include "tests/support/KIVNodeFaceUtilTestPeer.h"
 
 namespace {
 
@@ -93,9 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         session.Bind(&table, fuzz.session);
         KIVNodeFaceUtil util;
         (void)util.Init(session);
-        util.m_currFrameWidth  = width;
-        util.m_currFrameHeight = height;
-        util.m_requestId       = id;
+        util.StartRequest(width, height);
+        util.StartPublication(id);
         for (uint8_t step : order) {
             switch (step % 11) {
             case 0:
@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (void)util.GetEnableAfMotionTrack();
                 break;
             }
-            util.m_requestId += step % 3;
+            (util.*KivTest::KIVNodeFaceUtilTestPeer::m_requestId) += step % 3;
         }
     }
     KivFuzz::HostileHost::End();

@@ -6,6 +6,7 @@
 
 #include "feature/frame/FrameImpl.h"
 #include "feature/frame/KivFrameLog.h"
+#include "platform/KivWaitPoint.h"
 
 namespace ZqCamera {
 
@@ -53,6 +54,7 @@ bool FrameImpl::InvalidateFrame()
     }
     for (unsigned retry = 0; retry < kInvalidateRetries; ++retry) {
         KIV_FRAME_CTRL_LOG("busy frame wait for idle, retry count %u", retry);
+        KivWaitPoint("frame invalidation wait");
         // One bounded wait per retry; an early wake-up without a release
         // simply uses up a retry.
         m_frameCtrlCond.wait_for(lock.Native(), kInvalidateWait);

@@ -12,6 +12,12 @@ LivedThreadBase::~LivedThreadBase()
     m_taskCount.store(0, std::memory_order_relaxed);
 }
 
+void LivedThreadBase::AdoptWorker(std::thread worker)
+{
+    m_thread = std::move(worker);
+    m_threadId.store(m_thread.get_id(), std::memory_order_release);
+}
+
 void LivedThreadBase::RequestStop()
 {
     m_stopRequested.store(true, std::memory_order_release);

@@ -5,7 +5,11 @@
 //
 // Thread-safe where it says so: the flags and counters are atomics read by the
 // pool's watcher and by visitors; m_thread is touched only by the thread that
-// starts and joins the worker.
+// starts and joins the worker. The fields are the base's own: a derived
+// worker starts its thread through AdoptWorker and reads the rest through
+// the accessors, so that the id visitors read always names the running
+// worker. The layout (the fields, in this order) is that of the exported
+// class.
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -44,7 +48,11 @@ protected:
     // Joins the worker if it runs; derived destructors call it first, so that
     // the worker never runs a round on a half-destroyed object.
     void JoinWorker();
+    // Takes over the derived class's newly started worker and notes its id
+    // for the visitors; no worker runs before the call.
+    void AdoptWorker(std::thread worker);
 
+private:
     std::thread m_thread;
     std::atomic<int64_t> m_taskCount;
     std::atomic<bool> m_running;

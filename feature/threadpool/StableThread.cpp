@@ -61,8 +61,7 @@ void StableThread::Initialize()
 {
     m_stealRange =
         m_group.m_groupSize > kMaxStealRange ? kMaxStealRange : std::max(m_group.m_groupSize - 1, 0);
-    m_thread = std::thread(&StableThread::Worker, this);
-    m_threadId.store(m_thread.get_id(), std::memory_order_release);
+    AdoptWorker(std::thread(&StableThread::Worker, this));
 }
 
 void StableThread::Worker()

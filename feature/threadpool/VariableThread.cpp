@@ -20,8 +20,7 @@ void VariableThread::SetupGroupOverview(SharedQueue* taskQueue)
 
 void VariableThread::Initialize()
 {
-    m_thread = std::thread(&VariableThread::Worker, this);
-    m_threadId.store(m_thread.get_id(), std::memory_order_release);
+    AdoptWorker(std::thread(&VariableThread::Worker, this));
 }
 
 void VariableThread::Worker()

@@ -35,19 +35,23 @@ constexpr const char* kHostLogTag = "ChiHost";
 constexpr size_t kLineBytes = 1024;
 
 // A host log line put together from finished pieces and the formatted message.
-// Only what is written is cleared: a line is built for every message taken.
+// Nothing is cleared: a line is built for every message taken, and it is
+// terminated once, when it is done.
 class LineText {
 public:
-    LineText() { m_text[0] = '\0'; }
-
     void Append(const char* text, size_t length)
     {
         const size_t count = std::min(length, kLineBytes - 1 - m_length);
         std::memcpy(m_text + m_length, text, count);
         m_length += count;
-        m_text[m_length] = '\0';
     }
     void Append(const char* text) { Append(text, std::strlen(text)); }
+    void Append(char c)
+    {
+        if (m_length < kLineBytes - 1) {
+            m_text[m_length++] = c;
+        }
+    }
     void Append(int value)
     {
         char digits[16];
@@ -57,10 +61,15 @@ public:
 
     __attribute__((format(printf, 2, 0))) void AppendFormatted(const char* format, va_list args)
     {
-        (void)vsnprintf(m_text + m_length, kLineBytes - m_length, format, args);
+        const int count = vsnprintf(m_text + m_length, kLineBytes - m_length, format, args);
+        m_length += count < 0 ? 0 : std::min(static_cast<size_t>(count), kLineBytes - 1 - m_length);
     }
 
-    const char* Text() const { return m_text; }
+    const char* Text()
+    {
+        m_text[m_length] = '\0';
+        return m_text;
+    }
 
 private:
     char m_text[kLineBytes];
@@ -81,13 +90,13 @@ void ChiLog::LogSystem(ChiLogLevel level, const char* letter, const char* tag, c
     }
     LineText text;
     text.Append(letter);
-    text.Append(" ", 1);
+    text.Append(' ');
     text.Append(tag);
-    text.Append(" ", 1);
+    text.Append(' ');
     text.Append(file);
-    text.Append(":", 1);
+    text.Append(':');
     text.Append(line);
-    text.Append(" ", 1);
+    text.Append(' ');
     text.Append(function);
     text.Append("() ", 3);
     va_list args;

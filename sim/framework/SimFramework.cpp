@@ -1,6 +1,7 @@
 #include "sim/framework/SimFramework.h"
 
 #include "sim/framework/SimState.h"
+#include "sim/framework/SimWaitPoints.h"
 
 namespace KivSim {
 
@@ -60,6 +61,7 @@ void SimFramework::Reset()
     }
     ResetEventRecords();
     ResetBridgeRecords();
+    SimWaitPoints::Clear();
 }
 
 void SimFramework::ClearRecords()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/faceutil/FaceUtilFixture.h"
+#include "tests/support/KIVNodeFaceUtilTestPeer.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ TEST_F(FaceUtilConcurrencyTest, NodesRacingTheFirstConversionShareOneTagId)
     m_host.Metadata().SetValue(m_enabledTag, 0, uint32_t{1});
     for (const auto& node : nodes) {
         std::vector<CHIRectangle> rects;
-        node->m_marginRatio = {0.1f, 0.1f};
+        ((*node).*KivTest::KIVNodeFaceUtilTestPeer::m_marginRatio) = {0.1f, 0.1f};
         node->ConvertFromSensorDimenToActiveArray(rects);
-        EXPECT_EQ(node->m_eisEnabled, 1u);
+        EXPECT_EQ(((*node).*KivTest::KIVNodeFaceUtilTestPeer::m_eisEnabled), 1u);
     }
     EXPECT_EQ(EnabledQueries(), firstRound);
     EXPECT_EQ(EnabledReads(), 2 * kNodes);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tests/faceutil/FaceUtilFixture.h"
+#include "tests/support/KIVNodeFaceUtilTestPeer.h"
 
 namespace {
 
@@ -92,8 +93,7 @@ TEST_F(FaceUtilConversionTest, SmallImageToSensorOutputThroughTheFittedMap)
         {"zero width passes unchanged", 320, 240, {32, 24, 0, 48}, {32, 24, 0, 48}},
     };
     for (const TinyCase& c : cases) {
-        m_util.m_currFrameWidth  = c.tinyW;
-        m_util.m_currFrameHeight = c.tinyH;
+        m_util.StartRequest(c.tinyW, c.tinyH);
         std::vector<CHIRectangle> rects{c.in};
         ASSERT_EQ(m_util.ConvertFromTinyDimenToSensorDimen(rects), CDKResultSuccess) << c.name;
         EXPECT_TRUE(SameRect(rects[0], c.out)) << c.name << " gave " << RectText(rects[0]);
@@ -104,7 +104,7 @@ TEST_F(FaceUtilConversionTest, SmallImageToSensorOutputThroughTheFittedMap)
 TEST_F(FaceUtilConversionTest, StreamCropTakesPrecedenceWhenEnabled)
 {
     InitStandard();
-    m_util.m_requestId = 12;
+    m_util.StartPublication(12);
     m_host.Metadata().SetValue(Tag("com.qti.camera.streamCropInfo", "EnableStreamCrop") | kUsecaseFlag, 0,
                                uint32_t{1});
     const int32_t crop[8] = {9, 9, 9, 9, 1000, 500, 2000, 1500};
@@ -113,16 +113,18 @@ TEST_F(FaceUtilConversionTest, StreamCropTakesPrecedenceWhenEnabled)
 
     std::vector<CHIRectangle> rects{{32, 24, 64, 48}};
     ASSERT_EQ(m_util.ConvertFromTinyDimenToSensorDimen(rects), CDKResultSuccess);
-    EXPECT_TRUE(SameRect(m_util.m_inputFrameMap, {1000, 500, 2000, 1500}))
-        << RectText(m_util.m_inputFrameMap);
+    EXPECT_TRUE(
+        SameRect((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_inputFrameMap), {1000, 500, 2000, 1500}))
+        << RectText((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_inputFrameMap));
     EXPECT_TRUE(SameRect(rects[0], {1200, 650, 400, 300})) << RectText(rects[0]);
 
     // Enabled but without data for this request: nothing is converted.
-    m_util.m_requestId = 13;
-    rects              = {{32, 24, 64, 48}};
+    m_util.StartPublication(13);
+    rects = {{32, 24, 64, 48}};
     EXPECT_EQ(m_util.ConvertFromTinyDimenToSensorDimen(rects), CDKResultEFailed);
     EXPECT_TRUE(SameRect(rects[0], {32, 24, 64, 48}));
-    EXPECT_TRUE(SameRect(m_util.m_inputFrameMap, {1000, 500, 2000, 1500}));
+    EXPECT_TRUE(
+        SameRect((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_inputFrameMap), {1000, 500, 2000, 1500}));
     EXPECT_TRUE(Logged("GetInputFrameMap", " Failed in getting StreamCropInfo data"));
     EXPECT_TRUE(Logged("ConvertFromTinyDimenToSensorDimen", " GetInputFrameMap fail: 1"));
 }
@@ -131,8 +133,7 @@ TEST_F(FaceUtilConversionTest, MissingCropLeavesTheRectanglesInSmallImageCoordin
 {
     SetConfigs(1, {{0, 4000, 3000, 4000, 3000}});
     ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
-    m_util.m_currFrameWidth  = 320;
-    m_util.m_currFrameHeight = 240;
+    m_util.StartRequest(320, 240);
     std::vector<CHIRectangle> rects{{32, 24, 64, 48}};
     EXPECT_EQ(m_util.ConvertFromTinyDimenToSensorDimen(rects), CDKResultEFailed);
     EXPECT_TRUE(SameRect(rects[0], {32, 24, 64, 48}));
@@ -165,7 +166,7 @@ TEST_F(FaceUtilConversionTest, SensorOutputToActiveArrayThroughTheCamifMap)
         util.ConvertFromSensorDimenToActiveArray(rects);
         EXPECT_TRUE(SameRect(rects[0], c.out)) << c.name << " gave " << RectText(rects[0]);
         // The forward way never applies the margin.
-        EXPECT_EQ(util.m_eisEnabled, 0u);
+        EXPECT_EQ((util.*KivTest::KIVNodeFaceUtilTestPeer::m_eisEnabled), 0u);
     }
 }
 
@@ -191,9 +192,9 @@ TEST_F(FaceUtilConversionTest, StabilisationMarginIsReadOnceAndCarriesTheHorizon
         SetIfeOutput(c.displayEnabled);
         std::vector<CHIRectangle> rects{{0, 0, 4000, 3000}};
         util.ConvertFromSensorDimenToActiveArray(rects);
-        EXPECT_EQ(util.m_eisEnabled, 1u) << c.name;
-        EXPECT_FLOAT_EQ(util.m_marginRatio.x, c.expected) << c.name;
-        EXPECT_FLOAT_EQ(util.m_marginRatio.y, c.expected) << c.name;
+        EXPECT_EQ((util.*KivTest::KIVNodeFaceUtilTestPeer::m_eisEnabled), 1u) << c.name;
+        EXPECT_FLOAT_EQ((util.*KivTest::KIVNodeFaceUtilTestPeer::m_marginRatio).x, c.expected) << c.name;
+        EXPECT_FLOAT_EQ((util.*KivTest::KIVNodeFaceUtilTestPeer::m_marginRatio).y, c.expected) << c.name;
         const CHIRectangle back = util.ConvertFromActiveArrayToSensorDimen({0, 0, 4000, 3000});
         EXPECT_TRUE(SameRect(back, {200, 150, 3600, 2700})) << c.name << " gave " << RectText(back);
     }
@@ -220,7 +221,7 @@ TEST_F(FaceUtilConversionTest, IncompleteStabilisationDataIsRetriedAtEveryConver
     EXPECT_TRUE(
         Logged("GetEISEnableAndMarginRatio", " EIS-Margin: Failed to read EIS margin ratio, result = 5"));
     EXPECT_TRUE(Logged("GetEISEnableAndMarginRatio", " Failed to get EIS or MarginRatio, result[5]"));
-    EXPECT_FLOAT_EQ(m_util.m_marginRatio.x, -1.0f);
+    EXPECT_FLOAT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_marginRatio).x, -1.0f);
 
     // The revert then does not apply and the rectangle goes on unchanged.
     const CHIRectangle back = m_util.ConvertFromActiveArrayToSensorDimen({0, 0, 4000, 3000});
@@ -237,9 +238,9 @@ TEST_F(FaceUtilConversionTest, LookAheadMarginsServeThePreviewCorrection)
                           sizeof(lookAhead));
     std::vector<CHIRectangle> rects{{0, 0, 4000, 3000}};
     m_util.ConvertFromSensorDimenToActiveArray(rects);
-    EXPECT_EQ(m_util.m_previewEISCorrection, 1u);
-    EXPECT_FLOAT_EQ(m_util.m_marginRatio.x, 0.1f);
-    EXPECT_FLOAT_EQ(m_util.m_marginRatio.y, 0.2f);
+    EXPECT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_previewEISCorrection), 1u);
+    EXPECT_FLOAT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_marginRatio).x, 0.1f);
+    EXPECT_FLOAT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_marginRatio).y, 0.2f);
     const CHIRectangle back = m_util.ConvertFromActiveArrayToSensorDimen({0, 0, 4000, 3000});
     EXPECT_TRUE(SameRect(back, {200, 150, 3600, 2400})) << RectText(back);
 }
@@ -247,10 +248,10 @@ TEST_F(FaceUtilConversionTest, LookAheadMarginsServeThePreviewCorrection)
 TEST_F(FaceUtilConversionTest, PreviewCorrectionKeepsItsValueWhenThePropertyIsAbsent)
 {
     InitStandard();
-    m_util.m_previewEISCorrection = 1;
+    (m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_previewEISCorrection) = 1;
     std::vector<CHIRectangle> rects;
     m_util.ConvertFromSensorDimenToActiveArray(rects);
-    EXPECT_EQ(m_util.m_previewEISCorrection, 1u);
+    EXPECT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_previewEISCorrection), 1u);
     EXPECT_TRUE(Logged("IsPreviewEISCorrectionEnabled",
                        " PropertyIDUsecasePreviewPathEIS3Correction is not published Titan"));
 }
@@ -269,7 +270,7 @@ TEST_F(FaceUtilConversionTest, UnknownPropertyIsAbsentRatherThanTagZero)
     m_interface.pGetUsecasePropertyId = NoPropertyIds;
     std::vector<CHIRectangle> rects;
     m_util.ConvertFromSensorDimenToActiveArray(rects);
-    EXPECT_EQ(m_util.m_previewEISCorrection, 0u);
+    EXPECT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_previewEISCorrection), 0u);
     for (const auto& read : m_host.Metadata().Reads()) {
         EXPECT_NE(read.tag, 0u);
     }
@@ -287,15 +288,15 @@ TEST_F(FaceUtilConversionTest, ActiveArrayBackToSensorOutput)
 {
     SetConfigs(1, {{0, 4000, 3000, 2000, 1500}});
     ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
-    m_util.m_eisEnabled    = 1;
-    const BackCase cases[] = {
-        {"revert then halve", 0.1f, 0.1f, {0, 0, 4000, 3000}, {100, 75, 1800, 1350}, false},
-        {"ratio 1.0 is refused", 1.0f, 0.1f, {400, 300, 800, 600}, {200, 150, 400, 300}, true},
-        {"negative ratio is refused", -1.0f, -1.0f, {400, 300, 800, 600}, {200, 150, 400, 300}, true},
-        {"zero width passes unchanged", 0.0f, 0.0f, {400, 300, 0, 600}, {400, 300, 0, 600}, true},
+    (m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_eisEnabled) = 1;
+    const BackCase cases[]                                   = {
+                                          {"revert then halve", 0.1f, 0.1f, {0, 0, 4000, 3000}, {100, 75, 1800, 1350}, false},
+                                          {"ratio 1.0 is refused", 1.0f, 0.1f, {400, 300, 800, 600}, {200, 150, 400, 300}, true},
+                                          {"negative ratio is refused", -1.0f, -1.0f, {400, 300, 800, 600}, {200, 150, 400, 300}, true},
+                                          {"zero width passes unchanged", 0.0f, 0.0f, {400, 300, 0, 600}, {400, 300, 0, 600}, true},
     };
     for (const BackCase& c : cases) {
-        m_util.m_marginRatio        = {c.mx, c.my};
+        (m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_marginRatio) = {c.mx, c.my};
         const size_t failuresBefore = CountLogged(" Failed to revert ROI for EIS, result = 4");
         const CHIRectangle back     = m_util.ConvertFromActiveArrayToSensorDimen(c.in);
         EXPECT_TRUE(SameRect(back, c.out)) << c.name << " gave " << RectText(back);
@@ -308,7 +309,7 @@ TEST_F(FaceUtilConversionTest, ActiveArrayBackToSensorOutput)
 TEST_F(FaceUtilConversionTest, PreviewBoundaryIsReadForTheRequest)
 {
     InitStandard();
-    m_util.m_requestId = 4;
+    m_util.StartPublication(4);
     RoiRegion region{7, 7, 7, 7};
     EXPECT_EQ(m_util.GetPreviewActiveArrayROI(region), CDKResultEInvalidPointer);
     EXPECT_EQ(region.left, 7);
@@ -352,15 +353,15 @@ TEST_F(FaceUtilConversionTest, EnabledTagIsLocatedOnceForTheProcess)
             HideTag("Enabled");
             m_util.ConvertFromSensorDimenToActiveArray(rects);
             const bool offWhenHidden =
-                m_util.m_eisEnabled == 0 &&
+                (m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_eisEnabled) == 0 &&
                 Logged("IsEISEnabled", " getting eisrealtime.Enabled vendor tag location 1");
             ShowAllTags();
             m_util.ConvertFromSensorDimenToActiveArray(rects);
-            const bool onWhenFound = m_util.m_eisEnabled == 1;
+            const bool onWhenFound = (m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_eisEnabled) == 1;
             // Once located, the kept id is read even when the host stops answering.
             HideTag("Enabled");
             m_util.ConvertFromSensorDimenToActiveArray(rects);
-            const bool keptAfterwards = m_util.m_eisEnabled == 1;
+            const bool keptAfterwards = (m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_eisEnabled) == 1;
             std::exit(offWhenHidden && onWhenFound && keptAfterwards ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -123,8 +123,7 @@ protected:
         SetConfigs(1, {{0, 4000, 3000, 4000, 3000}});
         ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
         SetAppliedCrop({0, 0, 4000, 3000});
-        m_util.m_currFrameWidth  = tinyW;
-        m_util.m_currFrameHeight = tinyH;
+        m_util.StartRequest(tinyW, tinyH);
     }
 
     void SetMaster(uint32_t master)

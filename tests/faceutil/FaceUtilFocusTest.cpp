@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         InitStandard();
-        m_util.m_requestId = 11;
+        m_util.StartPublication(11);
     }
     uint32_t PropertyId(const char* name)
     {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tests/faceutil/FaceUtilFixture.h"
+#include "tests/support/KIVNodeFaceUtilTestPeer.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ TEST_F(FaceUtilGeometryTest, InitRefusesANullArgumentAndChangesNothing)
 {
     EXPECT_EQ(m_util.Init(BindSession(nullptr, m_session)), CDKResultEInvalidArg);
     EXPECT_EQ(m_util.Init(BindSession(&m_interface, nullptr)), CDKResultEInvalidArg);
-    EXPECT_EQ(m_util.m_host->Handle(), nullptr);
-    EXPECT_EQ(m_util.m_host->Table()->pGetMetadata, nullptr);
+    EXPECT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_host)->Handle(), nullptr);
+    EXPECT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_host)->Table()->pGetMetadata, nullptr);
     EXPECT_EQ(CountLogged("Init()  ERROR pNodeInterface = "), 2u);
 }
 
@@ -48,14 +49,15 @@ TEST_F(FaceUtilGeometryTest, InitReadsTheConfigurationAndComputesTheCamifMap)
         KIVNodeFaceUtil util;
         SetConfigs(1, {c.config});
         ASSERT_EQ(util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
-        EXPECT_EQ(util.m_activeArrayWidth, c.config.activeW);
-        EXPECT_EQ(util.m_activeArrayHeight, c.config.activeH);
-        EXPECT_EQ(util.m_sensorWidth, c.config.sensorW);
-        EXPECT_EQ(util.m_sensorHeight, c.config.sensorH);
-        EXPECT_TRUE(SameRect(util.m_camifMap, c.camif)) << RectText(util.m_camifMap);
-        EXPECT_EQ(util.m_host->Handle(), m_session);
-        EXPECT_FLOAT_EQ(util.m_marginRatio.x, -1.0f);
-        EXPECT_FLOAT_EQ(util.m_marginRatio.y, -1.0f);
+        EXPECT_EQ((util.*KivTest::KIVNodeFaceUtilTestPeer::m_activeArrayWidth), c.config.activeW);
+        EXPECT_EQ((util.*KivTest::KIVNodeFaceUtilTestPeer::m_activeArrayHeight), c.config.activeH);
+        EXPECT_EQ((util.*KivTest::KIVNodeFaceUtilTestPeer::m_sensorWidth), c.config.sensorW);
+        EXPECT_EQ((util.*KivTest::KIVNodeFaceUtilTestPeer::m_sensorHeight), c.config.sensorH);
+        EXPECT_TRUE(SameRect((util.*KivTest::KIVNodeFaceUtilTestPeer::m_camifMap), c.camif))
+            << RectText((util.*KivTest::KIVNodeFaceUtilTestPeer::m_camifMap));
+        EXPECT_EQ((util.*KivTest::KIVNodeFaceUtilTestPeer::m_host)->Handle(), m_session);
+        EXPECT_FLOAT_EQ((util.*KivTest::KIVNodeFaceUtilTestPeer::m_marginRatio).x, -1.0f);
+        EXPECT_FLOAT_EQ((util.*KivTest::KIVNodeFaceUtilTestPeer::m_marginRatio).y, -1.0f);
     }
     EXPECT_TRUE(Logged("UpdateSensorModeData",
                        " CAMIF Map in ActiveArray [left:0, top:375, width:3999, height:2250]"));
@@ -68,8 +70,8 @@ TEST_F(FaceUtilGeometryTest, ZeroActiveArrayFailsTheReadButNotInit)
     EXPECT_TRUE(Logged("UpdateSensorModeData", " Invalid ActiveArraySize:0x3000"));
     EXPECT_EQ(m_util.UpdateSensorModeData(), CDKResultEFailed);
     // The sensor size and the map stay as they were.
-    EXPECT_EQ(m_util.m_sensorWidth, 0u);
-    EXPECT_TRUE(SameRect(m_util.m_camifMap, {0, 0, 0, 0}));
+    EXPECT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_sensorWidth), 0u);
+    EXPECT_TRUE(SameRect((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_camifMap), {0, 0, 0, 0}));
 }
 
 TEST_F(FaceUtilGeometryTest, MissingConfigurationFailsWithInvalidState)
@@ -105,8 +107,8 @@ TEST_F(FaceUtilGeometryTest, ConfigurationSearchLooksAtMostNineEntries)
         SetConfigs(c.count, entries);
         KIVNodeFaceUtil util;
         ASSERT_EQ(util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
-        EXPECT_EQ(util.m_cameraId, c.sessionCamera) << c.name;
-        EXPECT_EQ(util.m_activeArrayWidth, c.expectedActiveW) << c.name;
+        EXPECT_EQ((util.*KivTest::KIVNodeFaceUtilTestPeer::m_cameraId), c.sessionCamera) << c.name;
+        EXPECT_EQ((util.*KivTest::KIVNodeFaceUtilTestPeer::m_activeArrayWidth), c.expectedActiveW) << c.name;
     }
 }
 
@@ -131,7 +133,8 @@ TEST_F(FaceUtilGeometryTest, ShortHostValuesReadAsAbsent)
     const std::vector<uint8_t> twoCameras = KivSim::PhysicalCameraConfigsValue(3, held, 2);
     m_host.Metadata().Set(configsTag, 0, twoCameras.data(), twoCameras.size());
     ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
-    EXPECT_EQ(m_util.m_activeArrayWidth, 1000u) << "no match among the entries held: the first one";
+    EXPECT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_activeArrayWidth), 1000u)
+        << "no match among the entries held: the first one";
     EXPECT_TRUE(Logged("UpdateSensorModeData", " PhysicalCameraConfigs claims 3 cameras, holds 2"));
 
     // One byte, not even the count; the count alone, which claims a camera
@@ -141,9 +144,10 @@ TEST_F(FaceUtilGeometryTest, ShortHostValuesReadAsAbsent)
     const std::vector<uint8_t> countOnly = KivSim::PhysicalCameraConfigsValue(1, {}, 0);
     for (const std::vector<uint8_t>* bytes : {&oneByte, &countOnly}) {
         m_host.Metadata().Set(configsTag, 0, bytes->data(), bytes->size());
-        m_util.m_activeArrayWidth = 77;
+        (m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_activeArrayWidth) = 77;
         EXPECT_EQ(m_util.UpdateSensorModeData(), CDKResultEInvalidState) << bytes->size() << " bytes";
-        EXPECT_EQ(m_util.m_activeArrayWidth, 77u) << "nothing taken from a value without an entry";
+        EXPECT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_activeArrayWidth), 77u)
+            << "nothing taken from a value without an entry";
         std::snprintf(shortWarning, sizeof(shortWarning),
                       "tag 0x%x holds %zu values, 992 needed; read as no value", configsTag, bytes->size());
         EXPECT_TRUE(Logged("RequireCount", shortWarning)) << shortWarning;
@@ -168,14 +172,15 @@ TEST_F(FaceUtilGeometryTest, UpdateSensorDimenFollowsTheSensorMode)
     m_util.UpdateSensorDimen();
     EXPECT_TRUE(Logged("UpdateSensorDimen", "Sensor mode index vendor tag not provided"));
     EXPECT_TRUE(Logged("UpdateSensorDimen", "UpdateSensorDimen [0,0]"));
-    EXPECT_EQ(m_util.m_sensorWidth, 4000u);
-    EXPECT_TRUE(SameRect(m_util.m_camifMap, {0, 0, 4000, 3000}));
+    EXPECT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_sensorWidth), 4000u);
+    EXPECT_TRUE(SameRect((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_camifMap), {0, 0, 4000, 3000}));
 
     SetSensorMode(5, 1920, 1080);
     m_util.UpdateSensorDimen();
-    EXPECT_EQ(m_util.m_sensorWidth, 1920u);
-    EXPECT_EQ(m_util.m_sensorHeight, 1080u);
-    EXPECT_TRUE(SameRect(m_util.m_camifMap, {0, 375, 3999, 2250})) << RectText(m_util.m_camifMap);
+    EXPECT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_sensorWidth), 1920u);
+    EXPECT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_sensorHeight), 1080u);
+    EXPECT_TRUE(SameRect((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_camifMap), {0, 375, 3999, 2250}))
+        << RectText((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_camifMap));
     EXPECT_TRUE(Logged("UpdateSensorDimen", "Using vendor tag com.qti.sensorbps mode index 5"));
     EXPECT_TRUE(Logged("UpdateSensorDimen", "UpdateSensorDimen [1920,1080]"));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/faceutil/FaceUtilFixture.h"
+#include "tests/support/KIVNodeFaceUtilTestPeer.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
             return {};
         }
         EXPECT_EQ(published.back().count, count);
-        EXPECT_EQ(published.back().requestId, m_util.m_requestId);
+        EXPECT_EQ(published.back().requestId, (m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_requestId));
         return AsValues<int64_t>(published.back().bytes);
     }
 };
@@ -57,7 +58,7 @@ struct TrackCase {
 TEST_F(FaceUtilRequestTest, TrackRequestIsTranslatedAndClampedToTheSmallImage)
 {
     InitWithMap();
-    m_util.m_requestId      = 17;
+    m_util.StartPublication(17);
     const TrackCase cases[] = {
         {"inside", 400, 300, 1200, 900, {32, 24, 96, 72}},
         {"past the sensor output", 400, 300, 4100, 900, {32, 24, 320, 72}},
@@ -89,8 +90,7 @@ TEST_F(FaceUtilRequestTest, RegionLeftOfTheCamifMapTranslatesToZero)
     SetConfigs(1, {{0, 4000, 3000, 3000, 3000}});
     ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
     SetAppliedCrop({0, 0, 3000, 3000});
-    m_util.m_currFrameWidth  = 240;
-    m_util.m_currFrameHeight = 240;
+    m_util.StartRequest(240, 240);
     std::vector<CHIRectangle> unused;
     ASSERT_EQ(m_util.ConvertFromTinyDimenToSensorDimen(unused), CDKResultSuccess);
 
@@ -104,8 +104,8 @@ TEST_F(FaceUtilRequestTest, RegionLeftOfTheCamifMapTranslatesToZero)
 TEST_F(FaceUtilRequestTest, StabilisedRequestIsRevertedBeforeTheSensorStep)
 {
     InitWithMap();
-    m_util.m_eisEnabled  = 1;
-    m_util.m_marginRatio = {0.1f, 0.1f};
+    (m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_eisEnabled)  = 1;
+    (m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_marginRatio) = {0.1f, 0.1f};
     SetTrack({0, 0, 200, 150, 3800, 2850, 0, 0});
     SetSot({200, 150, 3800, 2850, 9});
     EXPECT_EQ(m_util.TranslateROIRequest(), CDKResultSuccess);
@@ -121,7 +121,7 @@ TEST_F(FaceUtilRequestTest, StabilisedRequestIsRevertedBeforeTheSensorStep)
     EXPECT_EQ(Last("sotUserRegions", 5), (std::vector<int64_t>{30, 22, 289, 216, 9}));
 
     // A refused revert is logged and the request goes on unreverted.
-    m_util.m_marginRatio = {1.0f, 0.1f};
+    (m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_marginRatio) = {1.0f, 0.1f};
     EXPECT_EQ(m_util.TranslateROIRequest(), CDKResultSuccess);
     EXPECT_TRUE(Logged("TranslateROIRequest", " Failed to revert tryTrack ROI for EIS, result = 4"));
     EXPECT_TRUE(Logged("TranslateROIRequest", " Failed to revert SOT ROI for EIS, result = 4"));
@@ -195,7 +195,7 @@ TEST_F(FaceUtilRequestTest, BoundaryCheckRefusesAnInvertedRange)
 {
     InitStandard();
     // A width beyond the signed range turns the upper bound negative.
-    m_util.m_currFrameWidth = 0x80000000u;
+    (m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_currFrameWidth) = 0x80000000u;
     SetSot({400, 300, 1200, 900, 7});
     EXPECT_EQ(m_util.TranslateROIRequest(), CDKResultSuccess);
     EXPECT_TRUE(Logged("AdjustToFitBoundary",

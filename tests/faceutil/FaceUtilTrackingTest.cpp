@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tests/faceutil/FaceUtilFixture.h"
+#include "tests/support/KIVNodeFaceUtilTestPeer.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
             ADD_FAILURE() << "no auto-track record published";
             return {};
         }
-        EXPECT_EQ(published.back().requestId, m_util.m_requestId);
+        EXPECT_EQ(published.back().requestId, (m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_requestId));
         EXPECT_EQ(published.back().count, expectedCount);
         return AsValues<int64_t>(published.back().bytes);
     }
@@ -68,29 +69,32 @@ protected:
     // One request with one face at the given small-image box.
     std::vector<int64_t> PublishFace(uint64_t request, float zoom, int64_t left)
     {
-        m_util.m_requestId = request;
+        m_util.StartPublication(request);
         m_host.Metadata().SetValue(kZoomRatioTag, request, zoom);
         const auto record = MakeRecord({{7, 1, {left, 24, left + 64, 72}, {0, 0, 32, 24}}}, 1);
         EXPECT_EQ(m_util.PublishAutoTrackInfo(record, 0), CDKResultSuccess);
         return Box(LastAutoTrack(), 0, 4);
     }
-    int32_t Delay(int64_t id) { return m_util.m_faceRectRecords.at(id).delay; }
+    int32_t Delay(int64_t id)
+    {
+        return (m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_faceRectRecords).at(id).delay;
+    }
 };
 
 TEST_F(FaceUtilTrackingTest, EmptyRecordIsPublishedUnchanged)
 {
     InitStandard();
-    m_util.m_requestId                = 5;
+    m_util.StartPublication(5);
     const std::vector<int64_t> record = MakeRecord({}, 0);
     ASSERT_EQ(m_util.PublishAutoTrackInfo(record, 0), CDKResultSuccess);
     EXPECT_EQ(LastAutoTrack(), record);
-    EXPECT_TRUE(m_util.m_faceRectRecords.empty());
+    EXPECT_TRUE((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_faceRectRecords).empty());
 }
 
 TEST_F(FaceUtilTrackingTest, BoxesTravelToTheActiveArrayAndOnlyFacesAreSmoothingCandidates)
 {
     InitStandard();
-    m_util.m_requestId                = 3;
+    m_util.StartPublication(3);
     const std::vector<int64_t> record = MakeRecord({{100, 1, {32, 24, 96, 72}, {0, 0, 32, 24}},
                                                     {101, 3, {160, 120, 192, 144}, {8, 8, 16, 16}},
                                                     {102, 1, {0, 0, 320, 240}, {-8, 0, 8, 8}}},
@@ -113,9 +117,9 @@ TEST_F(FaceUtilTrackingTest, BoxesTravelToTheActiveArrayAndOnlyFacesAreSmoothing
             EXPECT_EQ(out[i], record[i]) << "element " << i;
         }
     }
-    ASSERT_EQ(m_util.m_faceRectRecords.size(), 2u);
-    EXPECT_EQ(m_util.m_faceRectRecords.count(100), 1u);
-    EXPECT_EQ(m_util.m_faceRectRecords.count(102), 1u);
+    ASSERT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_faceRectRecords).size(), 2u);
+    EXPECT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_faceRectRecords).count(100), 1u);
+    EXPECT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_faceRectRecords).count(102), 1u);
     EXPECT_TRUE(Logged("PublishAutoTrackInfo", "map[2 4] faceID 102 [0 0 4000 3000] before"));
 }
 
@@ -132,7 +136,7 @@ TEST_F(FaceUtilTrackingTest, SteadyFaceIsSmoothedFromTheTwelfthRequestOn)
     EXPECT_EQ(Delay(7), 11);
     EXPECT_EQ(PublishFace(23, 1.0f, 40), (std::vector<int64_t>{436, 300, 1236, 900}));
     EXPECT_EQ(Delay(7), 11);
-    EXPECT_EQ(m_util.m_faceRectRecords.at(7).requestId, 23u);
+    EXPECT_EQ((m_util.*KivTest::KIVNodeFaceUtilTestPeer::m_faceRectRecords).at(7).requestId, 23u);
 }
 
 struct ResetCase {
@@ -224,8 +228,8 @@ TEST_F(FaceUtilTrackingTest, FirstRequestsCountAsRecentWithoutWrapping)
 TEST_F(FaceUtilTrackingTest, ClassEightWithMotionTrackingOffTakesTheNormalPath)
 {
     InitStandard();
-    m_util.m_requestId = 8;
-    const auto record  = MakeRecord({{9, 8, {32, 24, 96, 72}, {0, 0, 32, 24}}}, 1);
+    m_util.StartPublication(8);
+    const auto record = MakeRecord({{9, 8, {32, 24, 96, 72}, {0, 0, 32, 24}}}, 1);
     ASSERT_EQ(m_util.PublishAutoTrackInfo(record, 0), CDKResultSuccess);
     EXPECT_EQ(Box(LastAutoTrack(), 0, 4), (std::vector<int64_t>{400, 300, 1200, 900}));
     EXPECT_TRUE(Logged("GetEnableAfMotionTrack", "enableAfMotionTrack: pData is NULL, request id 8"));
@@ -239,9 +243,8 @@ protected:
         SetConfigs(1, {{0, 4000, 3000, 2000, 1500}});
         ASSERT_EQ(m_util.Init(BindSession(&m_interface, m_session)), CDKResultSuccess);
         SetAppliedCrop({0, 0, 2000, 1500});
-        m_util.m_currFrameWidth  = 320;
-        m_util.m_currFrameHeight = 240;
-        m_util.m_requestId       = 30;
+        m_util.StartRequest(320, 240);
+        m_util.StartPublication(30);
         m_host.Metadata().SetValue(MakerTag("enableAfMotionTrack") | kInputFlag, 30, uint8_t{1});
         m_record       = MakeRecord({{9, 8, {32, 24, 96, 72}, {0, 0, 32, 24}}}, 1);
         m_record[1441] = 4242;
@@ -353,7 +356,7 @@ struct SotCase {
 TEST_F(FaceUtilTrackingTest, SotBoxInsideTheSmallImageIsConverted)
 {
     InitStandard();
-    m_util.m_requestId    = 6;
+    m_util.StartPublication(6);
     const SotCase cases[] = {
         {"inside", {1, 32, 24, 96, 72, 5, 6}, {1, 400, 300, 1200, 900, 5, 6}},
         {"right before left", {1, 64, 24, 32, 72, 5, 6}, {1, 800, 300, 800, 900, 5, 6}},

@@ -1,13 +1,13 @@
 // Frame control across threads: an invalidation waiting for a holder on
 // another thread, and the custom-buffer map shared between threads.
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "sim/framework/SimWaitPoints.h"
 #include "tests/frame/FrameTestSupport.h"
 
 namespace {
@@ -24,19 +24,21 @@ std::string Ctrl(const std::string& text)
 }
 
 // The holder lets go once the invalidation has begun to wait for it: the
-// first wait line is its gate, as the frame shows that wait in its log only.
-// The release wakes that wait, whichever retry it is in by then, and the
-// invalidation ends in that same retry.
+// frame reports its wait point under the control mutex that the release
+// takes, so the release comes after the wait has begun. It wakes that wait,
+// whichever retry it is in by then, and the invalidation ends in that same
+// retry.
 TEST(FrameControlConcurrencyTest, InvalidateWaitsForAHolderOnAnotherThread)
 {
     LogCapture log;
     auto frame = MakeFrame({MakeBuffer()});
     ASSERT_TRUE(frame->HoldFrame());
 
-    bool sawWait  = false;
-    bool released = false;
+    bool sawWait         = false;
+    bool released        = false;
+    const uint32_t waits = KivSim::SimWaitPoints::Reached("frame invalidation wait");
     std::thread holder([&] {
-        sawWait  = log.WaitForBody(Ctrl("busy frame wait for idle, retry count 0"), std::chrono::seconds(30));
+        sawWait  = KivSim::SimWaitPoints::WaitReached("frame invalidation wait", waits + 1);
         released = frame->ReleaseFrame();
     });
     const bool invalidated = frame->InvalidateFrame();

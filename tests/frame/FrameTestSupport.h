@@ -2,8 +2,6 @@
 // Helpers shared by the frame suites: a capture of the Android log, a camera
 // buffer whose shape and lifetime a test controls, and frame construction.
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -75,17 +73,6 @@ public:
     bool Has(const std::string& operation, const std::string& body, int priority) const
     {
         return Count(operation, body, priority) > 0;
-    }
-
-    // Waits until a frame line with this body arrives; false after `timeout`.
-    bool WaitForBody(const std::string& body, std::chrono::milliseconds timeout) const
-    {
-        return m_capture.WaitFor(
-            [&](const KivTest::LogLine& line) {
-                return line.tag == "KivFrame" &&
-                       SplitFrameLine(line.priority, line.tag, line.message).body == body;
-            },
-            timeout);
     }
 
     void Clear() { m_capture.Clear(); }

@@ -47,15 +47,17 @@ protected:
 
     static void SetRequestSlot(KIVNode* node, ChiNodeProcessRequestInfo* current)
     {
-        KivLock lock(KIVNodeTestPeer::SupplyMutex(*node));
-        (node->*KIVNodeTestPeer::m_outputSupplied)  = false;
-        (node->*KIVNodeTestPeer::m_pCurrentRequest) = current;
+        Kiv::Adapter::Node::BufferSupplySlot& supply = node->*KIVNodeTestPeer::m_supply;
+        KivLock lock(supply.m_supplyMutex);
+        supply.m_outputSupplied  = false;
+        supply.m_pCurrentRequest = current;
     }
 
     static bool OutputSupplied(KIVNode* node)
     {
-        KivLock lock(KIVNodeTestPeer::SupplyMutex(*node));
-        return (node->*KIVNodeTestPeer::m_outputSupplied);
+        Kiv::Adapter::Node::BufferSupplySlot& supply = node->*KIVNodeTestPeer::m_supply;
+        KivLock lock(supply.m_supplyMutex);
+        return supply.m_outputSupplied;
     }
 
     static std::shared_ptr<ZqCamera::ICameraBuffer> Buffer(uint32_t width)
@@ -164,12 +166,12 @@ TEST_F(KIVNodeBridgeCallbacksTest, AProcessedFrameSignalsTheRequestAndTheFlagSta
     ASSERT_TRUE(SimFramework::ReturnFrame(256, frame));
     {
         KivLock lock(KIVNodeTestPeer::ProcessMutex(*node));
-        EXPECT_TRUE((node->*KIVNodeTestPeer::m_processDone));
+        EXPECT_TRUE((node->*KIVNodeTestPeer::m_processed).m_processDone);
     }
     ASSERT_TRUE(SimFramework::ReturnFrame(256, frame));
     {
         KivLock lock(KIVNodeTestPeer::ProcessMutex(*node));
-        EXPECT_TRUE((node->*KIVNodeTestPeer::m_processDone));
+        EXPECT_TRUE((node->*KIVNodeTestPeer::m_processed).m_processDone);
     }
     EXPECT_EQ(
         KivTest::CountNodeLog(capture, NodeLevel::Verbose, "NotifyProcessDone", "enter m_frameNumber 0.")
@@ -204,7 +206,7 @@ TEST_F(KIVNodeBridgeCallbacksTest, OnTheAnalysisNodeOnlyTheFirstRealBufferGoesBa
     EXPECT_TRUE(secondWatch.expired()) << "the second buffer is not kept by the pool";
     {
         KivLock lock(KIVNodeTestPeer::ProcessMutex(*node));
-        EXPECT_FALSE((node->*KIVNodeTestPeer::m_processDone));
+        EXPECT_FALSE((node->*KIVNodeTestPeer::m_processed).m_processDone);
     }
 
     // No buffer, or an empty first one: nothing goes back.

@@ -279,11 +279,13 @@ protected:
     std::vector<uint8_t> TableAndNeighbours() const
     {
         std::vector<uint8_t> bytes(
-            reinterpret_cast<const uint8_t*>((node.*KIVNodeTestPeer::m_cameraConfigs)),
-            reinterpret_cast<const uint8_t*>((node.*KIVNodeTestPeer::m_cameraConfigs)) +
-                sizeof((node.*KIVNodeTestPeer::m_cameraConfigs)));
-        const auto* after = reinterpret_cast<const uint8_t*>(&(node.*KIVNodeTestPeer::m_numPhysicalCameras));
-        bytes.insert(bytes.end(), after, after + sizeof((node.*KIVNodeTestPeer::m_numPhysicalCameras)));
+            reinterpret_cast<const uint8_t*>((node.*KIVNodeTestPeer::m_cameras).m_cameraConfigs),
+            reinterpret_cast<const uint8_t*>((node.*KIVNodeTestPeer::m_cameras).m_cameraConfigs) +
+                sizeof((node.*KIVNodeTestPeer::m_cameras).m_cameraConfigs));
+        const auto* after =
+            reinterpret_cast<const uint8_t*>(&(node.*KIVNodeTestPeer::m_cameras).m_numPhysicalCameras);
+        bytes.insert(bytes.end(), after,
+                     after + sizeof((node.*KIVNodeTestPeer::m_cameras).m_numPhysicalCameras));
         const auto* instance =
             reinterpret_cast<const uint8_t*>(&(node.*KIVNodeTestPeer::m_identity).m_nodeInstanceId);
         bytes.insert(bytes.end(), instance, instance + sizeof(uint32_t));
@@ -293,23 +295,32 @@ protected:
 
 TEST_F(KIVNodeSensorModeTest, RefreshesOnlyTheChosenEntry)
 {
-    (node.*KIVNodeTestPeer::m_numPhysicalCameras) = 2;
+    (node.*KIVNodeTestPeer::m_cameras).m_numPhysicalCameras = 2;
     SetSensorMode(3);
     const KIVNode& view             = node;
-    const CameraConfig entry0Before = (view.*KIVNodeTestPeer::m_cameraConfigs)[0];
+    const CameraConfig entry0Before = (view.*KIVNodeTestPeer::m_cameras).m_cameraConfigs[0];
 
     KivTest::NodeLogCapture capture;
     node.UpdateSensorModeData(kFrame, 1);
 
-    EXPECT_EQ(std::memcmp(&(view.*KIVNodeTestPeer::m_cameraConfigs)[0], &entry0Before, sizeof(CameraConfig)),
+    EXPECT_EQ(std::memcmp(&(view.*KIVNodeTestPeer::m_cameras).m_cameraConfigs[0], &entry0Before,
+                          sizeof(CameraConfig)),
               0);
-    EXPECT_EQ((view.*KIVNodeTestPeer::m_cameraConfigs)[1].SensorModeIndex(), 3u);
-    EXPECT_EQ((view.*KIVNodeTestPeer::m_cameraConfigs)[1].Read<uint8_t>(CameraConfig::kSensorModeAt), 0x5A);
-    EXPECT_EQ((view.*KIVNodeTestPeer::m_cameraConfigs)[1].Read<uint8_t>(CameraConfig::kSensorModeAt + 631),
+    EXPECT_EQ((view.*KIVNodeTestPeer::m_cameras).m_cameraConfigs[1].SensorModeIndex(), 3u);
+    EXPECT_EQ(
+        (view.*KIVNodeTestPeer::m_cameras).m_cameraConfigs[1].Read<uint8_t>(CameraConfig::kSensorModeAt),
+        0x5A);
+    EXPECT_EQ((view.*KIVNodeTestPeer::m_cameras)
+                  .m_cameraConfigs[1]
+                  .Read<uint8_t>(CameraConfig::kSensorModeAt + 631),
               0x5A);
     // Only the sensor mode record of the entry changes.
-    EXPECT_EQ((view.*KIVNodeTestPeer::m_cameraConfigs)[1].Read<uint8_t>(CameraConfig::kSensorModeAt - 1), 0);
-    EXPECT_EQ((view.*KIVNodeTestPeer::m_cameraConfigs)[1].Read<uint8_t>(CameraConfig::kSensorModeAt + 632),
+    EXPECT_EQ(
+        (view.*KIVNodeTestPeer::m_cameras).m_cameraConfigs[1].Read<uint8_t>(CameraConfig::kSensorModeAt - 1),
+        0);
+    EXPECT_EQ((view.*KIVNodeTestPeer::m_cameras)
+                  .m_cameraConfigs[1]
+                  .Read<uint8_t>(CameraConfig::kSensorModeAt + 632),
               0);
     EXPECT_TRUE(LoggedOnceInBothSinks(capture, NodeLevel::Info, "UpdateSensorModeData",
                                       "Using vendor tag com.qti.sensorbps mode index 3"));
@@ -326,8 +337,8 @@ TEST_F(KIVNodeSensorModeTest, AnIndexOutsideTheValidEntriesWritesNothing)
     SetSensorMode(3);
     for (const auto& [cameras, index] :
          std::vector<std::pair<uint32_t, uint32_t>>{{4, 4}, {4, 0xFFFFFFFFu}, {2, 2}, {1, 1}, {0, 1}}) {
-        (node.*KIVNodeTestPeer::m_numPhysicalCameras) = cameras;
-        const std::vector<uint8_t> before             = TableAndNeighbours();
+        (node.*KIVNodeTestPeer::m_cameras).m_numPhysicalCameras = cameras;
+        const std::vector<uint8_t> before                       = TableAndNeighbours();
         KivTest::NodeLogCapture capture;
         node.UpdateSensorModeData(kFrame, index);
         EXPECT_EQ(before, TableAndNeighbours()) << cameras << " cameras, index " << index;
@@ -337,14 +348,14 @@ TEST_F(KIVNodeSensorModeTest, AnIndexOutsideTheValidEntriesWritesNothing)
                   0);
     }
     // With no camera configured yet, entry 0 is the one the node works with.
-    (node.*KIVNodeTestPeer::m_numPhysicalCameras) = 0;
+    (node.*KIVNodeTestPeer::m_cameras).m_numPhysicalCameras = 0;
     node.UpdateSensorModeData(kFrame, 0);
-    EXPECT_EQ((node.*KIVNodeTestPeer::m_cameraConfigs)[0].SensorModeIndex(), 3u);
+    EXPECT_EQ((node.*KIVNodeTestPeer::m_cameras).m_cameraConfigs[0].SensorModeIndex(), 3u);
 }
 
 TEST_F(KIVNodeSensorModeTest, AMissingOrShortRecordKeepsTheEntry)
 {
-    (node.*KIVNodeTestPeer::m_cameraConfigs)[0].bytes[CameraConfig::kSensorModeIndexAt] = 9;
+    (node.*KIVNodeTestPeer::m_cameras).m_cameraConfigs[0].bytes[CameraConfig::kSensorModeIndexAt] = 9;
     {
         KivTest::NodeLogCapture capture;
         node.UpdateSensorModeData(kFrame, 0);
@@ -354,8 +365,9 @@ TEST_F(KIVNodeSensorModeTest, AMissingOrShortRecordKeepsTheEntry)
     }
     SetSensorMode(3, CameraConfig::kSensorModeSize - 1);
     node.UpdateSensorModeData(kFrame, 0);
-    EXPECT_EQ((node.*KIVNodeTestPeer::m_cameraConfigs)[0].SensorModeIndex(), 9u);
-    EXPECT_EQ((node.*KIVNodeTestPeer::m_cameraConfigs)[0].Read<uint8_t>(CameraConfig::kSensorModeAt), 0);
+    EXPECT_EQ((node.*KIVNodeTestPeer::m_cameras).m_cameraConfigs[0].SensorModeIndex(), 9u);
+    EXPECT_EQ(
+        (node.*KIVNodeTestPeer::m_cameras).m_cameraConfigs[0].Read<uint8_t>(CameraConfig::kSensorModeAt), 0);
 }
 
 // ---- Capture intent ---------------------------------------------------------

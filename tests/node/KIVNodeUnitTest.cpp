@@ -38,7 +38,7 @@ TEST_F(KIVNodeUnitTest, CreationCopiesTheCreateInfoAndStartsFromTheInitialState)
     EXPECT_EQ((node->*KIVNodeTestPeer::m_identity).m_cameraId, 5);
     EXPECT_EQ((node->*KIVNodeTestPeer::m_identity).m_hChiSession, session);
     EXPECT_EQ((node->*KIVNodeTestPeer::m_identity).m_requestIdOffset, 0x1122334455667788ull);
-    EXPECT_EQ((node->*KIVNodeTestPeer::m_numPhysicalCameras), 1u);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_cameras).m_numPhysicalCameras, 1u);
     {
         KivLock lock(KIVNodeTestPeer::ProcessMutex(*node));
         EXPECT_EQ((node->*KIVNodeTestPeer::m_skipMonitorFrames), 0);
@@ -51,11 +51,11 @@ TEST_F(KIVNodeUnitTest, CreationCopiesTheCreateInfoAndStartsFromTheInitialState)
     {
         KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
         EXPECT_NE((node->*KIVNodeTestPeer::m_metadataCache), nullptr);
-        EXPECT_EQ((node->*KIVNodeTestPeer::m_faceRectsCount), 1u);
+        EXPECT_EQ((node->*KIVNodeTestPeer::m_results).m_faceRectsCount, 1u);
     }
     EXPECT_EQ((node->*KIVNodeTestPeer::m_identity).m_extStreamInfo.streamId, -1);
     EXPECT_FALSE((node->*KIVNodeTestPeer::m_identity).m_hasExtStreamInfo);
-    EXPECT_FALSE((node->*KIVNodeTestPeer::m_streamOn));
+    EXPECT_FALSE((node->*KIVNodeTestPeer::m_stream).m_streamOn);
 }
 
 // The cache belongs to publication; the node's mutex is taken as publication takes it.
@@ -97,10 +97,10 @@ TEST_F(KIVNodeUnitTest, StreamOffClearsTheCacheAndTheFaceRectanglesOnly)
     KIVNode* node = Create(260, 0, nullptr);
     {
         KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
-        (node->*KIVNodeTestPeer::m_faceRects)[0]       = 7;
-        (node->*KIVNodeTestPeer::m_faceEulerAngles)[0] = 8;
-        (node->*KIVNodeTestPeer::m_faceRolls)[0]       = 9;
-        (node->*KIVNodeTestPeer::m_facePortrait)[0]    = 10;
+        (node->*KIVNodeTestPeer::m_results).m_faceRects[0]       = 7;
+        (node->*KIVNodeTestPeer::m_results).m_faceEulerAngles[0] = 8;
+        (node->*KIVNodeTestPeer::m_results).m_faceRolls[0]       = 9;
+        (node->*KIVNodeTestPeer::m_results).m_facePortrait[0]    = 10;
         ZqCamera::EventMeta meta;
         meta.tagId = 0xc0000010;
         (node->*KIVNodeTestPeer::m_metadataCache)->Add(meta);
@@ -112,11 +112,11 @@ TEST_F(KIVNodeUnitTest, StreamOffClearsTheCacheAndTheFaceRectanglesOnly)
     ASSERT_EQ(KIVNode::KIVNodeStreamOff(&off), CDKResultSuccess);
     KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
     EXPECT_EQ((node->*KIVNodeTestPeer::m_metadataCache)->Size(), 0u);
-    EXPECT_EQ((node->*KIVNodeTestPeer::m_faceRectsCount), 0u);
-    EXPECT_EQ((node->*KIVNodeTestPeer::m_faceRects)[0], 0);
-    EXPECT_EQ((node->*KIVNodeTestPeer::m_faceEulerAngles)[0], 8);
-    EXPECT_EQ((node->*KIVNodeTestPeer::m_faceRolls)[0], 9);
-    EXPECT_EQ((node->*KIVNodeTestPeer::m_facePortrait)[0], 10);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_results).m_faceRectsCount, 0u);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_results).m_faceRects[0], 0);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_results).m_faceEulerAngles[0], 8);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_results).m_faceRolls[0], 9);
+    EXPECT_EQ((node->*KIVNodeTestPeer::m_results).m_facePortrait[0], 10);
 }
 
 TEST_F(KIVNodeUnitTest, FlushExemptsTheNextFourRequestsFromTheTimeOut)

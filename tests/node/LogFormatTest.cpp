@@ -2,6 +2,7 @@
 // conversions it formats itself and for the formats it hands on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +58,11 @@ TEST(LogFormatTest, PlainConversionsReadAsVsnprintfWritesThem)
     EXPECT_AS_SNPRINTF("%s|%s|%s", "name", "", HiddenNull());
     EXPECT_AS_SNPRINTF("%p %p", static_cast<void*>(&anInt), static_cast<void*>(nullptr));
     EXPECT_AS_SNPRINTF("ratio %f, %lf, %f, %f", 0.1, -2.5, 1e300, 123456.7890125);
+    // Rounding at the sixth place, halves of the binary value included, and
+    // what is not a finite number.
+    EXPECT_AS_SNPRINTF("%f %f %f %f %f %f", 0.0000005, 0.0000015, 2.5e-7, 1.0000005, 9.9999995, 0.5);
+    EXPECT_AS_SNPRINTF("%f %f %f %f", -0.0, -1e-9, 4.9e-324, 1.7976931348623157e308);
+    EXPECT_AS_SNPRINTF("%f %f %f %f", HUGE_VAL, -HUGE_VAL, std::nan(""), -std::nan(""));
     EXPECT_AS_SNPRINTF("no conversion at all%s", "");
     EXPECT_AS_SNPRINTF("%s", "a message longer than the smaller capacities hold");
 }

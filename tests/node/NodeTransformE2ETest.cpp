@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/chi/ChiRecord.h"
+#include "sim/framework/SimWaitPoints.h"
 #include "tests/support/NodeLog.h"
 #include "tests/support/RequestHarness.h"
 
@@ -21,6 +22,7 @@ using KivSim::BridgeCall;
 using KivSim::SimFramework;
 using KivSim::SimLatch;
 using KivSim::SimRequestState;
+using KivSim::SimWaitPoints;
 using KivSim::TransformScript;
 using KivTest::CountNodeLog;
 using KivTest::LoggedOnceInBothSinks;
@@ -105,12 +107,11 @@ TEST_F(NodeTransformTest, AMonitoredTransformThatTimesOutIsWaitedForByTheFlushAn
     KivTest::NodeLogCapture capture;
     KivSim::SimRequestOutcome outcome;
     const size_t completed = RequestsPastPublication();
+    const uint32_t late    = SimWaitPoints::Reached("monitored transform late");
     std::thread hostThread([&] { outcome = driver->Submit(**slow); });
-    // Nothing a stand-in sees tells that the node's wait has run out: the
-    // node's own time-out line is the only sign, so the test waits for it.
-    ASSERT_TRUE(
-        capture.WaitFor([](const KivTest::LogLine& line) { return Contains(line, "timeout occured (16ms)"); },
-                        std::chrono::seconds(30)));
+    // The late transform is held until the node has given up waiting for it,
+    // so the request's time-out cannot be beaten by an early return.
+    ASSERT_TRUE(SimWaitPoints::WaitReached("monitored transform late", late + 1));
     ASSERT_TRUE(latch->WaitArrived());
     // The flush of the pool waits for the late transform, so the request is still in progress.
     EXPECT_EQ(SimFramework::Bridges(257).back().transforms, 0u);
@@ -249,12 +250,11 @@ TEST_F(NodeTransformTest, ARequestWaitsForStreamOnAndAFlushIssuedMeanwhileWaitsF
     PublishTimestamp(1);
     KivTest::NodeLogCapture capture;
     KivSim::SimRequestOutcome outcome;
+    const uint32_t waits = SimWaitPoints::Reached("stream-on wait");
     std::thread hostThread([&] { outcome = driver->Submit(**request); });
-    // That the request has begun to wait for stream on shows only in the
-    // node's own line: no stand-in is called between the check and the wait.
-    ASSERT_TRUE(capture.WaitFor(
-        [](const KivTest::LogLine& line) { return Contains(line, "[KIVProc] node=[256] wait for streamOn"); },
-        std::chrono::seconds(30)));
+    // The node reports the point while it holds m_streamMutex, so the stream
+    // on below, which takes that mutex, comes after the wait has begun.
+    ASSERT_TRUE(SimWaitPoints::WaitReached("stream-on wait", waits + 1));
     std::thread flushThread([&] { host->FlushAll(node); });
     EXPECT_EQ(CountOps(256, BridgeCall::Op::Transform), 0u);
     ASSERT_EQ(host->StreamOn(node), CDKResultSuccess);
@@ -326,17 +326,15 @@ TEST_F(NodeTransformTest, ASecondForePpRequestWaitsWhileTheFirstWaitsForItsProce
     auto second = MakeRequest(node, 11);
     PublishTimestamp(11);
     KivSim::SimRequestOutcome secondOutcome;
+    const uint32_t waits = SimWaitPoints::Reached("request slot wait");
     std::thread secondHost([&] { secondOutcome = driver->Submit(**second); });
-    // Either the second request waits for the first, or it has started on it.
-    // A request that waits for the process mutex calls no stand-in, so the
-    // node's line is the only sign of it.
-    ASSERT_TRUE(capture.WaitFor(
-        [&](const KivTest::LogLine& line) {
-            return Contains(line, "request 1011 waits for request 1010 in progress") ||
-                   Contains(line, "enter m_frameNumber 1011.");
-        },
-        std::chrono::seconds(30)));
-    EXPECT_EQ(FirstLine(capture, "enter m_frameNumber 1011."), capture.WithTag("ChiX").size());
+    // The node reports the point while it holds m_processMutex, which the
+    // first request needs again to take its processed frame: the second is
+    // in its wait before the first can end.
+    ASSERT_TRUE(SimWaitPoints::WaitReached("request slot wait", waits + 1));
+    // Not started: the platform layer has not been told its frame number.
+    const std::vector<uint32_t> started = SimFramework::PlatformFrameNumbers();
+    EXPECT_EQ(std::count(started.begin(), started.end(), 1011u), 0);
     EXPECT_TRUE(
         LoggedOnceInBothSinks(capture, NodeLevel::Debug, "OnProcess",
                               "[KIVProc] node=[259] request 1011 waits for request 1010 in progress"));

@@ -75,7 +75,7 @@ TEST_F(PublicationTest, StoredFaceTrackingAndSotValuesStandUntilANewerEventRepla
     EXPECT_EQ(ValuesOf<int32_t>(rects[2]), (std::vector<int32_t>{0, 5}));
     {
         KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
-        EXPECT_EQ((node->*KIVNodeTestPeer::m_faceRectsCount), 2u);
+        EXPECT_EQ((node->*KIVNodeTestPeer::m_results).m_faceRectsCount, 2u);
     }
     for (const PublishedTag& portrait : Published(kFacePortrait)) {
         EXPECT_EQ(ValuesOf<int32_t>(portrait), (std::vector<int32_t>{4, 3, 2, 1, 0}));
@@ -116,7 +116,7 @@ TEST_F(PublicationTest, EveryRequestReleasesOneQueuedMagicMomentOfEachKind)
     EXPECT_EQ(frames[0].bytes, std::vector<uint8_t>{1});
     {
         KivLock lock(KIVNodeTestPeer::NodeMutex(*node));
-        EXPECT_TRUE((node->*KIVNodeTestPeer::m_magicMomentTimestamps).empty());
+        EXPECT_TRUE((node->*KIVNodeTestPeer::m_results).m_magicMomentTimestamps.empty());
     }
     // Neither kind reached the batch.
     EXPECT_FALSE(Find(Batch(), HostId(kMagicMomentTime)).has_value());

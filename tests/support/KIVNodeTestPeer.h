@@ -21,10 +21,6 @@ public:
     {
         return node.m_processMutex;
     }
-    static KivMutex& SupplyMutex(Node& node) KIV_RETURN_CAPABILITY(node.m_supplyMutex)
-    {
-        return node.m_supplyMutex;
-    }
     static KivMutex& TinyPoolMutex(Node& node) KIV_RETURN_CAPABILITY(node.m_tinyPoolMutex)
     {
         return node.m_tinyPoolMutex;
@@ -41,31 +37,22 @@ public:
         return identity;
     }
 
-    static constexpr auto m_cameraConfigs         = &Node::m_cameraConfigs;
-    static constexpr auto m_faceEulerAngles       = &Node::m_faceEulerAngles;
-    static constexpr auto m_facePortrait          = &Node::m_facePortrait;
-    static constexpr auto m_faceRects             = &Node::m_faceRects;
-    static constexpr auto m_faceRectsCount        = &Node::m_faceRectsCount;
-    static constexpr auto m_faceRolls             = &Node::m_faceRolls;
-    static constexpr auto m_faceUtil              = &Node::m_faceUtil;
-    static constexpr auto m_identity              = &Node::m_identity;
-    static constexpr auto m_host                  = &Node::m_host;
-    static constexpr auto m_magicMomentTimestamps = &Node::m_magicMomentTimestamps;
-    static constexpr auto m_metadataCache         = &Node::m_metadataCache;
-    static constexpr auto m_nodeMutex             = &Node::m_nodeMutex;
-    static constexpr auto m_numPhysicalCameras    = &Node::m_numPhysicalCameras;
-    static constexpr auto m_outputSupplied        = &Node::m_outputSupplied;
-    static constexpr auto m_persistent            = &Node::m_persistent;
-    static constexpr auto m_results               = &Node::m_results;
-    static constexpr auto m_pCurrentRequest       = &Node::m_pCurrentRequest;
-    static constexpr auto m_processDone           = &Node::m_processDone;
-    static constexpr auto m_processMutex          = &Node::m_processMutex;
-    static constexpr auto m_skipMonitorFrames     = &Node::m_skipMonitorFrames;
-    static constexpr auto m_streamOn              = &Node::m_streamOn;
-    static constexpr auto m_supplyMutex           = &Node::m_supplyMutex;
-    static constexpr auto m_threadPool            = &Node::m_threadPool;
-    static constexpr auto m_tinyBufferPool        = &Node::m_tinyBufferPool;
-    static constexpr auto m_tinyPoolMutex         = &Node::m_tinyPoolMutex;
+    static constexpr auto m_cameras           = &Node::m_cameras;
+    static constexpr auto m_faceUtil          = &Node::m_faceUtil;
+    static constexpr auto m_identity          = &Node::m_identity;
+    static constexpr auto m_host              = &Node::m_host;
+    static constexpr auto m_metadataCache     = &Node::m_metadataCache;
+    static constexpr auto m_nodeMutex         = &Node::m_nodeMutex;
+    static constexpr auto m_persistent        = &Node::m_persistent;
+    static constexpr auto m_results           = &Node::m_results;
+    static constexpr auto m_processed         = &Node::m_processed;
+    static constexpr auto m_processMutex      = &Node::m_processMutex;
+    static constexpr auto m_skipMonitorFrames = &Node::m_skipMonitorFrames;
+    static constexpr auto m_stream            = &Node::m_stream;
+    static constexpr auto m_supply            = &Node::m_supply;
+    static constexpr auto m_threadPool        = &Node::m_threadPool;
+    static constexpr auto m_tinyBufferPool    = &Node::m_tinyBufferPool;
+    static constexpr auto m_tinyPoolMutex     = &Node::m_tinyPoolMutex;
 };
 
 } // namespace KivTest

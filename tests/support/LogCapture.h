@@ -4,11 +4,9 @@
 // process-wide. Suites that need a parsed view (node lines, frame lines)
 // build it on top of this one.
 //
-// Thread-safe: lines may arrive from any thread; Mutex() guards Lines() and
-// Arrived() is signalled after every line.
-#include <chrono>
-#include <condition_variable>
-#include <functional>
+// Thread-safe: lines may arrive from any thread; Mutex() guards Lines().
+// Tests read the lines after the fact and never wait for one: what a test
+// waits for is what the stand-ins record.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -59,20 +57,6 @@ public:
         return found;
     }
 
-    // Waits until some line satisfies `match`; false after `timeout`.
-    bool WaitFor(const std::function<bool(const LogLine&)>& match, std::chrono::milliseconds timeout) const
-    {
-        std::unique_lock<std::mutex> lock(Mutex());
-        return Arrived().wait_for(lock, timeout, [&] {
-            for (const LogLine& line : Lines()) {
-                if (match(line)) {
-                    return true;
-                }
-            }
-            return false;
-        });
-    }
-
     void Clear()
     {
         std::lock_guard<std::mutex> lock(Mutex());
@@ -82,21 +66,13 @@ public:
 private:
     static void Record(const struct __android_logger_data* data, const char* message)
     {
-        {
-            std::lock_guard<std::mutex> lock(Mutex());
-            Lines().push_back({data->priority, data->tag != nullptr ? data->tag : "", message});
-        }
-        Arrived().notify_all();
+        std::lock_guard<std::mutex> lock(Mutex());
+        Lines().push_back({data->priority, data->tag != nullptr ? data->tag : "", message});
     }
     static std::mutex& Mutex()
     {
         static std::mutex mutex;
         return mutex;
-    }
-    static std::condition_variable& Arrived()
-    {
-        static std::condition_variable arrived;
-        return arrived;
     }
     // Guarded by Mutex().
     static std::vector<LogLine>& Lines()

@@ -5,6 +5,9 @@
 // boxes, and a dump described wrongly is refused before anything runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -148,5 +151,44 @@ TEST_F(FootageSession, ADumpDescribedWronglyIsRefusedBeforeAnythingRuns)
     EXPECT_NE(notVideo.err.find("not a video the system's FFmpeg can read"), std::string::npos)
         << notVideo.err;
 }
+
+// The frames a footage session's snapshots show are fixed before it plays
+// (the touch, the frames asked for, four spread over its stated length), and
+// only theirs are kept as it goes. Footage that ends before its stated length
+// ends the session early; its last frame stands in for the spread frames it
+// never reached.
+struct FootageSnapshots {
+    const char* name;
+    const char* arguments;
+    std::vector<uint32_t> frames;
+};
+
+class FootageSnapshotRun : public FootageSession, public ::testing::WithParamInterface<FootageSnapshots> {};
+
+TEST_P(FootageSnapshotRun, ShowsTheFramesChosenBeforeThePlay)
+{
+    const FootageSnapshots& c = GetParam();
+    const ToolResult result   = Run("run --video '" + kClip + "' --snapshots snaps " + c.arguments);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    std::vector<uint32_t> frames;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "snaps")) {
+        unsigned frame = 0;
+        ASSERT_EQ(std::sscanf(entry.path().filename().c_str(), "frame-%u.png", &frame), 1) << entry.path();
+        EXPECT_GT(entry.file_size(), 1000u) << entry.path();
+        frames.push_back(frame);
+    }
+    std::sort(frames.begin(), frames.end());
+    EXPECT_EQ(frames, c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Footage, FootageSnapshotRun,
+    ::testing::Values(
+        // The touch at frame 2, frame 5 asked for, the spread over 24 frames.
+        FootageSnapshots{"Chosen", "--footage-frames 24 --snapshot-frames 5", {1, 2, 5, 8, 16, 24}},
+        // The clip's 100 frames of 130 stated: the touch at 13, the spread of
+        // 130 up to 100 (1, 44, 87) and frame 100 for the rest.
+        FootageSnapshots{"FootageEndsFirst", "--footage-frames 130", {1, 13, 44, 87, 100}}),
+    [](const ::testing::TestParamInfo<FootageSnapshots>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "tests/tools/ToolRun.h"
 #include "tests/tools/TraceChecker.h"
 #include "tools/kivnode-sim/PhoneChecks.h"
+#include "tools/kivnode-sim/ReplayComparison.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 
 namespace {
@@ -676,6 +677,86 @@ TEST_F(SessionRun, ReplayOfAFaultyDetectorShowsTheFaceRectanglesScaled)
         }
     }
     EXPECT_GT(rectangles, 100u) << summary["replay"].dump();
+}
+
+TEST_F(SessionRun, ReplayListsTheRecordedRequestsThenTheAnalysisThenTheRequestsNotRecorded)
+{
+    // Frame by frame as the session goes, yet listed as a reader of the whole
+    // recording would: its requests in order (one changed, one of a frame the
+    // session never plays), its analysed frames, then the requests the
+    // recording lacks (frame 5's, removed) by instance.
+    json recording = json::parse(Read(kData + "/short-session.kivrec.json"));
+    json requests  = json::array();
+    std::vector<uint32_t> removed;
+    for (json& request : recording["requests"]) {
+        if (request["frame"] == 5) {
+            removed.push_back(request["instance"].get<uint32_t>());
+            continue;
+        }
+        if (request["frame"] == 31 && request["instance"] == 257) {
+            request["path"] = "copy";
+        }
+        requests.push_back(request);
+    }
+    ASSERT_FALSE(removed.empty());
+    std::sort(removed.begin(), removed.end());
+    json unplayed     = requests.back();
+    unplayed["frame"] = 999;
+    requests.push_back(unplayed);
+    recording["requests"] = requests;
+    for (json& analysed : recording["analysis"]) {
+        if (analysed["frame"] == 3) {
+            analysed["detection"] = {1, 2, 3, 4};
+        }
+    }
+    ToolResult result;
+    const json summary = Summary("--replay " + Write("mixed.kivrec.json", recording.dump(1)), &result);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    std::vector<std::string> expected = {"257/31 path", unplayed["instance"].dump() + "/999 request",
+                                         "0/3 detection"};
+    for (uint32_t instance : removed) {
+        expected.push_back(std::to_string(instance) + "/5 request");
+    }
+    std::vector<std::string> listed;
+    for (const json& difference : summary["replay"]["differences"]) {
+        listed.push_back(difference["instance"].dump() + "/" + difference["frame"].dump() + " " +
+                         difference["field"].get<std::string>());
+    }
+    EXPECT_EQ(listed, expected) << summary["replay"].dump();
+    EXPECT_EQ(summary["replay"]["differences"][1]["was"], "recorded");
+    EXPECT_EQ(summary["replay"]["differences"][3]["now"], "made");
+    EXPECT_FALSE(summary["replay"].contains("unlisted"));
+}
+
+TEST_F(SessionRun, ReplayPastTheListedBoundCountsEveryDifferenceAndListsTheFirst)
+{
+    // Eight fields changed on every request: far more differences than a summary lists.
+    json recording = json::parse(Read(kData + "/short-session.kivrec.json"));
+    for (json& request : recording["requests"]) {
+        for (const char* text : {"input", "state", "path", "hostReadDigest"}) {
+            request[text] = "not " + request[text].get<std::string>();
+        }
+        for (const char* number : {"transforms", "hostReads"}) {
+            request[number] = request[number].get<uint32_t>() + 1;
+        }
+        request["monitored"] = !request["monitored"].get<bool>();
+        request["calls"].push_back(json::array({0, 0, 0, 0, 0}));
+    }
+    const size_t differences = 8 * recording["requests"].size();
+    ASSERT_GT(differences, KivNodeSim::kListedDifferences);
+    const std::string file = Write("changed.kivrec.json", recording.dump());
+    ToolResult result;
+    const json summary = Summary("--replay " + file, &result);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const json& listed = summary["replay"]["differences"];
+    ASSERT_EQ(listed.size(), KivNodeSim::kListedDifferences) << result.out.substr(0, 2000);
+    EXPECT_EQ(summary["replay"]["unlisted"], differences - KivNodeSim::kListedDifferences);
+    EXPECT_EQ(listed[0]["frame"], 1);
+    EXPECT_EQ(listed[0]["field"], "input");
+    EXPECT_EQ(listed[8]["field"], "input") << "the next request's first field";
+    const ToolResult text = Run("run --replay " + file);
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_NE(text.out.find(std::to_string(differences) + " differences"), std::string::npos) << text.out;
 }
 
 // What a difference shows when the recording is changed in other ways: a

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "sim/host/SimImageList.h"
-#include "tools/kivnode-sim/CameraPlan.h"
 #include "tools/kivnode-sim/FootageScene.h"
 #include "tools/kivnode-sim/RoundTrip.h"
 
@@ -27,14 +26,14 @@ LabelledBox Labelled(double left, double top, double right, double bottom, const
 
 } // namespace
 
-std::vector<uint32_t> FootageSnapshotFrames(const SessionRecord& record, const std::vector<uint32_t>& asked)
+std::vector<uint32_t> FootageSnapshotFrames(const Scenario& scenario, const std::vector<uint32_t>& asked)
 {
-    const uint32_t played = record.scenario.frames;
+    const uint32_t played = scenario.frames;
     std::set<uint32_t> frames;
     for (uint32_t i = 0; i < kSpread && played > 0; ++i) {
         frames.insert(1 + i * (played - 1) / (kSpread - 1));
     }
-    for (const TouchRequest& touch : record.scenario.touches) {
+    for (const TouchRequest& touch : scenario.touches) {
         frames.insert(touch.frame);
     }
     for (uint32_t frame : asked) {
@@ -75,13 +74,13 @@ RgbImage FootageAnalysisImage(const Scenario& scenario, const KivSim::SimFootage
     return image;
 }
 
-SnapshotPicture FootagePicture(const SessionRecord& record, uint32_t frame)
+SnapshotPicture FootagePicture(const Scenario& scenario, uint32_t frame, const AnalysisRecord* analysis,
+                               const RequestRecord* request, const CHIRectangle& view)
 {
     SnapshotPicture picture;
     picture.frame = frame;
-    auto it       = record.analysis.find(frame);
-    if (it != record.analysis.end()) {
-        const AnalysisRecord& a = it->second;
+    if (analysis != nullptr) {
+        const AnalysisRecord& a = *analysis;
         for (const KivSim::SimDetection& box : a.reportedFaces) {
             picture.boxes.push_back(Labelled(box.left, box.top, box.right, box.bottom, "face (framework)",
                                              kReportedColour, true));
@@ -96,18 +95,15 @@ SnapshotPicture FootagePicture(const SessionRecord& record, uint32_t frame)
                                              kReportedColour, true));
         }
     }
-    const RequestRecord* request = FindRequest(record, 257, frame);
     const PublishedBoxes published =
-        request != nullptr ? PublishedBy(record.scenario, *request,
-                                         CameraFrameOf(PlanCameras(record.scenario), frame).masterView)
-                           : PublishedBoxes{};
+        request != nullptr ? PublishedBy(scenario, *request, view) : PublishedBoxes{};
     for (const std::vector<AnalysisRect>* boxes : {&published.faces, &published.bodies, &published.tracked}) {
         for (const AnalysisRect& box : *boxes) {
             picture.boxes.push_back(Labelled(box.left, box.top, box.right, box.bottom,
                                              "published by the node", kPublishedColour, false));
         }
     }
-    const bool touched = std::any_of(record.scenario.touches.begin(), record.scenario.touches.end(),
+    const bool touched = std::any_of(scenario.touches.begin(), scenario.touches.end(),
                                      [frame](const TouchRequest& t) { return t.frame == frame; });
     picture.caption = std::string(touched ? "touch \u00b7 " : "") + std::to_string(published.faces.size()) +
                       " faces, " + std::to_string(published.bodies.size()) + " people, " +
@@ -115,33 +111,39 @@ SnapshotPicture FootagePicture(const SessionRecord& record, uint32_t frame)
     return picture;
 }
 
-std::vector<Snapshot> DrawFootageSnapshots(const SessionRecord& record, const std::vector<uint32_t>& frames,
-                                           uint32_t scale, std::string* error)
+std::vector<Snapshot> DrawFootageSnapshots(const Scenario& scenario,
+                                           const std::vector<SnapshotPicture>& pictures, uint32_t scale,
+                                           std::string* error)
 {
-    std::unique_ptr<KivSim::SimSceneSource> footage = OpenFootage(record.scenario.scene, error);
+    std::unique_ptr<KivSim::SimSceneSource> footage = OpenFootage(scenario.scene, error);
     if (!footage) {
         return {};
     }
-    footage->SetLoop(record.scenario.scene.loop);
+    footage->SetLoop(scenario.scene.loop);
     std::vector<Snapshot> snapshots;
-    for (uint32_t frame : frames) {
-        while (footage->FramesRead() < frame) {
-            if (!footage->Next()) {
-                *error = "the footage ended before frame " + std::to_string(frame) +
-                         (footage->Error().empty() ? "" : ": " + footage->Error());
-                return {};
-            }
+    for (const SnapshotPicture& picture : pictures) {
+        const uint32_t frame = picture.frame;
+        bool reached         = true;
+        while (reached && footage->FramesRead() < frame) {
+            reached = footage->Next();
         }
-        const SnapshotPicture picture = FootagePicture(record, frame);
+        if (!reached) {
+            *error = "the footage ended before frame " + std::to_string(frame) +
+                     (footage->Error().empty() ? "" : ": " + footage->Error());
+            snapshots.clear();
+            break;
+        }
         Snapshot snapshot{
             frame, picture.caption,
-            EncodePng(DrawSnapshot(FootageAnalysisImage(record.scenario, footage->Current()), picture, scale),
+            EncodePng(DrawSnapshot(FootageAnalysisImage(scenario, footage->Current()), picture, scale),
                       error)};
         if (snapshot.png.empty()) {
-            return {};
+            snapshots.clear();
+            break;
         }
         snapshots.push_back(std::move(snapshot));
     }
+    ReleaseDrawingCaches();
     return snapshots;
 }
 

@@ -186,6 +186,13 @@ public:
     explicit Check(std::shared_ptr<const Geometry> geometry) : g(std::move(geometry)) {}
 
 protected:
+    // Where the scenario gives the check something to judge (`applies`), the
+    // tally's verdict on `what` it judged; otherwise not applicable, and why.
+    CheckResult TallyVerdict(const char* name, bool applies, const char* why, const std::string& what) const
+    {
+        return applies ? Holds(name, tally.Holds(), tally.Detail(what)) : NotApplicable(name, why);
+    }
+
     std::shared_ptr<const Geometry> g;
     Tally tally;
 };
@@ -217,11 +224,8 @@ public:
     }
     CheckResult Verdict() const override
     {
-        if (g->S().faces.empty()) {
-            return NotApplicable(CheckName::kFaceBoxes, "the scene has no faces");
-        }
-        return Holds(CheckName::kFaceBoxes, tally.Holds(),
-                     tally.Detail("face boxes within 2 analysis pixels of the camera that owned the frame"));
+        return TallyVerdict(CheckName::kFaceBoxes, !g->S().faces.empty(), "the scene has no faces",
+                            "face boxes within 2 analysis pixels of the camera that owned the frame");
     }
 };
 
@@ -287,11 +291,8 @@ public:
     }
     CheckResult Verdict() const override
     {
-        if (g->S().faces.empty()) {
-            return NotApplicable(CheckName::kFaceValues, "the scene has no faces");
-        }
-        return Holds(CheckName::kFaceValues, tally.Holds(),
-                     tally.Detail("requests with the scene's angles, rolls and portrait"));
+        return TallyVerdict(CheckName::kFaceValues, !g->S().faces.empty(), "the scene has no faces",
+                            "requests with the scene's angles, rolls and portrait");
     }
 };
 
@@ -332,12 +333,9 @@ public:
     }
     CheckResult Verdict() const override
     {
-        if (!g->S().smile.detection) {
-            return NotApplicable(CheckName::kSmile, "the device does not detect smiles");
-        }
-        return Holds(CheckName::kSmile, tally.Holds(),
-                     tally.Detail("requests decided as the scene's faces and scene list say (" +
-                                  std::to_string(m_published) + " with a smile value)"));
+        return TallyVerdict(CheckName::kSmile, g->S().smile.detection, "the device does not detect smiles",
+                            "requests decided as the scene's faces and scene list say (" +
+                                std::to_string(m_published) + " with a smile value)");
     }
 
 private:
@@ -379,11 +377,9 @@ public:
     }
     CheckResult Verdict() const override
     {
-        if (g->S().magicMomentFrames.empty()) {
-            return NotApplicable(CheckName::kMagicMoments, "the framework marks no magic moment");
-        }
-        return Holds(CheckName::kMagicMoments, tally.Holds(),
-                     tally.Detail("analysis requests with the magic moments due"));
+        return TallyVerdict(CheckName::kMagicMoments, !g->S().magicMomentFrames.empty(),
+                            "the framework marks no magic moment",
+                            "analysis requests with the magic moments due");
     }
 };
 
@@ -435,11 +431,9 @@ public:
     }
     CheckResult Verdict() const override
     {
-        if (!g->S().sceneResults) {
-            return NotApplicable(CheckName::kSceneResults, "the framework reports no scene results");
-        }
-        return Holds(CheckName::kSceneResults, tally.Holds(),
-                     tally.Detail("requests routed as their scene mode says"));
+        return TallyVerdict(CheckName::kSceneResults, g->S().sceneResults,
+                            "the framework reports no scene results",
+                            "requests routed as their scene mode says");
     }
 
 private:
@@ -554,12 +548,10 @@ public:
     }
     CheckResult Verdict() const override
     {
-        if (std::none_of(g->S().instances.begin(), g->S().instances.end(), WritesSwitchValues)) {
-            return NotApplicable(CheckName::kCameraSwitch,
-                                 "no instance that writes the camera-switch values (256, 260)");
-        }
-        return Holds(CheckName::kCameraSwitch, tally.Holds(),
-                     tally.Detail("frames with the host's camera-switch values"));
+        return TallyVerdict(CheckName::kCameraSwitch,
+                            std::any_of(g->S().instances.begin(), g->S().instances.end(), WritesSwitchValues),
+                            "no instance that writes the camera-switch values (256, 260)",
+                            "frames with the host's camera-switch values");
     }
 };
 
@@ -584,12 +576,9 @@ public:
     }
     CheckResult Verdict() const override
     {
-        if (tally.judged == 0) {
-            return NotApplicable(CheckName::kSecondCameraBypass, "only one camera delivers small images");
-        }
-        return Holds(CheckName::kSecondCameraBypass, tally.Holds(),
-                     tally.Detail("small images of the camera that is not the master bypassed, the cached "
-                                  "results published"));
+        return TallyVerdict(
+            CheckName::kSecondCameraBypass, tally.judged > 0, "only one camera delivers small images",
+            "small images of the camera that is not the master bypassed, the cached results published");
     }
 };
 

@@ -11,10 +11,12 @@
 #include "tools/kivnode-sim/BuiltinScenarios.h"
 #include "tools/kivnode-sim/FootageScene.h"
 #include "tools/kivnode-sim/FootageSnapshot.h"
+#include "tools/kivnode-sim/FootageSnapshotPicker.h"
 #include "tools/kivnode-sim/FrameRowWriter.h"
 #include "tools/kivnode-sim/JunitReport.h"
 #include "tools/kivnode-sim/MetadataWriter.h"
 #include "tools/kivnode-sim/OutputFiles.h"
+#include "tools/kivnode-sim/ReplayComparison.h"
 #include "tools/kivnode-sim/ReportPage.h"
 #include "tools/kivnode-sim/ReportSeries.h"
 #include "tools/kivnode-sim/ScenarioJson.h"
@@ -130,7 +132,8 @@ std::vector<uint32_t> TouchFrames(const Scenario& scenario)
 // feed gathered as it went.
 bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record, const nlohmann::json& summary,
                         const ReportSeries& series, const SnapshotPicker& picker,
-                        const std::vector<CheckResult>& checks, std::ostream& err)
+                        const FootageSnapshotPicker& footagePicker, const std::vector<CheckResult>& checks,
+                        std::ostream& err)
 {
     std::string error;
     bool ok   = true;
@@ -140,11 +143,11 @@ bool WriteReportOutputs(const RunOptions& options, const SessionRecord& record, 
     };
     std::vector<Snapshot> snapshots;
     if (!options.snapshotFolder.empty() || !options.reportFolder.empty()) {
-        // Footage has no truth to pick frames by: its snapshots read the kept session.
+        // Footage has no truth to pick frames by: its frames are fixed before it plays.
         snapshots =
             HasGroundTruth(record.scenario)
                 ? DrawSessionSnapshots(record.scenario, picker.Chosen(), options.snapshotScale, &error)
-                : DrawFootageSnapshots(record, FootageSnapshotFrames(record, options.snapshotFrames),
+                : DrawFootageSnapshots(record.scenario, footagePicker.Pictures(record.scenario),
                                        options.snapshotScale, &error);
         if (snapshots.empty() && !error.empty()) {
             fail();
@@ -211,15 +214,31 @@ int ReadScenario(const RunOptions& options, Scenario* scenario, std::ostream& er
     return kExitHolds;
 }
 
-void PrintReplay(std::ostream& out, const std::string& file, const std::vector<ReplayDifference>& differences)
+void PrintReplay(std::ostream& out, const std::string& file, const ReplayComparison& replay)
 {
     out << "\nreplay of " << file << ": "
-        << (differences.empty() ? "the node answered exactly as recorded"
-                                : std::to_string(differences.size()) + " differences")
+        << (replay.Count() == 0 ? "the node answered exactly as recorded"
+                                : std::to_string(replay.Count()) + " differences")
         << "\n";
-    for (size_t i = 0; i < differences.size() && i < 20; ++i) {
-        out << "  " << differences[i].Text() << "\n";
+    const std::vector<ReplayDifference> listed = replay.Listed();
+    for (size_t i = 0; i < listed.size() && i < 20; ++i) {
+        out << "  " << listed[i].Text() << "\n";
     }
+}
+
+// The summary's account of a replay: the first differences whole, and how
+// many more there are when there are more than it lists.
+nlohmann::json ReplayJson(const std::string& file, const ReplayComparison& replay)
+{
+    nlohmann::json list = nlohmann::json::array();
+    for (const ReplayDifference& difference : replay.Listed()) {
+        list.push_back(difference.Json());
+    }
+    nlohmann::json doc = {{"file", file}, {"differences", list}};
+    if (replay.Count() > list.size()) {
+        doc["unlisted"] = replay.Count() - list.size();
+    }
+    return doc;
 }
 
 } // namespace
@@ -301,10 +320,12 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
             << options.writeScenarioFile << "\n";
         return kExitHolds;
     }
-    nlohmann::json recording;
+    ReplayComparison replay;
     if (!options.replayFile.empty()) {
         std::string error;
-        if (!ReadRecording(options.replayFile, &recording, &scenario, &error)) {
+        RecordingFile recording;
+        if (!ReadRecording(options.replayFile, &recording, &scenario, &error) ||
+            !replay.Open(recording, &error)) {
             err << kPrefix << error << "\n";
             return kExitBadInput;
         }
@@ -328,17 +349,19 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
     ReportSeries series;
     SnapshotPicker picker(TouchFrames(scenario), options.snapshotFrames);
     SessionFeed feed(scenario, &series, &picker, &streaming.trace);
+    FootageSnapshotPicker footagePicker(scenario, options.snapshotFrames);
     SessionOptions session;
     session.nodePath = options.nodePath;
     session.progress = ProgressLine();
     session.trace    = &streaming.trace;
     session.sinks    = {&judge, &stats, &feed};
     session.sinks.insert(session.sinks.end(), streaming.sinks.begin(), streaming.sinks.end());
-    // A replay compares the whole session with the recording at its end;
-    // footage snapshots choose their frames from the whole session.
-    session.keepRequests =
-        !options.replayFile.empty() ||
-        (!HasGroundTruth(scenario) && (!options.snapshotFolder.empty() || !options.reportFolder.empty()));
+    if (!options.replayFile.empty()) {
+        session.sinks.push_back(&replay);
+    }
+    if (!HasGroundTruth(scenario) && (!options.snapshotFolder.empty() || !options.reportFolder.empty())) {
+        session.sinks.push_back(&footagePicker);
+    }
     StopSignal::Install();
     const SessionRecord record = RunSession(scenario, session);
     if (record.setupFault == SetupFault::Environment) {
@@ -352,26 +375,19 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
     }
     const std::vector<CheckResult> checks = judge.Verdicts(record);
 
-    std::vector<ReplayDifference> differences;
-    if (!options.replayFile.empty()) {
-        differences = CompareWithRecording(recording, record);
-    }
     nlohmann::json summary = SummaryJson(record, stats, checks);
     if (!options.replayFile.empty()) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const ReplayDifference& difference : differences) {
-            list.push_back(difference.Json());
-        }
-        summary["replay"] = {{"file", options.replayFile}, {"differences", list}};
+        summary["replay"] = ReplayJson(options.replayFile, replay);
     }
     bool written = streaming.Close(err);
-    written      = WriteReportOutputs(options, record, summary, series, picker, checks, err) && written;
+    written =
+        WriteReportOutputs(options, record, summary, series, picker, footagePicker, checks, err) && written;
     if (options.json) {
         out << summary.dump(2) << "\n";
     } else {
         PrintSummary(out, record, stats, checks);
         if (!options.replayFile.empty()) {
-            PrintReplay(out, options.replayFile, differences);
+            PrintReplay(out, options.replayFile, replay);
         }
     }
     out.flush();
@@ -386,7 +402,7 @@ int RunRunCommand(const RunOptions& options, std::ostream& out, std::ostream& er
     if (record.interrupted) {
         return kExitInterrupted;
     }
-    const bool holds = options.replayFile.empty() ? AllHold(checks) : differences.empty();
+    const bool holds = options.replayFile.empty() ? AllHold(checks) : replay.Count() == 0;
     return holds ? kExitHolds : kExitFails;
 }
 

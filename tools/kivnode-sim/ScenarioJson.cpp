@@ -563,6 +563,12 @@ bool ValidateScenario(const Scenario& s, ScenarioError* error)
     return ValidatePhoneFields(r, s);
 }
 
+std::string JsonSyntaxErrorText(const std::string& what, size_t byte)
+{
+    const size_t at = what.find("line ");
+    return at != std::string::npos ? what.substr(at) : "byte " + std::to_string(byte) + ": " + what;
+}
+
 bool ParseJsonFile(const std::string& file, json* document, std::string* syntaxError)
 {
     std::ifstream in(file, std::ios::binary);
@@ -575,11 +581,7 @@ bool ParseJsonFile(const std::string& file, json* document, std::string* syntaxE
         *document = json::parse(text);
         return true;
     } catch (const json::parse_error& e) {
-        // The parser counts lines and columns itself; its text begins with its own exception name.
-        const std::string what = e.what();
-        const size_t at        = what.find("line ");
-        *syntaxError =
-            at != std::string::npos ? what.substr(at) : "byte " + std::to_string(e.byte) + ": " + what;
+        *syntaxError = JsonSyntaxErrorText(e.what(), e.byte);
         return false;
     }
 }

@@ -25,6 +25,9 @@ bool ScenarioFromJson(const nlohmann::json& document, Scenario* scenario, Scenar
 // Reads a JSON file; on failure `syntaxError` says where ("line 3, column 7: ...") or that it cannot be
 // opened.
 bool ParseJsonFile(const std::string& file, nlohmann::json* document, std::string* syntaxError);
+// A parser's error as ParseJsonFile says it: from its line and column on
+// (its text begins with the exception's own name), or at `byte`.
+std::string JsonSyntaxErrorText(const std::string& what, size_t byte);
 bool ReadScenarioFile(const std::string& file, Scenario* scenario, ScenarioError* error);
 bool WriteScenarioFile(const std::string& file, const Scenario& scenario, std::string* error);
 

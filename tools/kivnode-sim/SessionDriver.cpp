@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstring>
 #include <future>
-#include <iterator>
 #include <memory>
 #include <set>
 
@@ -592,24 +591,7 @@ private:
                 // The tap took what the tool needs of these requests as they were served.
                 m_host->ReleaseThrough(done.frame - kReleaseLag);
             }
-            if (m_options.keepRequests) {
-                Keep(std::move(done));
-            }
         }
-    }
-
-    void Keep(CompletedFrame&& done)
-    {
-        for (RequestRecord& request : done.requests) {
-            m_record.requests.push_back(std::move(request));
-        }
-        if (done.analysis) {
-            m_record.analysis[done.frame] = std::move(*done.analysis);
-        }
-        std::move(done.switchWrites.begin(), done.switchWrites.end(),
-                  std::back_inserter(m_record.switchWrites));
-        std::move(done.unattributed.begin(), done.unattributed.end(),
-                  std::back_inserter(m_record.unattributed));
     }
 
     // What the preview nodes wrote into the framework's database about the

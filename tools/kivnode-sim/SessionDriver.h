@@ -25,10 +25,6 @@ struct SessionOptions {
     TraceWriter* trace = nullptr; // open: the session is written to it as it runs
     // Each completed frame goes to these, in order (FrameSink.h); borrowed for the call.
     std::vector<FrameSink*> sinks;
-    // Also keep every request and analysis in the returned record, for
-    // outputs that read the whole session at its end (a replay). Memory then
-    // grows with the session; without it the record holds only aggregates.
-    bool keepRequests = false;
 };
 
 SessionRecord RunSession(const Scenario& scenario, const SessionOptions& options);

@@ -137,9 +137,9 @@ struct SessionRecord {
     SetupFault setupFault = SetupFault::None;
     std::map<uint32_t, int32_t> createResults;
     std::map<uint32_t, int32_t> destroyResults;
-    // Kept whole only when the session is asked to keep its requests (outputs
-    // that read the whole session at its end); otherwise the frames go to the
-    // sinks as they complete and these stay empty.
+    // A session hands its frames to the sinks as they complete and leaves
+    // these empty; they hold a whole session only where one is judged at
+    // once (JudgeRoundTrip, from a test's own frames).
     std::deque<RequestRecord> requests;          // a deque: the driver keeps pointers to its elements
     std::map<uint32_t, AnalysisRecord> analysis; // by frame
     NodeLogSummary nodeLog;

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 
 #include "sim/host/SimVendorTagRegistry.h"
+#include "tools/kivnode-sim/JsonScanner.h"
 #include "tools/kivnode-sim/MetadataWriter.h"
 #include "tools/kivnode-sim/ScenarioJson.h"
 #include "tools/kivnode-sim/SessionChecks.h"
@@ -48,25 +50,9 @@ const char* StateName(KivSim::SimRequestState state)
     return "unknown";
 }
 
-// Two entries of one place in a request's publications that name the same
-// tag: a difference between them is in their values alone.
-bool SameTag(const json& was, const json& now)
-{
-    return was.is_object() && now.is_object() && was.value("tag", json()) == now.value("tag", json()) &&
-           was.value("type", json()) == now.value("type", json());
-}
+} // namespace
 
-// What a difference in one tag's values shows: the values, or beyond
-// kRecordedValues the count and the digest that stand for them.
-json Shown(const json& entry)
-{
-    if (entry.contains("values")) {
-        return entry["values"];
-    }
-    return {{"count", entry.value("count", json())}, {"digest", entry.value("digest", json())}};
-}
-
-json RequestJson(const RequestRecord& r)
+json RecordedRequest(const RequestRecord& r)
 {
     json calls = json::array();
     for (const ProcessCall& c : r.calls) {
@@ -94,25 +80,7 @@ json RequestJson(const RequestRecord& r)
     return request;
 }
 
-// A request's place in a session: instance and frame, and which camera's
-// image it carried when both cameras of a pair ran.
-std::string Key(uint32_t instance, uint32_t frame, bool secondCamera)
-{
-    return std::to_string(instance) + "/" + std::to_string(frame) + (secondCamera ? "/second camera" : "");
-}
-
-void CompareField(const json& was, const json& now, const char* field, ReplayDifference where,
-                  std::vector<ReplayDifference>* differences)
-{
-    if (was.value(field, json()) != now.value(field, json())) {
-        where.field = field;
-        where.was   = was.value(field, json()).dump();
-        where.now   = now.value(field, json()).dump();
-        differences->push_back(std::move(where));
-    }
-}
-
-json AnalysisJson(const AnalysisRecord& a)
+json RecordedAnalysis(const AnalysisRecord& a)
 {
     json item = {{"frame", a.frame}, {"autoTrack", a.reportedAutoTrack}};
     item["detection"] =
@@ -121,24 +89,6 @@ json AnalysisJson(const AnalysisRecord& a)
             : json();
     item["touchSeen"] = a.touchSeen ? json(*a.touchSeen) : json();
     return item;
-}
-
-} // namespace
-
-json RecordingJson(const SessionRecord& record)
-{
-    json requests = json::array();
-    for (const RequestRecord& r : record.requests) {
-        requests.push_back(RequestJson(r));
-    }
-    json analysis = json::array();
-    for (const auto& entry : record.analysis) {
-        analysis.push_back(AnalysisJson(entry.second));
-    }
-    return {{"format", kFormat},
-            {"scenario", ScenarioToJson(record.scenario)},
-            {"requests", requests},
-            {"analysis", analysis}};
 }
 
 RecordingWriter::RecordingWriter() = default;
@@ -171,11 +121,11 @@ void RecordingWriter::OnFrame(const CompletedFrame& frame)
         return;
     }
     for (const RequestRecord& r : frame.requests) {
-        m_file.Out() << (m_requests++ == 0 ? "\n  " : ",\n  ") << RequestJson(r).dump();
+        m_file.Out() << (m_requests++ == 0 ? "\n  " : ",\n  ") << RecordedRequest(r).dump();
     }
     if (frame.analysis) {
         const std::string item =
-            (m_analysed++ == 0 ? "\n  " : ",\n  ") + AnalysisJson(*frame.analysis).dump();
+            (m_analysed++ == 0 ? "\n  " : ",\n  ") + RecordedAnalysis(*frame.analysis).dump();
         (void)std::fwrite(item.data(), 1, item.size(), m_analysis);
     }
 }
@@ -197,170 +147,221 @@ bool RecordingWriter::Close(std::string* error)
     return m_file.Close(error, copied);
 }
 
-bool ReadRecording(const std::string& file, json* recording, Scenario* scenario, std::string* error)
-{
-    json doc;
-    std::string syntaxError;
-    if (!ParseJsonFile(file, &doc, &syntaxError)) {
-        *error = file + ": " +
-                 (syntaxError == "cannot be opened" ? syntaxError
-                                                    : "$: expected a JSON document (" + syntaxError + ")");
+namespace {
+
+// What a recording's outline keeps of its array of requests or of analysed
+// frames: whether it is one, and the first element out of frame order.
+struct ListOutline {
+    explicit ListOutline(const char* arrayName) : name(arrayName) {}
+
+    const char* name;
+    bool present      = false;
+    bool isArray      = false;
+    size_t elements   = 0;
+    uint32_t previous = 0; // the frame of the last element in order
+    std::string error;
+
+    void Restart()
+    {
+        *this   = ListOutline(name);
+        present = true;
+    }
+};
+
+// One pass of the parser over the whole file that keeps nothing of it but
+// its format and, for the element of either array in hand, its frame: the
+// syntax, the format and the order are known before the session starts,
+// however long the recording. Of members of equal names the last counts, as
+// a parser keeps it.
+class RecordingOutline : public json::json_sax_t {
+public:
+    ListOutline requests = ListOutline("requests");
+    ListOutline analysis = ListOutline("analysis");
+    bool isObject        = false;
+    bool scenario        = false;
+    std::string format;      // empty: none, or not a string
+    std::string syntaxError; // set when the file does not parse
+
+    bool null() override { return Scalar(std::nullopt, nullptr); }
+    bool boolean(bool /*value*/) override { return Scalar(std::nullopt, nullptr); }
+    bool number_integer(json::number_integer_t value) override
+    {
+        return Scalar(value >= 0 ? std::optional<uint64_t>(value) : std::nullopt, nullptr);
+    }
+    bool number_unsigned(json::number_unsigned_t value) override { return Scalar(value, nullptr); }
+    bool number_float(json::number_float_t /*value*/, const std::string& /*text*/) override
+    {
+        return Scalar(std::nullopt, nullptr);
+    }
+    bool string(std::string& value) override { return Scalar(std::nullopt, &value); }
+    bool binary(json::binary_t& /*value*/) override { return Scalar(std::nullopt, nullptr); }
+    bool start_object(std::size_t /*elements*/) override { return Begin(false); }
+    bool start_array(std::size_t /*elements*/) override { return Begin(true); }
+    bool end_object() override
+    {
+        if (--m_depth == 2 && m_list != nullptr && m_element) {
+            FinishElement();
+        }
+        return true;
+    }
+    bool end_array() override
+    {
+        if (--m_depth == 1) {
+            m_list    = nullptr;
+            m_element = false;
+        }
+        return true;
+    }
+    bool key(std::string& name) override
+    {
+        if (m_depth == 1) {
+            m_member = name;
+            if (ListOutline* list = ListOf(name)) {
+                list->Restart();
+            }
+            scenario = scenario || name == "scenario";
+        } else if (m_depth == 3 && m_element) {
+            m_elementKey = name;
+        }
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string& /*lastToken*/,
+                     const json::exception& e) override
+    {
+        syntaxError = JsonSyntaxErrorText(e.what(), position);
         return false;
     }
-    if (doc.is_object() && doc.value("format", "") == kDigestFormat) {
+
+private:
+    ListOutline* ListOf(const std::string& name)
+    {
+        return name == requests.name ? &requests : name == analysis.name ? &analysis : nullptr;
+    }
+
+    // A value that begins at the present depth; `number` and `text` for scalars.
+    void Value(bool array, bool container, std::optional<uint64_t> number, const std::string* text)
+    {
+        if (m_depth == 0) {
+            isObject = container && !array;
+        } else if (m_depth == 1) {
+            if (m_member == "format") {
+                format = text != nullptr ? *text : "";
+            }
+            if (ListOutline* list = ListOf(m_member)) {
+                list->isArray = array;
+                m_list        = array ? list : nullptr;
+            }
+        } else if (m_depth == 2 && m_list != nullptr) {
+            ++m_list->elements;
+            m_element = container && !array;
+            m_elementKey.clear();
+            m_frame    = 0; // a request without a frame is of frame 0
+            m_badFrame = false;
+        } else if (m_depth == 3 && m_element && m_elementKey == "frame") {
+            m_badFrame = !number || *number > std::numeric_limits<uint32_t>::max();
+            m_frame    = m_badFrame ? 0 : static_cast<uint32_t>(*number);
+        }
+    }
+    bool Scalar(std::optional<uint64_t> number, const std::string* text)
+    {
+        Value(false, false, number, text);
+        return true;
+    }
+    bool Begin(bool array)
+    {
+        Value(array, true, std::nullopt, nullptr);
+        ++m_depth;
+        return true;
+    }
+    void FinishElement()
+    {
+        m_element = false;
+        if (!m_list->error.empty()) {
+            return;
+        }
+        const std::string at =
+            std::string("$.") + m_list->name + "[" + std::to_string(m_list->elements - 1) + "].frame: ";
+        if (m_badFrame) {
+            m_list->error = at + "expected a frame number";
+        } else if (m_frame < m_list->previous) {
+            m_list->error = at + "frame " + std::to_string(m_frame) + " comes after frame " +
+                            std::to_string(m_list->previous) + "; a recording keeps its " +
+                            (m_list == &requests ? "requests" : "analysed frames") +
+                            " in frame order (record the session again)";
+        } else {
+            m_list->previous = m_frame;
+        }
+    }
+
+    size_t m_depth = 0;
+    std::string m_member;          // the member of the top object in hand
+    ListOutline* m_list = nullptr; // the array of elements in hand
+    bool m_element      = false;   // an element object is open
+    std::string m_elementKey;
+    uint32_t m_frame = 0;
+    bool m_badFrame  = false;
+};
+
+} // namespace
+
+bool ReadRecording(const std::string& file, RecordingFile* recording, Scenario* scenario, std::string* error)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        *error = file + ": cannot be opened";
+        return false;
+    }
+    RecordingOutline outline;
+    if (!json::sax_parse(in, &outline)) {
+        *error = file + ": $: expected a JSON document (" + outline.syntaxError + ")";
+        return false;
+    }
+    if (outline.isObject && outline.format == kDigestFormat) {
         *error = file + ": $.format: \"" + kDigestFormat +
                  "\" keeps only digests of published values; record the scenario again with --record";
         return false;
     }
-    if (!doc.is_object() || doc.value("format", "") != kFormat) {
+    if (!outline.isObject || outline.format != kFormat) {
         *error = file + ": $.format: expected a recording of this tool (\"" + kFormat + "\")";
         return false;
     }
-    if (!doc.contains("requests") || !doc["requests"].is_array() || !doc.contains("scenario")) {
+    JsonScanner members;
+    const std::map<std::string, uint64_t> at =
+        members.Open(file) ? members.TopMembers() : std::map<std::string, uint64_t>{};
+    if (!outline.requests.isArray || !outline.scenario || at.count("requests") == 0 ||
+        at.count("scenario") == 0) {
         *error = file + ": $.requests: expected the recorded requests and their scenario";
         return false;
     }
+    if (outline.analysis.present && (!outline.analysis.isArray || at.count("analysis") == 0)) {
+        *error = file + ": $.analysis: expected the analysed frames";
+        return false;
+    }
+    for (const ListOutline* list : {&outline.requests, &outline.analysis}) {
+        if (!list->error.empty()) {
+            *error = file + ": " + list->error;
+            return false;
+        }
+    }
+    JsonScanner scenarioPart;
+    std::string text;
+    if (scenarioPart.Open(file, at.at("scenario"))) {
+        scenarioPart.ReadValue(&text);
+    }
     ScenarioError scenarioError;
     scenarioError.file = file;
-    if (!ScenarioFromJson(doc["scenario"], scenario, &scenarioError)) {
+    if (!ScenarioFromJson(json::parse(text, nullptr, false), scenario, &scenarioError)) {
         if (scenarioError.path.rfind('$', 0) == 0) {
             scenarioError.path = "$.scenario" + scenarioError.path.substr(1);
         }
         *error = scenarioError.Message();
         return false;
     }
-    *recording = std::move(doc);
+    recording->file       = file;
+    recording->requestsAt = at.at("requests");
+    recording->analysisAt =
+        outline.analysis.present ? std::optional<uint64_t>(at.at("analysis")) : std::nullopt;
     return true;
-}
-
-namespace {
-
-// A list of numbers with a space after each comma, as people write one.
-std::string Readable(const std::string& text)
-{
-    const json value = json::parse(text, nullptr, false);
-    if (!value.is_array()) {
-        return text;
-    }
-    std::string line = "[";
-    for (size_t i = 0; i < value.size(); ++i) {
-        line += (i == 0 ? "" : ", ") + value[i].dump();
-    }
-    return line + "]";
-}
-
-} // namespace
-
-json ReplayDifference::Json() const
-{
-    json doc = {{"instance", instance},
-                {"frame", frame},
-                {"field", field},
-                {"was", json::parse(was, nullptr, false)},
-                {"now", json::parse(now, nullptr, false)}};
-    if (otherCamera) {
-        doc["otherCamera"] = true;
-    }
-    if (!tag.empty()) {
-        doc["tag"] = tag;
-    }
-    return doc;
-}
-
-std::string ReplayDifference::Text() const
-{
-    const std::string where = instance == 0
-                                  ? "analysis frame " + std::to_string(frame)
-                                  : "instance " + std::to_string(instance) + " frame " +
-                                        std::to_string(frame) + (otherCamera ? " (other camera)" : "");
-    if (field == "request") {
-        return where + ": " + (was == "null" ? "made now, but not recorded" : "recorded, but not made now");
-    }
-    const std::string what = tag.empty() ? field : field + " (" + tag + ")";
-    return where + ": " + what + " was " + Readable(was) + ", now " + Readable(now);
-}
-
-std::vector<ReplayDifference> CompareWithRecording(const json& recording, const SessionRecord& now)
-{
-    std::vector<ReplayDifference> differences;
-    std::map<std::string, json> current;
-    for (const RequestRecord& r : now.requests) {
-        current[Key(r.instance, r.frame, r.secondCamera)] = RequestJson(r);
-    }
-    std::map<std::string, bool> seen;
-    for (const json& was : recording["requests"]) {
-        if (!was.is_object()) {
-            differences.push_back(ReplayDifference{0, 0, false, "request", was.dump(), "null", ""});
-            continue;
-        }
-        ReplayDifference where;
-        where.instance        = was.value("instance", 0u);
-        where.frame           = was.value("frame", 0u);
-        where.otherCamera     = was.value("secondCamera", false);
-        const std::string key = Key(where.instance, where.frame, where.otherCamera);
-        seen[key]             = true;
-        auto it               = current.find(key);
-        if (it == current.end()) {
-            where.field = "request";
-            where.was   = "\"recorded\"";
-            differences.push_back(where);
-            continue;
-        }
-        const json& is = it->second;
-        for (const char* field :
-             {"input", "state", "path", "transforms", "monitored", "calls", "hostReads", "hostReadDigest"}) {
-            CompareField(was, is, field, where, &differences);
-        }
-        const json wasTags = was.value("published", json::array());
-        const json isTags  = is.value("published", json::array());
-        for (size_t i = 0; i < std::max(wasTags.size(), isTags.size()); ++i) {
-            if (i >= wasTags.size() || i >= isTags.size() || wasTags[i] != isTags[i]) {
-                ReplayDifference value = where;
-                value.field            = "published value " + std::to_string(i);
-                const json wasTag      = i < wasTags.size() ? wasTags[i] : json();
-                const json isTag       = i < isTags.size() ? isTags[i] : json();
-                value.tag              = SameTag(wasTag, isTag) ? wasTag.value("tag", "") : "";
-                value.was              = (value.tag.empty() ? wasTag : Shown(wasTag)).dump();
-                value.now              = (value.tag.empty() ? isTag : Shown(isTag)).dump();
-                differences.push_back(std::move(value));
-            }
-        }
-    }
-    // What the framework found and read depends on what the node handed it.
-    const json nowDoc = RecordingJson(now);
-    std::map<uint32_t, json> analysis;
-    for (const json& item : nowDoc["analysis"]) {
-        analysis[item.value("frame", 0u)] = item;
-    }
-    for (const json& was : recording.value("analysis", json::array())) {
-        if (!was.is_object()) {
-            continue;
-        }
-        ReplayDifference where;
-        where.frame = was.value("frame", 0u);
-        auto it     = analysis.find(where.frame);
-        if (it == analysis.end()) {
-            where.field = "request";
-            where.was   = "\"recorded\"";
-            differences.push_back(where);
-            continue;
-        }
-        for (const char* field : {"detection", "autoTrack", "touchSeen"}) {
-            CompareField(was, it->second, field, where, &differences);
-        }
-    }
-    for (const auto& entry : current) {
-        if (!seen.count(entry.first)) {
-            ReplayDifference made;
-            made.instance    = entry.second.value("instance", 0u);
-            made.frame       = entry.second.value("frame", 0u);
-            made.otherCamera = entry.second.value("secondCamera", false);
-            made.field       = "request";
-            made.now         = "\"made\"";
-            differences.push_back(made);
-        }
-    }
-    return differences;
 }
 
 } // namespace KivNodeSim

@@ -7,14 +7,14 @@
 // lookups (what it asked and whether it was found), and each tag it
 // published with its type, its count and its values decoded as --metadata
 // writes them (a digest instead beyond 64 values); and what the framework
-// found and read. A recording of the older format, with digests only, is
-// refused with the way forward (record it again). Replaying runs the recorded scenario
-// again and lists every request where the node now answers differently.
+// found and read. Requests and analysed frames go in frame order. A
+// recording of the older format, with digests only, is refused with the way
+// forward (record it again). Replaying runs the recorded scenario again and
+// compares each frame with the recording as it completes (ReplayComparison.h).
 // Timings and thread identities are left out: they differ on every run.
 #include <cstdio>
-#include <fstream>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +24,9 @@
 
 namespace KivNodeSim {
 
-nlohmann::json RecordingJson(const SessionRecord& record);
+// A request and an analysed frame as a recording keeps them.
+nlohmann::json RecordedRequest(const RequestRecord& request);
+nlohmann::json RecordedAnalysis(const AnalysisRecord& analysis);
 
 // `--record FILE` as the session goes: one request a line, so that a changed
 // recording reads as a short diff; what the framework found follows the
@@ -49,30 +51,19 @@ private:
     size_t m_requests     = 0;
     size_t m_analysed     = 0;
 };
-// Reads a recording; its scenario goes to `scenario`. On failure `error`
-// names the file and what is wrong.
-bool ReadRecording(const std::string& file, nlohmann::json* recording, Scenario* scenario,
-                   std::string* error);
-// One place where a new session differs from its recording: the request
-// (instance 0 for what the framework found in an analysis frame), the field
-// and its recorded and present values as JSON text ("null" where there is
-// none; text, so that the record moves without a JSON value's invariants).
-struct ReplayDifference {
-    uint32_t instance = 0;
-    uint32_t frame    = 0;
-    bool otherCamera  = false;
-    std::string field; // "path", "published value 0", "request", "detection", ...
-    std::string was = "null";
-    std::string now = "null";
-    // For a published value whose tag is the same in both: its name, and
-    // was/now are its decoded values (or its count and digest beyond the
-    // bound a recording keeps whole).
-    std::string tag;
 
-    nlohmann::json Json() const;
-    std::string Text() const; // one line for people
+// Where a checked recording keeps what the replay compares: the offsets of
+// its arrays of requests and of analysed frames, read again as the session goes.
+struct RecordingFile {
+    std::string file;
+    uint64_t requestsAt = 0;
+    std::optional<uint64_t> analysisAt; // none: the recording has no analysis part
 };
 
-std::vector<ReplayDifference> CompareWithRecording(const nlohmann::json& recording, const SessionRecord& now);
+// Checks a recording whole without keeping it: its syntax, its format, its
+// scenario (which goes to `scenario`), and that its requests and analysed
+// frames go in frame order. On failure `error` names the file and what is
+// wrong.
+bool ReadRecording(const std::string& file, RecordingFile* recording, Scenario* scenario, std::string* error);
 
 } // namespace KivNodeSim

@@ -5,17 +5,20 @@
 // Threads: host threads call every callback; the framework calls ReceiveEvent
 // and the two bridge callbacks on threads of its own.
 // Locks, in order (KIV_ACQUIRED_BEFORE on the fields): m_processMutex before
-// m_streamMutex, m_supplyMutex and m_nodeMutex; the buffer supply takes
-// m_supplyMutex alone, the framework's events m_nodeMutex alone, and the
-// tiny pool's m_tinyPoolMutex is taken last of all. Creation and destruction are not concurrent with other
-// callbacks of the same node (the host's contract).
+// m_stream's m_streamMutex, m_supply's m_supplyMutex and m_nodeMutex; the
+// buffer supply takes m_supplyMutex alone, the framework's events
+// m_nodeMutex alone, and the tiny pool's m_tinyPoolMutex is taken last of
+// all. Creation and destruction are not concurrent with other callbacks of
+// the same node (the host's contract).
 //
 // State by how long it lasts: m_identity is const from creation on (what the
 // create info and the host's camera id make the node); per-request values
 // travel in a RequestContext and live in no field; what a request leaves for
 // later ones is m_persistent, under m_processMutex; the results a publication
-// repeats are m_results, under m_nodeMutex; the rest below is what a
-// node keeps across requests, each part with the mutex that guards it.
+// repeats are m_results, under m_nodeMutex; the camera table is what the
+// buffer properties set. The rest below is what the node's threads hand
+// each other (the request slot, the processed frame, the buffer supply,
+// stream on), each group with the mutex that guards it.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -25,14 +28,16 @@
 #include <vector>
 
 #include "feature/frame/FrameImpl.h"
-#include "feature/node/KIVNode/CameraConfig.h"
+#include "feature/node/KIVNode/CameraConfigTable.h"
 #include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNodeFaceUtil.h"
 #include "feature/node/KIVNode/MetadataCache.h"
 #include "feature/node/KIVNode/NodeIdentity.h"
 #include "feature/node/KIVNode/PersistentRequestState.h"
 #include "feature/node/KIVNode/RequestContext.h"
+#include "feature/node/KIVNode/RequestSlot.h"
 #include "feature/node/KIVNode/ResultStore.h"
+#include "feature/node/KIVNode/StreamState.h"
 #include "feature/node/KIVNode/TinyBufferPool.h"
 #include "feature/threadpool/ThreadPool.h"
 #include "platform/KivThreadSafety.h"
@@ -65,8 +70,8 @@ public:
     // The node's cache of framework results, under the name its callers use.
     using MetadataCache = Node::MetadataCache;
 
-    static constexpr uint32_t kMaxPhysicalCameras = 4;
-    static constexpr uint32_t kFaceArraySize      = 150;
+    static constexpr uint32_t kMaxPhysicalCameras = CameraConfigTable::kMaxPhysicalCameras;
+    static constexpr uint32_t kFaceArraySize      = ResultStore::kFaceArraySize;
 
     KIVNode();
     explicit KIVNode(const NodeIdentity& identity);
@@ -198,7 +203,7 @@ private:
     void PublishRequestMetaData(uint32_t requestId);
     bool GetIsFlashOnCapture(const RequestContext& context);
     void CompleteOutputs(ChiNodeProcessRequestInfo* request, uint32_t inputs, ZqCamera::FrameImpl& frame)
-        KIV_REQUIRES(m_supplyMutex);
+        KIV_REQUIRES(m_supply.m_supplyMutex);
     void SetBypass(ChiNodeProcessRequestInfo* request, uint32_t isBypassNeeded);
 
 public:
@@ -238,60 +243,30 @@ private:
     // The host table, this node's session and the tag ids the host gave it;
     // bound in Initialize, shared with m_faceUtil.
     HostSession m_host;
-    CameraConfig m_cameraConfigs[kMaxPhysicalCameras] = {};
-    uint32_t m_numPhysicalCameras                     = 1;
+    // The physical cameras the buffer properties described.
+    CameraConfigTable m_cameras;
     NodeAdapter m_nodeAdapter;
-    KivMutex m_processMutex KIV_ACQUIRED_BEFORE(m_streamMutex, m_supplyMutex, m_nodeMutex);
+    KivMutex m_processMutex KIV_ACQUIRED_BEFORE(m_stream.m_streamMutex, m_supply.m_supplyMutex, m_nodeMutex);
+    // The processed frame instance 259 waits for, and the flushes that let it go on.
     KivCondition m_processDoneCv;
-    bool m_processDone KIV_GUARDED_BY(m_processMutex) = false;
-    // Flushes so far: a flush drops the frames the bridge still holds, so a
-    // request of instance 259 waiting for one goes on when this moves.
-    uint64_t m_flushCount KIV_GUARDED_BY(m_processMutex) = 0;
-    // One request in frame processing at a time, also while instance 259
-    // lets m_processMutex go to wait for its processed frame; both under
-    // m_processMutex.
+    ProcessedFrameWait m_processed KIV_GUARDED_BY(m_processMutex);
+    // The one request in frame processing (RequestSlot.h).
     KivCondition m_requestSlotCv;
-    bool m_requestInProgress KIV_GUARDED_BY(m_processMutex) = false;
-    // The request in frame processing, for what looks at the slot from
-    // outside the request (a request waiting for it, the processed-frame
-    // callback); the request's own steps take it from their RequestContext,
-    // and the buffer supply from the record in m_pCurrentRequest.
-    uint32_t m_frameNumber KIV_GUARDED_BY(m_processMutex) = 0;
-    // The request slot the bridge's buffer supply reads on a framework thread,
-    // which may come after TransformFrame has returned and shares no other
-    // lock with the request thread. The supply holds m_supplyMutex throughout,
-    // so the request's completion and the clearing of the slot wait for it.
-    // Taken after m_processMutex, never before it.
-    KivMutex m_supplyMutex KIV_ACQUIRED_AFTER(m_processMutex);
-    // Borrowed from the host while a request is in progress (set before the
-    // first call into the bridge, cleared before m_processMutex is released);
-    // null between requests.
-    ChiNodeProcessRequestInfo* m_pCurrentRequest KIV_GUARDED_BY(m_supplyMutex) = nullptr;
-    bool m_outputSupplied KIV_GUARDED_BY(m_supplyMutex)                        = false;
+    RequestSlot m_slot KIV_GUARDED_BY(m_processMutex);
+    // The request the bridge's buffer supply reads, under its own mutex.
+    BufferSupplySlot m_supply;
     // What a request leaves for the next ones (the jpeg name, the
     // camera-switch values, a capture intent the database did not give).
     PersistentRequestState m_persistent KIV_GUARDED_BY(m_processMutex);
-    uint32_t m_faceRectsCount KIV_GUARDED_BY(m_nodeMutex)           = 1;
-    int32_t m_faceRects[kFaceArraySize] KIV_GUARDED_BY(m_nodeMutex) = {};
-    std::vector<int64_t> m_magicMomentTimestamps KIV_GUARDED_BY(m_nodeMutex);
-    std::vector<uint8_t> m_magicMomentFirstFrames KIV_GUARDED_BY(m_nodeMutex);
-    uint32_t m_faceEulerAnglesCount KIV_GUARDED_BY(m_nodeMutex)           = 1;
-    int32_t m_faceEulerAngles[kFaceArraySize] KIV_GUARDED_BY(m_nodeMutex) = {};
-    uint32_t m_faceRollsCount KIV_GUARDED_BY(m_nodeMutex)                 = 1;
-    int32_t m_faceRolls[kFaceArraySize] KIV_GUARDED_BY(m_nodeMutex)       = {};
-    uint32_t m_facePortraitCount KIV_GUARDED_BY(m_nodeMutex)              = 1;
-    int32_t m_facePortrait[kFaceArraySize] KIV_GUARDED_BY(m_nodeMutex)    = {};
     // Request translation on the request thread, publications on the
     // completion path: both under m_nodeMutex.
     KIVNodeFaceUtil m_faceUtil KIV_GUARDED_BY(m_nodeMutex);
-    // The last focus, auto-track, SOT and body results, published again
-    // when a request brings none; the publication reads and writes them.
+    // What the publications keep across requests: the face lists, the
+    // magic-moment queues and the last focus, auto-track, SOT and body
+    // results; the publication reads and writes them.
     ResultStore m_results KIV_GUARDED_BY(m_nodeMutex);
-    KivMutex m_streamMutex;
-    KivCondition m_streamCv;
-    // Written under m_streamMutex; read once without it by request processing
-    // before it takes the mutex, hence atomic.
-    std::atomic<bool> m_streamOn{false};
+    // Stream on and the wait of a request that came before it.
+    StreamState m_stream;
     std::unique_ptr<ThreadPool> m_threadPool;
     // Requests left unmonitored after a flush.
     int32_t m_skipMonitorFrames KIV_GUARDED_BY(m_processMutex) = 0;

@@ -2,7 +2,7 @@
 // supply and the return of a processed frame, and the preview-frame
 // description of the dissolve feature.
 //
-// The buffer supply reads the request in progress under m_supplyMutex, never
+// The buffer supply reads the request in progress under m_supply.m_supplyMutex, never
 // m_processMutex: the bridge calls it while OnProcess holds that one, from
 // inside TransformFrame or on its own thread once the transform returned.
 // NotifyProcessDone takes m_processMutex on every instance but 257, so the
@@ -20,8 +20,8 @@ std::shared_ptr<ZqCamera::Frame> KIVNode::GetOutputBuffer()
     KIV_LOG_VERBOSE("enter this:%p m_nodeInstanceId:%u", static_cast<void*>(this),
                     m_identity.m_nodeInstanceId);
     // Held until the frame is made: the request cannot complete meanwhile.
-    KivLock supplyLock(m_supplyMutex);
-    ChiNodeProcessRequestInfo* request = m_pCurrentRequest;
+    KivLock supplyLock(m_supply.m_supplyMutex);
+    ChiNodeProcessRequestInfo* request = m_supply.m_pCurrentRequest;
     if (request == nullptr) {
         return nullptr;
     }
@@ -46,14 +46,14 @@ std::shared_ptr<ZqCamera::Frame> KIVNode::GetOutputBuffer()
     std::shared_ptr<ZqCamera::FrameImpl> frame =
         std::make_shared<ZqCamera::FrameImpl>(buffers, MakeFrameMetadata(request->frameNum));
     frame->SetStreamType(m_identity.m_streamType);
-    // The request thread's m_frameNumber is its own (m_processMutex); the
+    // The request thread's m_slot.m_frameNumber is its own (m_processMutex); the
     // numbers come from the record it set them from.
     frame->SetFrameNumber(static_cast<int>(static_cast<uint32_t>(request->requestId)));
     frame->SetChiFrameNumber(request->chiFrameNumber);
     if (g_chiNodeInterface.pCacheOps != nullptr) {
         (void)g_chiNodeInterface.pCacheOps(output, 0, 1);
     }
-    m_outputSupplied = true;
+    m_supply.m_outputSupplied = true;
     KIV_LOG_VERBOSE("exit, outFrame = %p", static_cast<void*>(frame.get()));
     return frame;
 }
@@ -70,12 +70,12 @@ void KIVNode::NotifyProcessDone(std::shared_ptr<ZqCamera::Frame> frame)
         }
         return;
     }
-    // The request path writes m_frameNumber under m_processMutex, and the
+    // The request path writes m_slot.m_frameNumber under m_processMutex, and the
     // next request may already be writing it; the log reads it there too.
     KivLock lock(m_processMutex);
-    const uint32_t frameNumber = m_frameNumber;
+    const uint32_t frameNumber = m_slot.m_frameNumber;
     KIV_LOG_VERBOSE("enter m_frameNumber %u.", frameNumber);
-    m_processDone = true;
+    m_processed.m_processDone = true;
     lock.Unlock();
     m_processDoneCv.NotifyOne();
     KIV_LOG_VERBOSE("exit m_frameNumber %u.", frameNumber);

@@ -95,13 +95,13 @@ CDKResult KIVNode::GetPerCameraConfig()
                       kMaxPhysicalCameras);
         return CDKResultEFailed;
     }
-    m_numPhysicalCameras = count;
+    m_cameras.m_numPhysicalCameras = count;
     for (uint32_t i = 0; i < count; ++i) {
-        if (memcpy_s(&m_cameraConfigs[i], sizeof(CameraConfig), CameraConfig::EntryOf(value, i),
+        if (memcpy_s(&m_cameras.m_cameraConfigs[i], sizeof(CameraConfig), CameraConfig::EntryOf(value, i),
                      CameraConfig::kSize) != 0) {
             KIV_LOG_WARN("memcpy_s failed!");
         }
-        const CameraConfig& c   = m_cameraConfigs[i];
+        const CameraConfig& c   = m_cameras.m_cameraConfigs[i];
         const CHIRectangle full = c.SensorFullArray();
         const CHIRectangle act  = c.ActiveArray();
         const CHIRectangle fcw  = c.FullSizeCropWindow();

@@ -28,9 +28,9 @@ void KIVNode::FinishRequest(const RequestContext& context, ZqCamera::FrameImpl& 
     // A supply still running finishes first; one that comes later finds no
     // request and offers nothing, as the host may free the record as soon as
     // m_processMutex is released.
-    KivLock supplyLock(m_supplyMutex);
+    KivLock supplyLock(m_supply.m_supplyMutex);
     CompleteOutputs(context.request, context.inputs, frame);
-    m_pCurrentRequest = nullptr;
+    m_supply.m_pCurrentRequest = nullptr;
 }
 
 void KIVNode::WaitForProcessedFrame(KivLock& processLock)
@@ -38,15 +38,15 @@ void KIVNode::WaitForProcessedFrame(KivLock& processLock)
     // The wait lets m_processMutex go, so a flush can come in meanwhile; the
     // bridge then drops the frame, and waiting on would hold the request,
     // and every later one of this node, for ever.
-    const uint64_t flushes = m_flushCount;
-    while (!m_processDone && m_flushCount == flushes) {
+    const uint64_t flushes = m_processed.m_flushCount;
+    while (!m_processed.m_processDone && m_processed.m_flushCount == flushes) {
         m_processDoneCv.Wait(m_processMutex, processLock);
     }
-    if (!m_processDone) {
+    if (!m_processed.m_processDone) {
         KIV_LOG_WARN("node[%u] frame %u dropped by a flush, its processed frame is not waited for",
-                     m_identity.m_nodeInstanceId, m_frameNumber);
+                     m_identity.m_nodeInstanceId, m_slot.m_frameNumber);
     }
-    m_processDone = false;
+    m_processed.m_processDone = false;
 }
 
 void KIVNode::PublishRequestMetaData(uint32_t requestId)
@@ -89,7 +89,7 @@ void KIVNode::CompleteOutputs(ChiNodeProcessRequestInfo* request, uint32_t input
         KIV_LOG_WARN("%u outputs without an output array, none copied", request->outputNum);
         pairs = 0;
     }
-    if (!m_outputSupplied) {
+    if (!m_supply.m_outputSupplied) {
         if (hostBypass) {
             SetBypass(request, kBypassNeeded);
         } else if ((m_identity.m_nodeFlags & ChiNodeFlagNoOutputCopy) == 0) {

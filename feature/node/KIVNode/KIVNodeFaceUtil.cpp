@@ -71,6 +71,17 @@ CDKResult KIVNodeFaceUtil::Init(const HostSession& host)
     return CDKResultSuccess;
 }
 
+void KIVNodeFaceUtil::StartRequest(uint32_t tinyWidth, uint32_t tinyHeight)
+{
+    m_currFrameWidth  = tinyWidth;
+    m_currFrameHeight = tinyHeight;
+}
+
+void KIVNodeFaceUtil::StartPublication(uint64_t requestId)
+{
+    m_requestId = requestId;
+}
+
 CDKResult KIVNodeFaceUtil::UpdateSensorModeData()
 {
     uint32_t tag           = 0;

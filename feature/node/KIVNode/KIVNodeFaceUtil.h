@@ -14,15 +14,21 @@
 // The host table and session are the node's (HostSession), shared so that a
 // tag id is asked of the host once for both.
 //
-// The fields are public because the node writes the small-image size and
-// the request id directly before it calls the service; everything else is
-// written only by the service.
+// The node hands over what a request is through two calls, not through the
+// fields: StartRequest with the small image's size before UpdateSensorDimen
+// and TranslateROIRequest, StartPublication with the request id before the
+// publications. The fields are the service's own; tests reach them through
+// KIVNodeFaceUtilTestPeer (tests/support).
 #include <cstdint>
 #include <map>
 #include <vector>
 
 #include "feature/node/KIVNode/HostSession.h"
 #include "platform/chi/Chi.h"
+
+namespace KivTest {
+class KIVNodeFaceUtilTestPeer;
+} // namespace KivTest
 
 namespace Kiv {
 namespace Adapter {
@@ -61,6 +67,14 @@ public:
     // Geometry (KIVNodeFaceUtil.cpp).
     // Binds the service to its node's host session, which outlives it.
     CDKResult Init(const HostSession& host);
+    // The small image of the request being processed: what the conversions
+    // and the request translation compute with until the next request that
+    // has one.
+    void StartRequest(uint32_t tinyWidth, uint32_t tinyHeight);
+    // The request whose framework results are published next: every read and
+    // publication until the next call is for it, and the request translation
+    // logs it.
+    void StartPublication(uint64_t requestId);
     CDKResult UpdateSensorModeData();
     void UpdateSensorDimen();
     void GetMultiCameraInfo(int* isMultiCameraUsecase, unsigned* numberOfCamerasRunning,
@@ -88,12 +102,15 @@ public:
     // Request translation (KIVNodeFaceUtilRequest.cpp).
     CDKResult TranslateROIRequest();
 
+private:
+    friend class ::KivTest::KIVNodeFaceUtilTestPeer;
+
     double m_smoothFactor;
     float m_preZoom;
     float m_curZoom;
     std::map<int64_t, FaceRectRecord> m_faceRectRecords; // entries live as long as the node
-    uint32_t m_currFrameWidth;                           // written by the node per request
-    uint32_t m_currFrameHeight;                          // written by the node per request
+    uint32_t m_currFrameWidth;                           // StartRequest
+    uint32_t m_currFrameHeight;                          // StartRequest
     uint32_t m_sensorWidth;
     uint32_t m_sensorHeight;
     CHIRectangle m_inputFrameMap;
@@ -105,9 +122,8 @@ public:
     MarginRatio m_marginRatio; // negative: not read yet
     uint32_t m_previewEISCorrection;
     uint32_t m_eisEnabled;
-    uint64_t m_requestId; // written by the node before each publication
+    uint64_t m_requestId; // StartPublication; the last published id in between
 
-private:
     // Host access shared by every concern (KIVNodeFaceUtil.cpp).
     CDKResult QueryVendorTagLocation(HostTag tag, uint32_t* pTagId) const;
     // Sized reads through the service's own copy of the host table: the

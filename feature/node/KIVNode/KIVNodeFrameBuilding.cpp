@@ -147,7 +147,7 @@ KIVNode::BuildFrame(const RequestContext& context,
 void KIVNode::SetSensorModeAttributes(ZqCamera::FrameImpl& frame, uint64_t frameNumber)
 {
     uint32_t index = 0;
-    if (m_numPhysicalCameras >= 2) {
+    if (m_cameras.m_numPhysicalCameras >= 2) {
         uint32_t ownerTag = 0;
         if (m_host.Lookup(HostTag::kMetadataOwner, &ownerTag) != CDKResultSuccess) {
             KIV_LOG_WARN("Unable to get physical camera configs Tag Id");
@@ -162,11 +162,11 @@ void KIVNode::SetSensorModeAttributes(ZqCamera::FrameImpl& frame, uint64_t frame
                               static_cast<int>(kMaxPhysicalCameras));
                 return;
             }
-            index = static_cast<uint32_t>(entry - m_cameraConfigs);
+            index = static_cast<uint32_t>(entry - m_cameras.m_cameraConfigs);
         }
     }
     UpdateSensorModeData(frameNumber, index);
-    const CameraConfig& config = m_cameraConfigs[index];
+    const CameraConfig& config = m_cameras.m_cameraConfigs[index];
     const uint32_t cfaType = (config.Read<uint32_t>(CameraConfig::kSensorModeCfaWordAt) >> kCfaTypeBit) & 1u;
     const uint32_t modeIndex = config.SensorModeIndex();
     frame.SetColorFilterArrayType(cfaType);

@@ -4,7 +4,7 @@
 // its first step to its last, so a node serves one request at a time and a
 // flush waits for the request in progress. The only moment the mutex is let
 // go is the wait of instance 259 for its processed frame, so that the
-// framework's completion callback can set m_processDone under it.
+// framework's completion callback can set m_processed.m_processDone under it.
 //
 // This file holds the request state and what the framework database learns
 // about the request; the frame is built in KIVNodeFrameBuilding.cpp, handed
@@ -15,11 +15,11 @@
 // the request slot instead: otherwise it would take over the request state
 // and the two processed frames would collapse into one wake-up.
 //
-// m_pCurrentRequest borrows the host's record for exactly that span: it is
+// m_supply.m_pCurrentRequest borrows the host's record for exactly that span: it is
 // set before the first call into the bridge and cleared before the mutex is
 // released, so the bridge's buffer supply never reads a record the host has
 // already taken back. The supply may run on a framework thread after the
-// transform has returned; m_supplyMutex orders it with the completion.
+// transform has returned; m_supply.m_supplyMutex orders it with the completion.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -29,6 +29,7 @@
 #include "feature/node/KIVNode/KIVNodeLog.h"
 #include "feature/node/KIVNode/RequestContext.h"
 #include "feature/node/KIVNode/TagMapRelation.h"
+#include "platform/KivWaitPoint.h"
 #include "platform/chi/ChiRecord.h"
 
 namespace Kiv {
@@ -64,19 +65,20 @@ uint32_t KIVNode::InputCount(const ChiNodeProcessRequestInfo* request)
 void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
 {
     KivLock processLock(m_processMutex);
-    if (m_requestInProgress) {
+    if (m_slot.m_requestInProgress) {
         KIV_LOG_DEBUG("[KIVProc] node=[%d] request %u waits for request %u in progress",
-                      m_identity.m_nodeInstanceId, request->requestId, m_frameNumber);
-        while (m_requestInProgress) {
+                      m_identity.m_nodeInstanceId, request->requestId, m_slot.m_frameNumber);
+        KivWaitPoint("request slot wait");
+        while (m_slot.m_requestInProgress) {
             m_requestSlotCv.Wait(m_processMutex, processLock);
         }
     }
-    m_requestInProgress = true;
-    m_frameNumber       = request->requestId;
-    Kiv::Adapter::CSVE::CSVEPlatformImpl::GetInstance()->UpdateCameraFrameInfo(m_frameNumber);
+    m_slot.m_requestInProgress = true;
+    m_slot.m_frameNumber       = request->requestId;
+    Kiv::Adapter::CSVE::CSVEPlatformImpl::GetInstance()->UpdateCameraFrameInfo(m_slot.m_frameNumber);
     {
-        KivLock supplyLock(m_supplyMutex);
-        m_pCurrentRequest = request;
+        KivLock supplyLock(m_supply.m_supplyMutex);
+        m_supply.m_pCurrentRequest = request;
     }
     RequestContext context;
     context.request        = request;
@@ -88,13 +90,13 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
         WriteRequestDatabase(context, *context.dbProxy);
     }
 
-    KIV_LOG_VERBOSE("enter m_frameNumber %u. m_nodeInstanceId:%d, inputNum", m_frameNumber,
+    KIV_LOG_VERBOSE("enter m_frameNumber %u. m_nodeInstanceId:%d, inputNum", m_slot.m_frameNumber,
                     m_identity.m_nodeInstanceId);
     {
-        KivLock supplyLock(m_supplyMutex);
-        m_outputSupplied = false;
+        KivLock supplyLock(m_supply.m_supplyMutex);
+        m_supply.m_outputSupplied = false;
     }
-    m_nodeAdapter.SetFrameInfo(FrameInfo{m_frameNumber, request->inputNum});
+    m_nodeAdapter.SetFrameInfo(FrameInfo{m_slot.m_frameNumber, request->inputNum});
     GetJpegName(context);
     GetCaptureIntent(context.dbProxy);
     for (uint32_t i = 0; i < context.inputs; ++i) {
@@ -125,18 +127,18 @@ void KIVNode::OnProcess(ChiNodeProcessRequestInfo* request)
             WaitForProcessedFrame(processLock);
         } else {
             KIV_LOG_WARN("node[%d] frame %u not taken by the bridge, no processed frame to wait for",
-                         m_identity.m_nodeInstanceId, m_frameNumber);
+                         m_identity.m_nodeInstanceId, m_slot.m_frameNumber);
         }
     }
     KIV_LOG_VERBOSE("in kivnode OnProcess, m_frameNumber %u, m_nodeInstanceId %d, requestId %d",
-                    m_frameNumber, m_identity.m_nodeInstanceId, request->requestId);
+                    m_slot.m_frameNumber, m_identity.m_nodeInstanceId, request->requestId);
     FinishRequest(context, *frame);
-    KIV_LOG_VERBOSE("exit m_frameNumber %u. m_nodeInstanceId = %d", m_frameNumber,
+    KIV_LOG_VERBOSE("exit m_frameNumber %u. m_nodeInstanceId = %d", m_slot.m_frameNumber,
                     m_identity.m_nodeInstanceId);
 
     frame.reset();
     context.dbProxy.reset();
-    m_requestInProgress = false;
+    m_slot.m_requestInProgress = false;
     processLock.Unlock();
     m_requestSlotCv.NotifyOne();
 }
@@ -166,8 +168,7 @@ void KIVNode::WriteRequestDatabase(const RequestContext& context, QvKiv::IDataba
         KivLock nodeLock(m_nodeMutex);
         if (first != nullptr) {
             // The face service computes with the small-image size of this request.
-            m_faceUtil.m_currFrameWidth  = first->format.width;
-            m_faceUtil.m_currFrameHeight = first->format.height;
+            m_faceUtil.StartRequest(first->format.width, first->format.height);
         }
         m_faceUtil.UpdateSensorDimen();
         (void)m_faceUtil.TranslateROIRequest();
@@ -213,7 +214,7 @@ void KIVNode::UpdateCameraSwitch(const RequestContext& context, QvKiv::IDatabase
     // What earlier requests read stands when this one's reads failed.
     (void)dbProxy.SetUint32(kSwitchCameraKey, m_persistent.m_switchCameraFlag);
     (void)dbProxy.SetUint32(kMasterCameraKey, m_persistent.m_masterCameraId);
-    if (m_numPhysicalCameras >= 2) {
+    if (m_cameras.m_numPhysicalCameras >= 2) {
         int32_t masterValue = kNoMasterValue;
         if (const CameraConfig* master = ValidCameraConfig(m_persistent.m_masterCameraId)) {
             masterValue = master->MasterValue();
@@ -225,10 +226,10 @@ void KIVNode::UpdateCameraSwitch(const RequestContext& context, QvKiv::IDatabase
 // The first valid camera entry of that camera id, or null.
 const CameraConfig* KIVNode::ValidCameraConfig(uint32_t cameraId) const
 {
-    const uint32_t valid = std::min(m_numPhysicalCameras, kMaxPhysicalCameras);
+    const uint32_t valid = std::min(m_cameras.m_numPhysicalCameras, kMaxPhysicalCameras);
     for (uint32_t i = 0; i < valid; ++i) {
-        if (m_cameraConfigs[i].CameraId() == cameraId) {
-            return &m_cameraConfigs[i];
+        if (m_cameras.m_cameraConfigs[i].CameraId() == cameraId) {
+            return &m_cameras.m_cameraConfigs[i];
         }
     }
     return nullptr;

@@ -114,10 +114,11 @@ CDKResult KIVNode::Initialize(ChiNodeCreateInfo* info, std::unique_ptr<KIVNode>&
     KIVNode& self = *node;
 
     self.m_host.Bind(&g_chiNodeInterface, self.m_identity.m_hChiSession);
-    if (memset_s(self.m_cameraConfigs, sizeof(self.m_cameraConfigs), 0, sizeof(self.m_cameraConfigs)) != 0) {
+    if (memset_s(self.m_cameras.m_cameraConfigs, sizeof(self.m_cameras.m_cameraConfigs), 0,
+                 sizeof(self.m_cameras.m_cameraConfigs)) != 0) {
         KIV_LOG_WARN("memcpy_s failed!");
     }
-    self.m_numPhysicalCameras = 1;
+    self.m_cameras.m_numPhysicalCameras = 1;
 
     // The property id is not looked at: any property can ask for the flag.
     for (uint32_t i = 0; i < info->nodePropertyCount && info->pNodeProperties != nullptr; ++i) {

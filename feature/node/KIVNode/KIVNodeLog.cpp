@@ -1,7 +1,6 @@
 #include "feature/node/KIVNode/KIVNodeLog.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -24,31 +23,17 @@ constexpr size_t kLineBytes = 1024;
 // twice and only what is written is touched.
 class Line {
 public:
-    Line() { m_text[0] = '\0'; }
-
     void Append(const char* text, size_t length)
     {
         const size_t count = std::min(length, kLineBytes - 1 - m_length);
-        std::memcpy(m_text + m_length, text, count);
+        CopyText(m_text + m_length, text, count);
         m_length += count;
-        m_text[m_length] = '\0';
-    }
-    void Append(const char* text) { Append(text, std::strlen(text)); }
-    void Append(int value)
-    {
-        char digits[16];
-        const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits), value);
-        Append(digits, static_cast<size_t>(end.ptr - digits));
     }
 
-    // Formats the message behind what is there, cut at kLineBytes - 1
-    // characters of its own; answers where it starts.
-    __attribute__((format(printf, 2, 0))) const char* AppendMessage(const char* format, va_list args)
-    {
-        char* message   = m_text + m_length;
-        m_messageLength = FormatMessage(message, kLineBytes, format, args);
-        return message;
-    }
+    // Where the message goes behind what is there: kLineBytes bytes, so that
+    // it is cut at kLineBytes - 1 characters of its own.
+    char* Message() { return m_text + m_length; }
+    void MessageWritten(size_t length) { m_messageLength = length; }
 
     // The line feed after the message, then the whole line cut where the
     // Android log cuts it.
@@ -70,36 +55,39 @@ private:
 
 } // namespace
 
-void Write(ChiLogLevel level, const char* letter, const char* prefix, int priority, const char* file,
-           const char* operation, int line, const char* format, ...)
+void Write(const Site& site, const char* operation, size_t operationLength, const char* format, ...)
 {
     // The host log takes every message whose level is switched on (the caller
     // checked); the Android log takes it only while the system log is on and
     // the Android log would keep a line of this priority and tag.
     const bool android = ChiLog::IsSystemLogEnabled() &&
-                         __android_log_is_loggable(priority, kAndroidTag, ANDROID_LOG_VERBOSE) != 0;
+                         __android_log_is_loggable(site.priority, kAndroidTag, ANDROID_LOG_VERBOSE) != 0;
 
     // "<prefix>[ChiNode] <file>:<line> <operation>() <message>\n"
     Line text;
-    text.Append(prefix);
-    text.Append("[ChiNode] ", 10);
-    text.Append(file);
-    text.Append(":", 1);
-    text.Append(line);
-    text.Append(" ", 1);
-    text.Append(operation);
+    text.Append(site.head.text, site.head.length);
+    text.Append(operation, operationLength);
     text.Append("() ", 3);
+    char* const message = text.Message();
+    size_t length       = 0;
     va_list args;
     va_start(args, format);
-    const char* message = text.AppendMessage(format, args);
+    const bool plain = FormatPlainMessage(message, kLineBytes, format, args, &length);
     va_end(args);
+    if (!plain) {
+        va_start(args, format);
+        length = FormatMessage(message, kLineBytes, format, args);
+        va_end(args);
+    }
+    text.MessageWritten(length);
 
-    ChiLog::LogSystem(level, letter, "[ChiNode]", file, operation, line, "%s", message);
+    ChiLog::LogSystem(site.level, site.letter, "[ChiNode]", site.file, operation, site.line, "%s", message);
     if (!android) {
         return;
     }
     // Loggability is checked above; liblog need not check it again.
-    __android_logger_data data{sizeof(__android_logger_data), LOG_ID_MAIN, priority, kAndroidTag, nullptr, 0};
+    __android_logger_data data{
+        sizeof(__android_logger_data), LOG_ID_MAIN, site.priority, kAndroidTag, nullptr, 0};
     __android_log_write_logger_data(&data, text.Finish());
 }
 

@@ -8,6 +8,7 @@
 #include "platform/android/Android.h"
 #include "platform/chi/ChiLog.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // 64-bit values handed to a log format: a signed one prints through "%d" as
@@ -28,25 +29,55 @@ inline unsigned long long AsLog(uint64_t value)
 #define KIV_FILE_BASENAME __FILE__
 #endif
 
+#define KIV_LOG_STRINGIFY_(x) #x
+#define KIV_LOG_STRINGIFY(x) KIV_LOG_STRINGIFY_(x)
+
 namespace KivNodeLog {
+
+// A string literal with its length, counted when the line is compiled.
+struct Literal {
+    template <size_t N> constexpr Literal(const char (&literal)[N]) : text(literal), length(N - 1) {}
+    const char* text;
+    size_t length;
+};
+
+// What a call site knows of its lines when it is compiled: the level, the
+// host log's letter, the Android priority, and the whole start of the "ChiX"
+// line up to the function name ("<prefix>[ChiNode] <file>:<line> "), put
+// together by the compiler so that a line written costs no piece of it.
+struct Site {
+    ChiLogLevel level;
+    const char* letter;
+    int priority;
+    Literal head;
+    const char* file; // base name
+    int line;
+};
 
 // Writes one node message whose level the caller found enabled: the message
 // is formatted once and the same text goes to the host log and, when the
 // Android log would keep it, to "ChiX"; each line cut where the Android log
 // cuts a printed line.
-void Write(ChiLogLevel level, const char* letter, const char* prefix, int priority, const char* file,
-           const char* operation, int line, const char* format, ...) __attribute__((format(printf, 8, 9)));
+void Write(const Site& site, const char* operation, size_t operationLength, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 } // namespace KivNodeLog
 
 // `operation` is the function name the line is written under: __func__, or,
 // for a helper that reports on behalf of the callback or step that called it,
-// that caller's name (the _AS forms below). A disabled level costs one test.
+// that caller's name (the _AS forms below); the compiler counts its length
+// when it is a literal or __func__. A disabled level costs one test.
 #define KIV_NODE_LOG(level, letter, prefix, priority, operation, fmt, ...)                                   \
     do {                                                                                                     \
         if (ChiLog::IsEnabled(level)) {                                                                      \
-            ::KivNodeLog::Write(level, letter, prefix, priority, KIV_FILE_BASENAME, operation, __LINE__,     \
-                                fmt, ##__VA_ARGS__);                                                         \
+            static constexpr ::KivNodeLog::Site kivLogSite{level,                                            \
+                                                           letter,                                           \
+                                                           priority,                                         \
+                                                           prefix "[ChiNode] " KIV_FILE_BASENAME             \
+                                                                  ":" KIV_LOG_STRINGIFY(__LINE__) " ",       \
+                                                           KIV_FILE_BASENAME,                                \
+                                                           __LINE__};                                        \
+            ::KivNodeLog::Write(kivLogSite, operation, __builtin_strlen(operation), fmt, ##__VA_ARGS__);     \
         }                                                                                                    \
     } while (0)
 

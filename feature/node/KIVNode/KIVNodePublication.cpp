@@ -324,16 +324,18 @@ KIVNode::Publisher::Routed KIVNode::Publisher::KeepFace(const ZqCamera::EventMet
         return kBatched;
     }
     const int face                       = FaceKind(event.tagId);
-    int32_t* const faceStore[kFaceKinds] = {m_node.m_faceRects, m_node.m_faceEulerAngles, m_node.m_faceRolls,
-                                            m_node.m_facePortrait};
-    uint32_t* const faceCounts[kFaceKinds] = {&m_node.m_faceRectsCount, &m_node.m_faceEulerAnglesCount,
-                                              &m_node.m_faceRollsCount, &m_node.m_facePortraitCount};
-    const uint32_t held                    = HeldCount(event, event.int32Values.size(), kFaceArraySize);
-    const size_t bytes                     = held * sizeof(int32_t);
+    int32_t* const faceStore[kFaceKinds] = {m_node.m_results.m_faceRects, m_node.m_results.m_faceEulerAngles,
+                                            m_node.m_results.m_faceRolls, m_node.m_results.m_facePortrait};
+    uint32_t* const faceCounts[kFaceKinds] = {
+        &m_node.m_results.m_faceRectsCount, &m_node.m_results.m_faceEulerAnglesCount,
+        &m_node.m_results.m_faceRollsCount, &m_node.m_results.m_facePortraitCount};
+    const uint32_t held = HeldCount(event, event.int32Values.size(), kFaceArraySize);
+    const size_t bytes  = held * sizeof(int32_t);
     if (held != 0) {
         if (memcpy_s(m_faceScratch[face], sizeof(m_faceScratch[face]), event.int32Values.data(), bytes) !=
                 0 ||
-            memcpy_s(faceStore[face], sizeof(m_node.m_faceRects), m_faceScratch[face], bytes) != 0) {
+            memcpy_s(faceStore[face], sizeof(m_node.m_results.m_faceRects), m_faceScratch[face], bytes) !=
+                0) {
             KIV_LOG_WARN_AS(kPublication, "memcpy_s failed!");
         }
     }
@@ -352,14 +354,16 @@ KIVNode::Publisher::Routed KIVNode::Publisher::NoteMagicMomentLevel0(const ZqCam
 
 KIVNode::Publisher::Routed KIVNode::Publisher::QueueMagicMomentFirstFrame(const ZqCamera::EventMeta& event)
 {
-    return m_statIpp && QueueFirst(event, event.byteValues, m_node.m_magicMomentFirstFrames) ? kKept
-                                                                                             : kBatched;
+    return m_statIpp && QueueFirst(event, event.byteValues, m_node.m_results.m_magicMomentFirstFrames)
+               ? kKept
+               : kBatched;
 }
 
 KIVNode::Publisher::Routed KIVNode::Publisher::QueueMagicMomentTimestamp(const ZqCamera::EventMeta& event)
 {
-    return m_statIpp && QueueFirst(event, event.int64Values, m_node.m_magicMomentTimestamps) ? kKept
-                                                                                             : kBatched;
+    return m_statIpp && QueueFirst(event, event.int64Values, m_node.m_results.m_magicMomentTimestamps)
+               ? kKept
+               : kBatched;
 }
 
 KIVNode::Publisher::Routed KIVNode::Publisher::KeepFocus(const ZqCamera::EventMeta& event)
@@ -458,10 +462,11 @@ void KIVNode::Publisher::PublishStatIppResults()
     static constexpr FacePublisher kFacePublishers[kFaceKinds] = {
         &KIVNode::PublishQvFaceInfo, &KIVNode::PublishEulerAnglesInfo, &KIVNode::PublishFaceRollsInfo,
         &KIVNode::PublishPortraitInfo};
-    int32_t* const faceStore[kFaceKinds]  = {m_node.m_faceRects, m_node.m_faceEulerAngles, m_node.m_faceRolls,
-                                             m_node.m_facePortrait};
-    const uint32_t faceCounts[kFaceKinds] = {m_node.m_faceRectsCount, m_node.m_faceEulerAnglesCount,
-                                             m_node.m_faceRollsCount, m_node.m_facePortraitCount};
+    int32_t* const faceStore[kFaceKinds]  = {m_node.m_results.m_faceRects, m_node.m_results.m_faceEulerAngles,
+                                             m_node.m_results.m_faceRolls, m_node.m_results.m_facePortrait};
+    const uint32_t faceCounts[kFaceKinds] = {
+        m_node.m_results.m_faceRectsCount, m_node.m_results.m_faceEulerAnglesCount,
+        m_node.m_results.m_faceRollsCount, m_node.m_results.m_facePortraitCount};
     for (size_t face = 0; face < kFaceKinds; ++face) {
         if (m_faceReceived[face]) {
             (m_node.*kFacePublishers[face])(m_faceScratch[face], m_faceCount[face], m_requestId);
@@ -470,12 +475,12 @@ void KIVNode::Publisher::PublishStatIppResults()
         }
     }
 
-    std::vector<int64_t>& timestamps = m_node.m_magicMomentTimestamps;
+    std::vector<int64_t>& timestamps = m_node.m_results.m_magicMomentTimestamps;
     if (!timestamps.empty()) {
         m_node.PublishMagicMoment(&timestamps.front(), m_requestId, true);
         timestamps.erase(timestamps.begin());
     }
-    std::vector<uint8_t>& firstFrames = m_node.m_magicMomentFirstFrames;
+    std::vector<uint8_t>& firstFrames = m_node.m_results.m_magicMomentFirstFrames;
     if (!firstFrames.empty()) {
         m_node.PublishMagicMoment(&firstFrames.front(), m_requestId, false);
         firstFrames.erase(firstFrames.begin());
@@ -511,7 +516,7 @@ void KIVNode::PublishMetaData(uint64_t requestId)
     std::vector<ZqCamera::EventMeta> events;
     m_metadataCache->Drain(events);
     if (m_identity.m_nodeInstanceId == kStatIppInstance) {
-        m_faceUtil.m_requestId = requestId;
+        m_faceUtil.StartPublication(requestId);
     }
 
     Publisher publisher(*this, requestId, ReadSceneMode(requestId), events.size());

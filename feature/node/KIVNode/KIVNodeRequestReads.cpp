@@ -142,7 +142,7 @@ void KIVNode::UpdateSensorModeData(uint64_t frameNumber, uint32_t cameraIndex)
 {
     // Only the valid entries of the table are refreshed; a single camera
     // (or none configured yet) always works with entry 0.
-    const uint32_t validEntries = m_numPhysicalCameras > 1 ? m_numPhysicalCameras : 1;
+    const uint32_t validEntries = m_cameras.m_numPhysicalCameras > 1 ? m_cameras.m_numPhysicalCameras : 1;
     if (cameraIndex >= kMaxPhysicalCameras || cameraIndex >= validEntries) {
         KIV_LOG_WARN("camera index %u is not one of the %u valid camera entries", cameraIndex, validEntries);
         return;
@@ -157,7 +157,7 @@ void KIVNode::UpdateSensorModeData(uint64_t frameNumber, uint32_t cameraIndex)
         KIV_LOG_VERBOSE("ERROR! Sensor mode index vendor tag not provided! Using default 0!");
         return;
     }
-    CameraConfig& entry = m_cameraConfigs[cameraIndex];
+    CameraConfig& entry = m_cameras.m_cameraConfigs[cameraIndex];
     const int res       = memcpy_s(entry.SensorModeRecord(), CameraConfig::kSensorModeSize, record,
                                    CameraConfig::kSensorModeSize);
     if (res != 0) {

@@ -45,9 +45,9 @@ CDKResult KIVNode::OnStreamOn()
     if (!m_nodeAdapter.StartBridge(m_identity.m_nodeInstanceId)) {
         return CDKResultEFailed;
     }
-    KivLock lock(m_streamMutex);
-    m_streamOn = true;
-    m_streamCv.NotifyAll();
+    KivLock lock(m_stream.m_streamMutex);
+    m_stream.m_streamOn = true;
+    m_stream.m_streamCv.NotifyAll();
     KIV_LOG_DEBUG("[KIVProc] notify stream on done");
     if (m_eventClient != nullptr) {
         const int32_t ret = m_eventClient->SubscribeEvents(kMetadataEvent) +
@@ -64,8 +64,8 @@ CDKResult KIVNode::OnStreamOn()
 CDKResult KIVNode::OnStreamOff()
 {
     {
-        KivLock lock(m_streamMutex);
-        m_streamOn = false;
+        KivLock lock(m_stream.m_streamMutex);
+        m_stream.m_streamOn = false;
         (void)m_nodeAdapter.StopBridge(m_identity.m_nodeInstanceId);
     }
     if (m_eventClient != nullptr) {
@@ -83,10 +83,11 @@ CDKResult KIVNode::OnStreamOff()
     if (m_metadataCache != nullptr) {
         m_metadataCache->Clear();
     }
-    if (memset_s(m_faceRects, sizeof(m_faceRects), 0, sizeof(m_faceRects)) != 0) {
+    if (memset_s(m_results.m_faceRects, sizeof(m_results.m_faceRects), 0, sizeof(m_results.m_faceRects)) !=
+        0) {
         KIV_LOG_WARN("memset_s failed!");
     }
-    m_faceRectsCount = 0;
+    m_results.m_faceRectsCount = 0;
     return CDKResultSuccess;
 }
 
@@ -100,7 +101,7 @@ void KIVNode::KIVNodeFlushAll(void* nodeSession)
 
 void KIVNode::ReleaseFrameWaiter()
 {
-    ++m_flushCount;
+    ++m_processed.m_flushCount;
     m_processDoneCv.NotifyAll();
 }
 

@@ -15,6 +15,7 @@
 #include "feature/node/KIVNode/HostSession.h"
 #include "feature/node/KIVNode/KIVNode.h"
 #include "feature/node/KIVNode/KIVNodeLog.h"
+#include "platform/KivWaitPoint.h"
 #include "platform/chi/ChiRecord.h"
 
 namespace Kiv {
@@ -48,14 +49,15 @@ bool IsMonitoredSceneMode(int32_t sceneMode)
 
 void KIVNode::WaitForStreamOn()
 {
-    if (m_streamOn.load()) {
+    if (m_stream.m_streamOn.load()) {
         return;
     }
-    KivLock lock(m_streamMutex);
-    if (!m_streamOn.load()) {
+    KivLock lock(m_stream.m_streamMutex);
+    if (!m_stream.m_streamOn.load()) {
         KIV_LOG_DEBUG("[KIVProc] node=[%d] wait for streamOn", m_identity.m_nodeInstanceId);
-        while (!m_streamOn.load()) {
-            m_streamCv.Wait(m_streamMutex, lock);
+        KivWaitPoint("stream-on wait");
+        while (!m_stream.m_streamOn.load()) {
+            m_stream.m_streamCv.Wait(m_stream.m_streamMutex, lock);
         }
         KIV_LOG_DEBUG("[KIVProc] node=[%d] go on transform frame", m_identity.m_nodeInstanceId);
     }
@@ -241,6 +243,7 @@ void KIVNode::TransformFrameToStats(const RequestContext& context,
     if (status != std::future_status::ready) {
         KIV_LOG_VERBOSE("current frameNumber: %d, timeout occured (%dms)",
                         static_cast<int>(context.requestId), static_cast<int>(limit.count()));
+        KivWaitPoint("monitored transform late");
         // Joins the worker, so the late transform has finished when this returns.
         (void)m_threadPool->Flush();
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,7 @@ public:
     void Put(const char* text, size_t length)
     {
         const size_t count = std::min(length, m_limit - m_length);
-        std::memcpy(m_out + m_length, text, count);
+        CopyText(m_out + m_length, text, count);
         m_length += count;
     }
     void Put(char c)
@@ -28,6 +29,11 @@ public:
             m_out[m_length++] = c;
         }
     }
+
+    // Room for `count` more characters, uncut: where they go; null when
+    // they would be cut.
+    char* Reserve(size_t count) { return m_limit - m_length >= count ? m_out + m_length : nullptr; }
+    void Advance(size_t count) { m_length += count; }
 
     size_t Finish()
     {
@@ -110,103 +116,160 @@ unsigned long long UnsignedArgument(Size size, va_list& args)
     return va_arg(args, unsigned int);
 }
 
+// Written in place while the output has room for the longest number, else
+// through a copy that is cut.
 template <typename T> void PutNumber(Output& out, T value, int base, bool upper)
 {
-    char digits[24];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits), value, base);
+    constexpr size_t kLongest = 24;
+    char digits[kLongest];
+    char* const place              = out.Reserve(kLongest);
+    char* const first              = place != nullptr ? place : digits;
+    const std::to_chars_result end = base == 10 ? std::to_chars(first, first + kLongest, value)
+                                                : std::to_chars(first, first + kLongest, value, base);
     if (upper) {
-        for (char* c = digits; c != end.ptr; ++c) {
+        for (char* c = first; c != end.ptr; ++c) {
             if (*c >= 'a' && *c <= 'f') {
                 *c = static_cast<char>(*c - 'a' + 'A');
             }
         }
     }
-    out.Put(digits, static_cast<size_t>(end.ptr - digits));
+    const auto length = static_cast<size_t>(end.ptr - first);
+    if (place != nullptr) {
+        out.Advance(length);
+    } else {
+        out.Put(digits, length);
+    }
+}
+
+// A double as "%f" writes it: std::to_chars rounds as printf does; what is
+// not a finite number keeps printf's own spelling.
+// Apart from the formatter's loop, so that its room for the widest number
+// is set aside only for a double.
+__attribute__((noinline)) void PutDouble(Output& out, double value)
+{
+    char digits[512];
+    if (std::isfinite(value)) {
+        const std::to_chars_result end =
+            std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::fixed, 6);
+        if (end.ec == std::errc()) {
+            out.Put(digits, static_cast<size_t>(end.ptr - digits));
+            return;
+        }
+    }
+    const int count = std::snprintf(digits, sizeof(digits), "%f", value);
+    out.Put(digits, count < 0 ? 0 : std::min(static_cast<size_t>(count), sizeof(digits) - 1));
+}
+
+// One conversion of the plain kind, its argument taken from `args`; false,
+// with nothing taken, for any other.
+bool PutConversion(Output& out, char conversion, Size size, va_list& args)
+{
+    switch (conversion) {
+    // An int, the most common argument, is converted in its own width.
+    case 'd':
+    case 'i':
+        if (size == Size::Int) {
+            PutNumber(out, va_arg(args, int), 10, false);
+        } else {
+            PutNumber(out, SignedArgument(size, args), 10, false);
+        }
+        return true;
+    case 'u':
+    case 'x':
+    case 'X': {
+        const int base   = conversion == 'u' ? 10 : 16;
+        const bool upper = conversion == 'X';
+        if (size == Size::Int) {
+            PutNumber(out, va_arg(args, unsigned int), base, upper);
+        } else {
+            PutNumber(out, UnsignedArgument(size, args), base, upper);
+        }
+        return true;
+    }
+    case 'c':
+        if (size != Size::Int) {
+            return false; // a wide character
+        }
+        out.Put(static_cast<char>(va_arg(args, int)));
+        return true;
+    case 's': {
+        if (size != Size::Int) {
+            return false; // a wide string
+        }
+        const char* value = va_arg(args, const char*);
+        if (value == nullptr) {
+            value = "(null)";
+        }
+        out.Put(value, std::strlen(value));
+        return true;
+    }
+    case 'p': {
+        if (size != Size::Int) {
+            return false;
+        }
+        const void* value = va_arg(args, const void*);
+        if (value == nullptr) {
+            out.Put("(nil)", 5);
+        } else {
+            out.Put("0x", 2);
+            PutNumber(out, reinterpret_cast<uintptr_t>(value), 16, false);
+        }
+        return true;
+    }
+    case 'f':
+        if (size != Size::Int && size != Size::Long) {
+            return false;
+        }
+        PutDouble(out, va_arg(args, double));
+        return true;
+    default:
+        return false; // flags, width, precision or another conversion
+    }
 }
 
 } // namespace
 
-size_t FormatMessage(char* out, size_t capacity, const char* format, va_list args)
+bool FormatPlainMessage(char* out, size_t capacity, const char* format, va_list& args, size_t* length)
 {
     Output text(out, capacity);
-    va_list rest;
-    va_copy(rest, args);
-    bool plain = true;
-    for (const char* at = format; plain && *at != '\0'; ++at) {
-        if (*at != '%') {
-            text.Put(*at);
-            continue;
+    const char* at = format;
+    for (;;) {
+        // The text up to the next conversion, in one piece.
+        const char* conversion = strchrnul(at, '%');
+        text.Put(at, static_cast<size_t>(conversion - at));
+        if (*conversion == '\0') {
+            break;
         }
-        ++at;
+        at = conversion + 1;
         if (*at == '%') {
             text.Put('%');
+            ++at;
             continue;
         }
+        // A format that ends in a lone '%' or a modifier is not plain either.
         const Size size = ReadSize(at);
-        switch (*at) {
-        case 'd':
-        case 'i':
-            PutNumber(text, SignedArgument(size, rest), 10, false);
-            break;
-        case 'u':
-            PutNumber(text, UnsignedArgument(size, rest), 10, false);
-            break;
-        case 'x':
-        case 'X':
-            PutNumber(text, UnsignedArgument(size, rest), 16, *at == 'X');
-            break;
-        case 'c':
-            plain = size == Size::Int; // not a wide character
-            if (plain) {
-                text.Put(static_cast<char>(va_arg(rest, int)));
-            }
-            break;
-        case 's':
-            plain = size == Size::Int; // not a wide string
-            if (plain) {
-                const char* value = va_arg(rest, const char*);
-                if (value == nullptr) {
-                    value = "(null)";
-                }
-                text.Put(value, std::strlen(value));
-            }
-            break;
-        case 'p':
-            plain = size == Size::Int;
-            if (plain) {
-                const void* value = va_arg(rest, const void*);
-                if (value == nullptr) {
-                    text.Put("(nil)", 5);
-                } else {
-                    text.Put("0x", 2);
-                    PutNumber(text, reinterpret_cast<uintptr_t>(value), 16, false);
-                }
-            }
-            break;
-        case 'f':
-            plain = size == Size::Int || size == Size::Long;
-            if (plain) {
-                // Rounding a double to six places is the formatter's own work.
-                char digits[512];
-                const int count = std::snprintf(digits, sizeof(digits), "%f", va_arg(rest, double));
-                text.Put(digits, count < 0 ? 0 : std::min(static_cast<size_t>(count), sizeof(digits) - 1));
-            }
-            break;
-        default:
-            plain = false; // flags, width, precision or another conversion
-            break;
+        if (!PutConversion(text, *at, size, args)) {
+            return false;
         }
-        if (*at == '\0') {
-            break; // a format that ends in a lone '%' or a modifier
-        }
+        ++at;
     }
-    va_end(rest);
-    if (!plain) {
-        // Started again from the first argument: vsnprintf writes the whole message.
-        const int count = vsnprintf(out, capacity, format, args);
-        return count < 0 ? 0 : std::min(static_cast<size_t>(count), capacity - 1);
+    *length = text.Finish();
+    return true;
+}
+
+size_t FormatMessage(char* out, size_t capacity, const char* format, va_list args)
+{
+    va_list plainArgs;
+    va_copy(plainArgs, args);
+    size_t length    = 0;
+    const bool plain = FormatPlainMessage(out, capacity, format, plainArgs, &length);
+    va_end(plainArgs);
+    if (plain) {
+        return length;
     }
-    return text.Finish();
+    // Started again from the first argument: vsnprintf writes the whole message.
+    const int count = vsnprintf(out, capacity, format, args);
+    return count < 0 ? 0 : std::min(static_cast<size_t>(count), capacity - 1);
 }
 
 } // namespace KivNodeLog

@@ -7,6 +7,8 @@
 // call, which cost more than the rest of a node line together.
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace KivNodeLog {
 
@@ -14,5 +16,45 @@ namespace KivNodeLog {
 // cut and terminated as vsnprintf cuts it; answers the characters written.
 size_t FormatMessage(char* out, size_t capacity, const char* format, va_list args)
     __attribute__((format(printf, 3, 0)));
+
+// The same for a format whose conversions are all plain ones, into `length`;
+// false, with some of `args` taken, for any other format, which the caller
+// then hands to FormatMessage with its arguments from the start. A caller
+// that can start its arguments twice spares the copy of them FormatMessage
+// makes for that second start.
+bool FormatPlainMessage(char* out, size_t capacity, const char* format, va_list& args, size_t* length)
+    __attribute__((format(printf, 3, 0)));
+
+// Copies `count` bytes. The pieces of a log line are mostly a few bytes long
+// (a number, a separator, a name), where a call into the library's memcpy
+// costs more than the copy: up to 16 bytes go as two overlapping words.
+inline void CopyText(char* to, const char* from, size_t count)
+{
+    if (count > 16) {
+        std::memcpy(to, from, count);
+    } else if (count >= 8) {
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + count - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4) {
+        uint32_t head = 0;
+        uint32_t tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + count - 4, &tail, 4);
+    } else if (count > 0) {
+        // Read before written: `to` might alias `from` for all the compiler knows.
+        const char first  = from[0];
+        const char middle = from[count / 2];
+        const char last   = from[count - 1];
+        to[0]             = first;
+        to[count / 2]     = middle;
+        to[count - 1]     = last;
+    }
+}
 
 } // namespace KivNodeLog

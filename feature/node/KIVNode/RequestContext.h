@@ -6,9 +6,8 @@
 // Thread-bound: made and used on the request thread under m_processMutex.
 // The node keeps only what lasts beyond a request (PersistentRequestState:
 // the jpeg name until a new one, the camera-switch values, a capture intent
-// the host did not give) and
-// the slot the bridge and a waiting request look at (m_frameNumber,
-// m_pCurrentRequest).
+// the host did not give) and the slots the bridge and a waiting request look
+// at (RequestSlot, BufferSupplySlot).
 #include <cstdint>
 #include <memory>
 

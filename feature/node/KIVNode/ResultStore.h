@@ -1,11 +1,16 @@
 #pragma once
-// ResultStore: the framework results a node publishes again when a request's
-// events bring no new one (focus, auto-track, single-object tracking), and
-// the human body result kept beside them. Each is the last value received
+// ResultStore: what the publications of instance 257 keep from one request
+// to the next. The four face lists (rectangles, Euler angles, rolls,
+// portrait), each with the count the last event gave, are published again
+// when a request brings none; the magic moments wait in their queues and go
+// out one a request. The focus, auto-track and single-object-tracking
+// results are published again when a request's events bring no new one, and
+// the human body result is kept beside them: each is the last value received
 // and whether the publication in progress received it; a publication clears
 // the flags first, so "received" always speaks of the current request.
 //
-// Under m_nodeMutex: written and read by the publication only.
+// Under m_nodeMutex: written and read by the publication, and the face
+// rectangles cleared by stream off.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -26,6 +31,21 @@ template <typename T> struct LastResult {
 };
 
 struct ResultStore {
+    static constexpr uint32_t kFaceArraySize = 150;
+
+    // A count of 1 before the first face event: one zero value, as the
+    // framework's "no face" reads.
+    uint32_t m_faceRectsCount                 = 1;
+    int32_t m_faceRects[kFaceArraySize]       = {};
+    uint32_t m_faceEulerAnglesCount           = 1;
+    int32_t m_faceEulerAngles[kFaceArraySize] = {};
+    uint32_t m_faceRollsCount                 = 1;
+    int32_t m_faceRolls[kFaceArraySize]       = {};
+    uint32_t m_facePortraitCount              = 1;
+    int32_t m_facePortrait[kFaceArraySize]    = {};
+    std::vector<int64_t> m_magicMomentTimestamps;
+    std::vector<uint8_t> m_magicMomentFirstFrames;
+
     LastResult<uint8_t> m_lastAfInfo;
     LastResult<int64_t> m_lastAutoTrackInfo;
     LastResult<int64_t> m_lastSotInfo;

@@ -1,17 +1,18 @@
-// The round trip check on hand-made session records: a box the node
-// published where the framework reported it holds, one that comes back more
-// than two analysis pixels off or not at all fails with the box named, and a
-// frame whose transform timed out is left out.
+// The round trip check on hand-made frames, fed to its tally as a session
+// hands them over: a box the node published where the framework reported it
+// holds, one that comes back more than two analysis pixels off or not at all
+// fails with the box named, and a frame whose transform timed out is left
+// out.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "tools/kivnode-sim/CameraPlan.h"
 #include "tools/kivnode-sim/RoundTrip.h"
 
 namespace {
 
 using KivNodeSim::CheckStatus;
-using KivNodeSim::SessionRecord;
 
 constexpr uint32_t kFrame = 5;
 
@@ -35,25 +36,35 @@ template <typename T> KivNodeSim::PublishedValue Value(const std::string& name, 
     return value;
 }
 
-// The default geometry: a 4000x3000 sensor and active array, a 320x240 analysis image (12.5 per pixel).
-SessionRecord OneFrame(const std::vector<KivNodeSim::PublishedValue>& published)
-{
-    SessionRecord record;
-    record.scenario = KivNodeSim::DefaultScenario();
+// One analysis frame in the default geometry: a 4000x3000 sensor and active
+// array, a 320x240 analysis image (12.5 per pixel).
+struct OneFrame {
+    explicit OneFrame(const std::vector<KivNodeSim::PublishedValue>& published)
+    {
+        request.instance        = 257;
+        request.frame           = kFrame;
+        request.sent            = true;
+        request.path            = KivNodeSim::RequestPath::Framework;
+        request.published       = published;
+        analysis.frame          = kFrame;
+        analysis.reportedBodies = {Box(10, 20, 50, 120)};
+        analysis.reportedFaces  = {Box(30, 30, 40, 42)};
+    }
+
+    // The tally after this frame alone; `timedOut`: its monitored transform timed out.
+    KivNodeSim::RoundTripTally Tally(bool timedOut = false) const
+    {
+        KivNodeSim::RoundTripTally tally(scenario);
+        tally.AddFrame(analysis, request,
+                       KivNodeSim::CameraFrameOf(KivNodeSim::PlanCameras(scenario), kFrame).masterView,
+                       timedOut);
+        return tally;
+    }
+
+    KivNodeSim::Scenario scenario = KivNodeSim::DefaultScenario();
     KivNodeSim::RequestRecord request;
-    request.instance  = 257;
-    request.frame     = kFrame;
-    request.sent      = true;
-    request.path      = KivNodeSim::RequestPath::Framework;
-    request.published = published;
-    record.requests.push_back(request);
     KivNodeSim::AnalysisRecord analysis;
-    analysis.frame          = kFrame;
-    analysis.reportedBodies = {Box(10, 20, 50, 120)};
-    analysis.reportedFaces  = {Box(30, 30, 40, 42)};
-    record.analysis[kFrame] = analysis;
-    return record;
-}
+};
 
 std::vector<int32_t> Bodies(int32_t left, int32_t top, int32_t width, int32_t height)
 {
@@ -108,7 +119,8 @@ TEST(RoundTrip, JudgesEachReportedBoxAgainstItsPublication)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const KivNodeSim::CheckResult result = KivNodeSim::CheckRoundTrip(OneFrame(c.published));
+        const OneFrame frame(c.published);
+        const KivNodeSim::CheckResult result = frame.Tally().Verdict();
         EXPECT_EQ(result.status, c.status) << result.detail;
         EXPECT_NE(result.detail.find(c.detail), std::string::npos) << result.detail;
     }
@@ -116,30 +128,30 @@ TEST(RoundTrip, JudgesEachReportedBoxAgainstItsPublication)
 
 TEST(RoundTrip, LeavesOutAFrameWhoseTransformTimedOut)
 {
-    SessionRecord record = OneFrame({});
-    record.nodeLog.timeoutFrames.insert(kFrame);
-    const KivNodeSim::RoundTrip trip = KivNodeSim::JudgeRoundTrip(record);
+    const OneFrame frame({});
+    const KivNodeSim::RoundTripTally tally = frame.Tally(true);
+    const KivNodeSim::RoundTrip trip       = tally.Result();
     EXPECT_EQ(trip.timedOut, 1u);
     EXPECT_EQ(trip.frames, 0u);
-    EXPECT_EQ(KivNodeSim::CheckRoundTrip(record).status, CheckStatus::NotApplicable);
+    EXPECT_EQ(tally.Verdict().status, CheckStatus::NotApplicable);
 }
 
 TEST(RoundTrip, BringsTheTrackedObjectBackFromTheActiveArray)
 {
-    SessionRecord record = OneFrame({});
-    record.analysis[kFrame].reportedFaces.clear();
-    record.analysis[kFrame].reportedBodies.clear();
-    record.analysis[kFrame].reportedAutoTrack = true;
-    record.analysis[kFrame].reportedBox       = Box(100, 60, 140, 100);
+    OneFrame frame({});
+    frame.analysis.reportedFaces.clear();
+    frame.analysis.reportedBodies.clear();
+    frame.analysis.reportedAutoTrack = true;
+    frame.analysis.reportedBox       = Box(100, 60, 140, 100);
     std::vector<int64_t> track(1443, 0);
     track[0] = 1;
     // Box A of object 0: elements 5 to 8.
-    track[5]                          = 1250;
-    track[6]                          = 750;
-    track[7]                          = 1750;
-    track[8]                          = 1262;
-    record.requests.front().published = {Value("com.zentavo.capture.metadata.autoTrackInfos", track)};
-    const KivNodeSim::RoundTrip trip  = KivNodeSim::JudgeRoundTrip(record);
+    track[5]                         = 1250;
+    track[6]                         = 750;
+    track[7]                         = 1750;
+    track[8]                         = 1262;
+    frame.request.published          = {Value("com.zentavo.capture.metadata.autoTrackInfos", track)};
+    const KivNodeSim::RoundTrip trip = frame.Tally().Result();
     ASSERT_EQ(trip.found, 1u);
     EXPECT_NEAR(trip.maxError, 0.96, 1e-9); // bottom 1262 / 12.5 = 100.96
     EXPECT_DOUBLE_EQ(trip.medianError, 0.96);

@@ -599,32 +599,4 @@ std::vector<std::unique_ptr<PhoneCheck>> MakePhoneChecks(const Scenario& scenari
     return checks;
 }
 
-std::vector<CheckResult> JudgePhoneSession(const SessionRecord& record)
-{
-    // The record's requests, analyses and database writes, frame by frame.
-    std::map<uint32_t, PhoneFrame> frames;
-    for (const RequestRecord& r : record.requests) {
-        frames[r.frame].requests.push_back(&r);
-    }
-    for (const auto& entry : record.analysis) {
-        frames[entry.first].analysis = &entry.second;
-    }
-    for (const SwitchWrite& write : record.switchWrites) {
-        frames[write.frame].switchWrites.push_back(write);
-    }
-    std::vector<std::unique_ptr<PhoneCheck>> checks = MakePhoneChecks(record.scenario);
-    for (auto& entry : frames) {
-        entry.second.frame = entry.first;
-        for (const std::unique_ptr<PhoneCheck>& check : checks) {
-            check->OnFrame(entry.second);
-        }
-    }
-    std::vector<CheckResult> verdicts;
-    verdicts.reserve(checks.size());
-    for (const std::unique_ptr<PhoneCheck>& check : checks) {
-        verdicts.push_back(check->Verdict());
-    }
-    return verdicts;
-}
-
 } // namespace KivNodeSim

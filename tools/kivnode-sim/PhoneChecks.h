@@ -48,7 +48,5 @@ public:
 
 // The eight checks of a scenario, in the order they are reported.
 std::vector<std::unique_ptr<PhoneCheck>> MakePhoneChecks(const Scenario& scenario);
-// Feeds a whole session's record to them, frame by frame, and answers their verdicts.
-std::vector<CheckResult> JudgePhoneSession(const SessionRecord& record);
 
 } // namespace KivNodeSim

@@ -4,15 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "tools/kivnode-sim/CameraPlan.h"
-
 namespace KivNodeSim {
 namespace {
 
-constexpr uint32_t kAnalysisInstance = 257;
-constexpr const char* kFaceRectsTag  = "com.zentavo.capture.metadata.orlixFaceRects";
-constexpr const char* kAutoTrackTag  = "com.zentavo.capture.metadata.autoTrackInfos";
-const std::string kHumanBodyTag      = std::string(kUsecaseTagPrefix) + "UsecaseHumanBodyInfo";
+constexpr const char* kFaceRectsTag = "com.zentavo.capture.metadata.orlixFaceRects";
+constexpr const char* kAutoTrackTag = "com.zentavo.capture.metadata.autoTrackInfos";
+const std::string kHumanBodyTag     = std::string(kUsecaseTagPrefix) + "UsecaseHumanBodyInfo";
 
 std::vector<int32_t> Int32Values(const PublishedValue& value)
 {
@@ -181,30 +178,6 @@ RoundTrip RoundTripTally::Result() const
     return trip;
 }
 
-namespace {
-
-RoundTripTally TallyOf(const SessionRecord& record)
-{
-    RoundTripTally tally(record.scenario);
-    const CameraPlan plan = PlanCameras(record.scenario);
-    for (const auto& entry : record.analysis) {
-        if (const RequestRecord* request = FindRequest(record, kAnalysisInstance, entry.first)) {
-            AnalysisRecord analysis = entry.second;
-            analysis.frame          = entry.first;
-            tally.AddFrame(analysis, *request, CameraFrameOf(plan, entry.first).masterView,
-                           TimedOut(record, entry.first));
-        }
-    }
-    return tally;
-}
-
-} // namespace
-
-RoundTrip JudgeRoundTrip(const SessionRecord& record)
-{
-    return TallyOf(record).Result();
-}
-
 CheckResult RoundTripTally::Verdict() const
 {
     const RoundTrip trip = Result();
@@ -230,11 +203,6 @@ CheckResult RoundTripTally::Verdict() const
         result.detail += "; first: " + trip.firstProblem;
     }
     return result;
-}
-
-CheckResult CheckRoundTrip(const SessionRecord& record)
-{
-    return TallyOf(record).Verdict();
 }
 
 } // namespace KivNodeSim

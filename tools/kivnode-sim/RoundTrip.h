@@ -77,10 +77,6 @@ private:
     std::vector<uint64_t> m_histogram;
 };
 
-// The whole of a finished session's record through a tally.
-RoundTrip JudgeRoundTrip(const SessionRecord& record);
-CheckResult CheckRoundTrip(const SessionRecord& record);
-
 AnalysisRect FromSensorOutput(const Scenario& scenario, const CHIRectangle& view, int64_t left, int64_t top,
                               int64_t right, int64_t bottom);
 AnalysisRect FromActiveArray(const Scenario& scenario, const CHIRectangle& view, int64_t left, int64_t top,

@@ -566,21 +566,6 @@ const char* PathName(RequestPath path)
     return "unknown";
 }
 
-bool TimedOut(const SessionRecord& record, uint32_t frame)
-{
-    return record.nodeLog.timeoutFrames.count(frame) != 0;
-}
-
-const RequestRecord* FindRequest(const SessionRecord& record, uint32_t instance, uint32_t frame)
-{
-    for (const RequestRecord& r : record.requests) {
-        if (r.instance == instance && r.frame == frame) {
-            return &r;
-        }
-    }
-    return nullptr;
-}
-
 const PublishedValue* FindPublished(const RequestRecord& request, const std::string& tagName)
 {
     const PublishedValue* found = nullptr;

@@ -78,10 +78,6 @@ int32_t EdgeDistance(const Rect& a, const Rect& b); // the largest distance of t
 bool BoxOnTruth(const Scenario& scenario, const Rect& published, const Rect& truth);
 // The box the node should publish for a touch region, in analysis-image pixels.
 std::vector<int64_t> ExpectedTouch(const Scenario& scenario, const TouchRequest& touch);
-// Whether the analysis transform of this frame timed out (the node flushed its pool serving it).
-bool TimedOut(const SessionRecord& record, uint32_t frame);
-// For a record that kept its whole session.
-const RequestRecord* FindRequest(const SessionRecord& record, uint32_t instance, uint32_t frame);
 const PublishedValue* FindPublished(const RequestRecord& request, const std::string& tagName);
 std::vector<int64_t> Int64Values(const PublishedValue& value);
 // The auto-track box a request published, in active-array pixels, when it published one.

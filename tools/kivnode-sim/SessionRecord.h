@@ -1,9 +1,10 @@
 #pragma once
-// What one session left behind, as the host and the framework saw it; the
-// checks, the summary, the trace, the metadata lines, the snapshots and the
-// recording are all made from this. Plain values.
+// What one session did, as the host and the framework saw it: the records
+// of a request and of an analysed frame, which the session hands to its
+// sinks frame by frame (FrameSink.h) and then drops, and the session's
+// record, which keeps only what stays small however long it runs. Plain
+// values.
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -137,18 +138,11 @@ struct SessionRecord {
     SetupFault setupFault = SetupFault::None;
     std::map<uint32_t, int32_t> createResults;
     std::map<uint32_t, int32_t> destroyResults;
-    // A session hands its frames to the sinks as they complete and leaves
-    // these empty; they hold a whole session only where one is judged at
-    // once (JudgeRoundTrip, from a test's own frames).
-    std::deque<RequestRecord> requests;          // a deque: the driver keeps pointers to its elements
-    std::map<uint32_t, AnalysisRecord> analysis; // by frame
     NodeLogSummary nodeLog;
-    uint32_t nodeErrors    = 0;               // the larger of the two sinks' counts
-    uint32_t hostLogErrors = 0;               // the node's ERROR lines in the host log
-    std::vector<PublishedValue> unattributed; // set-metadata calls from threads that serve no request
-    std::vector<SwitchWrite> switchWrites;
-    Clock duration = 0;
-    bool aborted   = false; // a request never returned; the session stopped there
+    uint32_t nodeErrors    = 0; // the larger of the two sinks' counts
+    uint32_t hostLogErrors = 0; // the node's ERROR lines in the host log
+    Clock duration         = 0;
+    bool aborted           = false; // a request never returned; the session stopped there
     std::string abortReason;
     bool interrupted      = false; // stopped on request (Ctrl-C) before the scenario's end
     uint32_t framesPlayed = 0;     // frames whose requests all returned

@@ -92,14 +92,12 @@ uint32_t HeldCount(const ZqCamera::EventMeta& event, size_t available, size_t ca
     return HeldCount(event.tagId, event.count, available, capacity);
 }
 
-// The event's list as the node keeps it for a publisher that publishes it
-// under the event's own tag: no longer than that tag holds.
-template <typename T> std::vector<T> TagBounded(uint32_t tagId, const std::vector<T>& values)
+// How much of the event's list the node keeps for a publisher that
+// publishes it under the event's own tag: no more than that tag holds.
+template <typename T> size_t TagBoundedCount(uint32_t tagId, const std::vector<T>& values)
 {
     const VendorTagCatalogue::TagShape* shape = VendorTagCatalogue::FindTag(tagId);
-    const size_t held =
-        HeldCount(tagId, values.size(), values.size(), shape != nullptr ? shape->count : values.size());
-    return std::vector<T>(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(held));
+    return HeldCount(tagId, values.size(), values.size(), shape != nullptr ? shape->count : values.size());
 }
 
 // The catalogue tag a batched value goes out under: the event's own, or the
@@ -394,7 +392,7 @@ KIVNode::Publisher::Routed KIVNode::Publisher::KeepAutoTrack(const ZqCamera::Eve
 {
     if (m_statIpp) {
         LastResult<int64_t>& autoTrack = m_node.m_results.m_lastAutoTrackInfo;
-        autoTrack.Receive(TagBounded(event.tagId, event.int64Values));
+        autoTrack.Receive(event.int64Values, TagBoundedCount(event.tagId, event.int64Values));
         (void)m_node.m_faceUtil.PublishAutoTrackInfo(autoTrack.value, m_node.m_identity.m_requestIdOffset);
     }
     return kKept;
@@ -404,7 +402,7 @@ KIVNode::Publisher::Routed KIVNode::Publisher::KeepSot(const ZqCamera::EventMeta
 {
     if (m_statIpp) {
         LastResult<int64_t>& sot = m_node.m_results.m_lastSotInfo;
-        sot.Receive(TagBounded(event.tagId, event.int64Values));
+        sot.Receive(event.int64Values, TagBoundedCount(event.tagId, event.int64Values));
         (void)m_node.m_faceUtil.PublishSotInfo(sot.value);
     }
     return kKept;

@@ -25,6 +25,18 @@ size_t FormatMessage(char* out, size_t capacity, const char* format, va_list arg
 bool FormatPlainMessage(char* out, size_t capacity, const char* format, va_list& args, size_t* length)
     __attribute__((format(printf, 3, 0)));
 
+// The first and the last word of `count` bytes (one to two words' worth),
+// which together cover them all.
+template <typename Word> void CopyEnds(char* to, const char* from, size_t count)
+{
+    Word head = 0;
+    Word tail = 0;
+    std::memcpy(&head, from, sizeof(Word));
+    std::memcpy(&tail, from + count - sizeof(Word), sizeof(Word));
+    std::memcpy(to, &head, sizeof(Word));
+    std::memcpy(to + count - sizeof(Word), &tail, sizeof(Word));
+}
+
 // Copies `count` bytes. The pieces of a log line are mostly a few bytes long
 // (a number, a separator, a name), where a call into the library's memcpy
 // costs more than the copy: up to 16 bytes go as two overlapping words.
@@ -33,19 +45,9 @@ inline void CopyText(char* to, const char* from, size_t count)
     if (count > 16) {
         std::memcpy(to, from, count);
     } else if (count >= 8) {
-        uint64_t head = 0;
-        uint64_t tail = 0;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + count - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + count - 8, &tail, 8);
+        CopyEnds<uint64_t>(to, from, count);
     } else if (count >= 4) {
-        uint32_t head = 0;
-        uint32_t tail = 0;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + count - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + count - 4, &tail, 4);
+        CopyEnds<uint32_t>(to, from, count);
     } else if (count > 0) {
         // Read before written: `to` might alias `from` for all the compiler knows.
         const char first  = from[0];

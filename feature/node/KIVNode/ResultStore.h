@@ -11,8 +11,9 @@
 //
 // Under m_nodeMutex: written and read by the publication, and the face
 // rectangles cleared by stream off.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace Kiv {
@@ -23,11 +24,15 @@ template <typename T> struct LastResult {
     std::vector<T> value;  // empty until a first one arrives
     bool received = false; // the current publication brought `value`
 
-    void Receive(std::vector<T> next)
+    // The first `count` values of `next` (at most all of them), copied into
+    // the storage the previous value used: once that has grown to the
+    // result's size, a publication allocates nothing to keep it.
+    void Receive(const std::vector<T>& next, size_t count)
     {
-        value    = std::move(next);
+        value.assign(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(std::min(count, next.size())));
         received = true;
     }
+    void Receive(const std::vector<T>& next) { Receive(next, next.size()); }
 };
 
 struct ResultStore {

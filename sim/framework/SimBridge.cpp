@@ -37,7 +37,7 @@ BridgeRegistry& Registry()
 // What the test scripted for the instance; true when it scripted nothing.
 bool ScriptedResult(std::map<uint32_t, bool> KivSim::SimState::*results, uint32_t instanceId)
 {
-    KivLock lock(KivSim::State().mutex);
+    KivSim::SimLock lock(KivSim::State().mutex);
     const std::map<uint32_t, bool>& scripted = KivSim::State().*results;
     auto it                                  = scripted.find(instanceId);
     return it == scripted.end() || it->second;
@@ -48,7 +48,7 @@ bool ScriptedResult(std::map<uint32_t, bool> KivSim::SimState::*results, uint32_
 std::shared_ptr<NodeAdapterImpl> MakeNodeAdapterImpl()
 {
     BridgeRegistry& registry = Registry();
-    KivLock lock(registry.mutex);
+    KivSim::SimLock lock(registry.mutex);
     KivSim::PruneExpired(registry.bridges);
     KivSim::TrimDeadRecords(registry.records);
     auto impl = std::make_shared<NodeAdapterImpl>(registry.nextId++);
@@ -58,7 +58,7 @@ std::shared_ptr<NodeAdapterImpl> MakeNodeAdapterImpl()
 
 NodeAdapterImpl::Instance& NodeAdapterImpl::Get(uint32_t instanceId)
 {
-    KivLock lock(m_mutex);
+    KivSim::SimLock lock(m_mutex);
     std::unique_ptr<Instance>& entry = m_instances[instanceId];
     if (!entry) {
         entry                     = std::make_unique<Instance>();
@@ -67,7 +67,7 @@ NodeAdapterImpl::Instance& NodeAdapterImpl::Get(uint32_t instanceId)
         entry->record->bridgeId   = m_bridgeId;
         entry->record->instanceId = instanceId;
         entry->record->alive      = !m_shutDown;
-        KivLock registryLock(Registry().mutex);
+        KivSim::SimLock registryLock(Registry().mutex);
         Registry().records.push_back(entry->record);
     }
     return *entry;
@@ -75,7 +75,7 @@ NodeAdapterImpl::Instance& NodeAdapterImpl::Get(uint32_t instanceId)
 
 bool NodeAdapterImpl::Serves(uint32_t instanceId)
 {
-    KivLock lock(m_mutex);
+    KivSim::SimLock lock(m_mutex);
     return !m_shutDown && m_instances.count(instanceId) != 0;
 }
 
@@ -83,7 +83,7 @@ void NodeAdapterImpl::Shutdown()
 {
     std::vector<Instance*> instances;
     {
-        KivLock lock(m_mutex);
+        KivSim::SimLock lock(m_mutex);
         if (m_shutDown) {
             return;
         }
@@ -99,7 +99,7 @@ void NodeAdapterImpl::Shutdown()
     // Transforms already taken finish (their callers are waiting), without callbacks now.
     m_transformWorker.Stop(true);
     m_returnWorker.Stop(false);
-    KivLock lock(Registry().mutex);
+    KivSim::SimLock lock(Registry().mutex);
     for (Instance* instance : instances) {
         instance->record->alive          = false;
         instance->record->hasGetBufferCb = false;
@@ -112,7 +112,7 @@ void NodeAdapterImpl::RegisterGetBuffer(uint32_t instanceId, GetBufferCallback s
     Instance& instance = Get(instanceId);
     const bool set     = static_cast<bool>(supplier);
     instance.getBuffer.Set(std::move(supplier));
-    KivLock lock(Registry().mutex);
+    KivSim::SimLock lock(Registry().mutex);
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::RegisterGetBuffer, 0, 0, true});
     instance.record->hasGetBufferCb = set;
 }
@@ -122,7 +122,7 @@ void NodeAdapterImpl::RegisterProcess(uint32_t instanceId, ProcessCallback recei
     Instance& instance = Get(instanceId);
     const bool set     = static_cast<bool>(receiver);
     instance.process.Set(std::move(receiver));
-    KivLock lock(Registry().mutex);
+    KivSim::SimLock lock(Registry().mutex);
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::RegisterProcess, 0, 0, true});
     instance.record->hasProcessCb = set;
 }
@@ -131,7 +131,7 @@ void NodeAdapterImpl::UnRegisterProcess(uint32_t instanceId)
 {
     Instance& instance = Get(instanceId);
     instance.process.Set(nullptr);
-    KivLock lock(Registry().mutex);
+    KivSim::SimLock lock(Registry().mutex);
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::UnRegisterProcess, 0, 0, true});
     instance.record->hasProcessCb = false;
 }
@@ -140,7 +140,7 @@ void NodeAdapterImpl::UnRegisterGetBuffer(uint32_t instanceId, uint32_t streamTy
 {
     Instance& instance = Get(instanceId);
     instance.getBuffer.Set(nullptr);
-    KivLock lock(Registry().mutex);
+    KivSim::SimLock lock(Registry().mutex);
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::UnRegisterGetBuffer, streamType, 0, true});
     instance.record->hasGetBufferCb = false;
 }
@@ -149,7 +149,7 @@ bool NodeAdapterImpl::Init(uint32_t instanceId, int32_t cameraId)
 {
     Instance& instance = Get(instanceId);
     const bool ok      = ScriptedResult(&KivSim::SimState::initBridgeResults, instanceId);
-    KivLock lock(Registry().mutex);
+    KivSim::SimLock lock(Registry().mutex);
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::Init, cameraId, 0, ok});
     if (ok) {
         instance.record->initialised = true;
@@ -161,7 +161,7 @@ bool NodeAdapterImpl::Init(uint32_t instanceId, int32_t cameraId)
 bool NodeAdapterImpl::Uninit(uint32_t instanceId)
 {
     Instance& instance = Get(instanceId);
-    KivLock lock(Registry().mutex);
+    KivSim::SimLock lock(Registry().mutex);
     const bool ok                = instance.record->initialised;
     instance.record->initialised = false;
     instance.record->started     = false;
@@ -173,7 +173,7 @@ bool NodeAdapterImpl::Start(uint32_t instanceId)
 {
     Instance& instance  = Get(instanceId);
     const bool scripted = ScriptedResult(&KivSim::SimState::startBridgeResults, instanceId);
-    KivLock lock(Registry().mutex);
+    KivSim::SimLock lock(Registry().mutex);
     const bool ok = scripted && instance.record->initialised;
     if (ok) {
         instance.record->started = true;
@@ -185,7 +185,7 @@ bool NodeAdapterImpl::Start(uint32_t instanceId)
 bool NodeAdapterImpl::Stop(uint32_t instanceId)
 {
     Instance& instance = Get(instanceId);
-    KivLock lock(Registry().mutex);
+    KivSim::SimLock lock(Registry().mutex);
     const bool ok            = instance.record->started;
     instance.record->started = false;
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::Stop, 0, 0, ok});
@@ -197,10 +197,10 @@ bool NodeAdapterImpl::Flush(uint32_t instanceId)
     Instance& instance = Get(instanceId);
     {
         // Frames waiting for their return are dropped when their turn comes.
-        KivLock lock(m_mutex);
+        KivSim::SimLock lock(m_mutex);
         ++instance.flushGeneration;
     }
-    KivLock lock(Registry().mutex);
+    KivSim::SimLock lock(Registry().mutex);
     const bool ok = instance.record->initialised;
     instance.record->calls.push_back(BridgeCall{BridgeCall::Op::Flush, 0, 0, ok});
     return ok;
@@ -210,12 +210,12 @@ void NodeAdapterImpl::SetFrameInfo(const FrameInfo& frameInfo)
 {
     std::vector<Instance*> instances;
     {
-        KivLock lock(m_mutex);
+        KivSim::SimLock lock(m_mutex);
         for (auto& entry : m_instances) {
             instances.push_back(entry.second.get());
         }
     }
-    KivLock lock(Registry().mutex);
+    KivSim::SimLock lock(Registry().mutex);
     for (Instance* instance : instances) {
         instance->record->calls.push_back(
             BridgeCall{BridgeCall::Op::SetFrameInfo, frameInfo.frameNumber, frameInfo.inputCount, true});
@@ -229,7 +229,7 @@ int32_t NodeAdapterImpl::Transform(uint32_t instanceId, std::shared_ptr<zq::ZqaI
     KivSim::TransformScript script;
     KivSim::TransformHook hook;
     {
-        KivLock lock(KivSim::State().mutex);
+        KivSim::SimLock lock(KivSim::State().mutex);
         auto it = KivSim::State().transformScripts.find(instanceId);
         if (it != KivSim::State().transformScripts.end()) {
             script = it->second;
@@ -241,7 +241,7 @@ int32_t NodeAdapterImpl::Transform(uint32_t instanceId, std::shared_ptr<zq::ZqaI
     }
     bool ok = false;
     {
-        KivLock lock(Registry().mutex);
+        KivSim::SimLock lock(Registry().mutex);
         // A transform from the bridge's own thread would wait for itself.
         ok = frame && instance.record->initialised && instance.record->started &&
              !m_transformWorker.OnWorkerThread() && !script.refuse;
@@ -273,7 +273,7 @@ int32_t NodeAdapterImpl::Transform(uint32_t instanceId, std::shared_ptr<zq::ZqaI
         done.wait();
     }
     {
-        KivLock lock(Registry().mutex);
+        KivSim::SimLock lock(Registry().mutex);
         ++instance.record->transforms;
     }
     return 0;
@@ -292,7 +292,7 @@ void NodeAdapterImpl::RunTransform(Instance& instance, const KivSim::TransformSc
         std::shared_ptr<ZqCamera::Frame> output;
         KIVSIM_NOTE_FRAMEWORK("framework.bridge.callback.GetBuffer instance=%u", instance.instanceId);
         if (instance.getBuffer.Invoke(&output) && output) {
-            KivLock lock(Registry().mutex);
+            KivSim::SimLock lock(Registry().mutex);
             ++instance.record->outputsSupplied;
         }
         context.output = std::move(output);
@@ -331,7 +331,7 @@ void NodeAdapterImpl::ScheduleReturn(Instance& instance, std::shared_ptr<ZqCamer
 {
     uint64_t generation = 0;
     {
-        KivLock lock(m_mutex);
+        KivSim::SimLock lock(m_mutex);
         generation = instance.flushGeneration;
     }
     m_returnWorker.Post(
@@ -341,18 +341,18 @@ void NodeAdapterImpl::ScheduleReturn(Instance& instance, std::shared_ptr<ZqCamer
             }
             bool current = false;
             {
-                KivLock lock(m_mutex);
+                KivSim::SimLock lock(m_mutex);
                 current = generation == instance.flushGeneration;
             }
             if (!current) {
-                KivLock lock(Registry().mutex);
+                KivSim::SimLock lock(Registry().mutex);
                 ++instance.record->framesDropped;
                 return;
             }
             KIVSIM_NOTE_FRAMEWORK("framework.bridge.callback.Process instance=%u frame=%d",
                                   instance.instanceId, frame ? frame->getFrameNum(0) : -1);
             if (instance.process.Invoke(std::move(frame))) {
-                KivLock lock(Registry().mutex);
+                KivSim::SimLock lock(Registry().mutex);
                 ++instance.record->framesReturned;
             }
         },
@@ -367,7 +367,7 @@ std::shared_ptr<ZqCamera::Frame> NodeAdapterImpl::RequestOutput(uint32_t instanc
     if (!m_returnWorker.Post([&instance, answer] {
             std::shared_ptr<ZqCamera::Frame> output;
             if (instance.getBuffer.Invoke(&output) && output) {
-                KivLock lock(Registry().mutex);
+                KivSim::SimLock lock(Registry().mutex);
                 ++instance.record->outputsSupplied;
             }
             answer->set_value(std::move(output));
@@ -390,7 +390,7 @@ bool NodeAdapterImpl::ReturnFrame(uint32_t instanceId, std::shared_ptr<ZqCamera:
     if (!m_returnWorker.Post([&instance, answer, frame = std::move(frame)]() mutable {
             const bool called = instance.process.Invoke(std::move(frame));
             if (called) {
-                KivLock lock(Registry().mutex);
+                KivSim::SimLock lock(Registry().mutex);
                 ++instance.record->framesReturned;
             }
             answer->set_value(called);
@@ -424,7 +424,7 @@ std::vector<std::shared_ptr<NodeAdapterImpl>> LiveBridges()
 {
     std::vector<std::shared_ptr<NodeAdapterImpl>> live;
     auto& registry = Kiv::Adapter::Node::Registry();
-    KivLock lock(registry.mutex);
+    KivSim::SimLock lock(registry.mutex);
     for (const auto& weak : registry.bridges) {
         if (auto bridge = weak.lock()) {
             live.push_back(std::move(bridge));
@@ -449,7 +449,7 @@ std::shared_ptr<NodeAdapterImpl> NewestBridge(uint32_t instanceId)
 void ClearBridgeCalls()
 {
     auto& registry = Kiv::Adapter::Node::Registry();
-    KivLock lock(registry.mutex);
+    KivSim::SimLock lock(registry.mutex);
     for (const auto& record : registry.records) {
         record->calls.clear();
     }
@@ -458,7 +458,7 @@ void ClearBridgeCalls()
 std::vector<BridgeRecord> SimFramework::Bridges()
 {
     auto& registry = Kiv::Adapter::Node::Registry();
-    KivLock lock(registry.mutex);
+    KivSim::SimLock lock(registry.mutex);
     std::vector<BridgeRecord> records;
     for (const auto& record : registry.records) {
         records.push_back(*record);
@@ -498,7 +498,7 @@ void SimFramework::WaitBridgesIdle()
 void ResetBridgeRecords()
 {
     auto& registry = Kiv::Adapter::Node::Registry();
-    KivLock lock(registry.mutex);
+    KivSim::SimLock lock(registry.mutex);
     registry.records.erase(
         std::remove_if(registry.records.begin(), registry.records.end(),
                        [](const std::shared_ptr<BridgeRecord>& record) { return !record->alive; }),

@@ -5,9 +5,10 @@
 namespace KivSim {
 namespace {
 
-thread_local uint32_t t_depth = 0;
-thread_local int64_t t_nanos  = 0;
-thread_local int64_t t_waited = 0;
+thread_local uint32_t t_depth     = 0;
+thread_local int64_t t_nanos      = 0;
+thread_local int64_t t_waited     = 0;
+thread_local uint32_t t_waitDepth = 0;
 
 int64_t Since(std::chrono::steady_clock::time_point start)
 {
@@ -53,15 +54,20 @@ SimCallClock::Scope::~Scope()
 
 SimCallClock::Wait::Wait() : m_counted(t_depth > 0)
 {
-    if (m_counted) {
-        m_start    = std::chrono::steady_clock::now();
-        m_cpuStart = ThreadCpuNow();
+    if (m_counted && t_waitDepth++ == 0) {
+        m_outermost = true;
+        m_start     = std::chrono::steady_clock::now();
+        m_cpuStart  = ThreadCpuNow();
     }
 }
 
 SimCallClock::Wait::~Wait()
 {
-    if (m_counted) {
+    if (!m_counted) {
+        return;
+    }
+    --t_waitDepth;
+    if (m_outermost) {
         // Going to sleep and waking up again runs on this thread: that part
         // of the wait is the stand-in's.
         const int64_t ran = ThreadCpuNow() - m_cpuStart;

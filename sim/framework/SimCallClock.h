@@ -18,6 +18,15 @@
 // here, which would land in the node's figure at every scope; the steady
 // clock is read in user space, and the CPU clock only at the few waits.
 //
+// A stand-in that takes a mutex another thread may hold takes it through
+// SimLock: free, it costs what a lock costs; held, the wait for it is a
+// marked wait. A contended lock left unmarked would put the time the thread
+// sleeps on it into the stand-in's figure, and take it off the node's; on the
+// default session the host threads sleep on the tool's recording mutex, the
+// metadata store's or the tag registry's in about one process call in three.
+// Only the outermost marked wait of a thread counts, so a SimLock inside a
+// marked wait does not take the same time off twice.
+//
 // Off by default: while off, a scope costs one atomic load. It lives in
 // libkivfw-sim.so, so that the host (a static library of the tool) and the
 // framework share the one switch and the one counter per thread.
@@ -31,9 +40,14 @@
 //   KIVSIM_TIMED_CALL()           opens a scope to the end of the enclosing block
 //   KIVSIM_BLOCKED_WAIT()         marks the rest of the enclosing block as a wait
 //                                 for another thread
+//   SimLock lock(mutex)           holds a KivMutex to the end of the enclosing
+//                                 block, a wait for it marked
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
+
+#include "platform/KivThreadSafety.h"
 
 namespace KivSim {
 
@@ -67,12 +81,34 @@ public:
 
     private:
         bool m_counted     = false; // inside a counted scope when the wait began
+        bool m_outermost   = false;
         int64_t m_cpuStart = 0;
         std::chrono::steady_clock::time_point m_start;
     };
 
 private:
     static std::atomic<bool> s_enabled;
+};
+
+} // namespace KivSim
+
+namespace KivSim {
+
+class KIV_SCOPED_CAPABILITY SimLock {
+public:
+    explicit SimLock(KivMutex& mutex) KIV_ACQUIRE(mutex) : m_lock(mutex.Native(), std::try_to_lock)
+    {
+        if (!m_lock.owns_lock()) {
+            const SimCallClock::Wait wait;
+            m_lock.lock();
+        }
+    }
+    ~SimLock() KIV_RELEASE() {}
+    SimLock(const SimLock&)            = delete;
+    SimLock& operator=(const SimLock&) = delete;
+
+private:
+    std::unique_lock<std::mutex> m_lock;
 };
 
 } // namespace KivSim

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "sim/framework/SimCallClock.h"
 #include "sim/framework/SimState.h"
 
 namespace KivSim {
@@ -14,9 +15,10 @@ using Kiv::Adapter::Common::ChiTagOps;
 
 int32_t QueryVendorTagLocation(const char* sectionName, const char* tagName, uint32_t* tagLocation)
 {
+    KIVSIM_TIMED_CALL();
     SimFramework::VendorTagLocator locator;
     {
-        KivLock lock(State().mutex);
+        SimLock lock(State().mutex);
         State().vendorTagQueries.emplace_back(sectionName != nullptr ? sectionName : "",
                                               tagName != nullptr ? tagName : "");
         locator = State().locator;
@@ -43,11 +45,12 @@ void FillTagOps(ChiTagOps* tagOps)
 
 int32_t GetMetadataByHandle(void* hMetadata, ChiMetadataInfo* info, uint32_t /*flags*/)
 {
+    KIVSIM_TIMED_CALL();
     if (info == nullptr || info->pTagList == nullptr || info->pTagData == nullptr) {
         return -1;
     }
     int32_t result = 0;
-    KivLock lock(State().mutex);
+    SimLock lock(State().mutex);
     for (uint32_t i = 0; i < info->tagNum; ++i) {
         auto it = State().handleMetadata.find({hMetadata, info->pTagList[i]});
         if (it == State().handleMetadata.end()) {

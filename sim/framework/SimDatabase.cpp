@@ -17,7 +17,7 @@ bool SimDatabase::Store(uint32_t key, Kind kind, const void* data, size_t size)
                           key);
     std::vector<uint8_t> bytes(size);
     std::memcpy(bytes.data(), data, size);
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     m_values[key] = bytes;
     m_writes.push_back(Write{key, kind, std::move(bytes)});
     return true;
@@ -48,7 +48,7 @@ bool SimDatabase::GetByte(uint32_t key, uint8_t* value)
     }
     KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.db.GetByte key=0x%x", key);
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     auto it = m_values.find(key);
     if (it == m_values.end() || it->second.empty()) {
         return false;
@@ -59,25 +59,25 @@ bool SimDatabase::GetByte(uint32_t key, uint8_t* value)
 
 void SimDatabase::SetBytes(uint32_t key, std::vector<uint8_t> bytes)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     m_values[key] = std::move(bytes);
 }
 
 void SimDatabase::Erase(uint32_t key)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     m_values.erase(key);
 }
 
 bool SimDatabase::Has(uint32_t key) const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     return m_values.count(key) != 0;
 }
 
 std::optional<std::vector<uint8_t>> SimDatabase::Bytes(uint32_t key) const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     auto it = m_values.find(key);
     if (it == m_values.end()) {
         return std::nullopt;
@@ -118,20 +118,20 @@ std::optional<std::pair<uint32_t, uint32_t>> SimDatabase::Dimension(uint32_t key
 
 std::vector<SimDatabase::Write> SimDatabase::Writes() const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     return m_writes;
 }
 
 void SimDatabase::Clear()
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     m_values.clear();
     m_writes.clear();
 }
 
 void SimDatabase::ClearWrites()
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     m_writes.clear();
 }
 

@@ -20,7 +20,7 @@ int32_t RegisterService(ChiNCSService* service, uint32_t cameraId)
     KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.ncs.Register camera=%u", cameraId);
     SimState& state = State();
-    KivLock lock(state.mutex);
+    SimLock lock(state.mutex);
     state.ncsLog.registeredCameras.push_back(cameraId);
     state.ncsLog.sensorTypes.push_back(service != nullptr ? service->sensorType : 0);
     if (service == nullptr) {
@@ -74,7 +74,7 @@ void* GetData(ChiNCSService* service, ChiNCSQuery* query, uint32_t* count)
         return nullptr;
     }
     SimState& state = State();
-    KivLock lock(state.mutex);
+    SimLock lock(state.mutex);
     if (query->type == ChiNCSQueryWindow) {
         return QueryWindow(state, service, query, count);
     }
@@ -100,7 +100,7 @@ int32_t PutData(ChiNCSService* /*service*/, void* dataHandle)
     KIVSIM_NOTE_FRAMEWORK("framework.ncs.PutData");
     std::unique_ptr<NcsData> released;
     SimState& state = State();
-    KivLock lock(state.mutex);
+    SimLock lock(state.mutex);
     auto data = state.ncsData.find(dataHandle);
     if (data == state.ncsData.end()) {
         return -1;
@@ -117,7 +117,7 @@ int32_t UnregisterService(uint64_t serviceHandle)
     KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.ncs.Unregister");
     SimState& state = State();
-    KivLock lock(state.mutex);
+    SimLock lock(state.mutex);
     state.ncsLog.unregistered.push_back(serviceHandle);
     if (state.ncsServices.erase(serviceHandle) == 0) {
         return -1;
@@ -134,7 +134,7 @@ void SimFillNcsOps(QvKiv::ChiFramework::ChiNCSOps* ops)
         return;
     }
     std::memset(ops, 0, sizeof(*ops));
-    KivLock lock(State().mutex);
+    SimLock lock(State().mutex);
     if (!State().ncsScript.opsAvailable) {
         return;
     }

@@ -23,7 +23,7 @@ KIVProxy* KIVProxy::GetInstance()
 std::shared_ptr<Kiv::IEventAgency> KIVProxy::GetEventAgency(int32_t /*scope*/)
 {
     {
-        KivLock lock(KivSim::State().mutex);
+        KivSim::SimLock lock(KivSim::State().mutex);
         if (!KivSim::State().agencyAvailable) {
             return nullptr;
         }
@@ -36,7 +36,7 @@ std::shared_ptr<QvKiv::IDatabaseProxy> KIVProxy::GetDatabaseProxy(int32_t camera
     KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.proxy.GetDatabaseProxy camera=%d", cameraId);
     {
-        KivLock lock(KivSim::State().mutex);
+        KivSim::SimLock lock(KivSim::State().mutex);
         auto available = KivSim::State().databaseAvailable.find(cameraId);
         if (available != KivSim::State().databaseAvailable.end() && !available->second) {
             return nullptr;
@@ -47,13 +47,13 @@ std::shared_ptr<QvKiv::IDatabaseProxy> KIVProxy::GetDatabaseProxy(int32_t camera
 
 PFNCHICONTEXTENTRY KIVProxy::GetChiContextEntry()
 {
-    KivLock lock(KivSim::State().mutex);
+    KivSim::SimLock lock(KivSim::State().mutex);
     return KivSim::State().contextEntryAvailable ? KivSim::SimChiContextEntry : nullptr;
 }
 
 PFNKIVMETADATAOPSPROVIDER KIVProxy::GetMetadataOpsProvider()
 {
-    KivLock lock(KivSim::State().mutex);
+    KivSim::SimLock lock(KivSim::State().mutex);
     return KivSim::State().metadataOpsAvailable ? KivSim::SimMetadataOpsProvider : nullptr;
 }
 
@@ -67,7 +67,7 @@ bool KIVCapability::IsKivCapbilitySupported(int32_t cameraId)
 {
     KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.capability.IsKivCapbilitySupported camera=%d", cameraId);
-    KivLock lock(KivSim::State().mutex);
+    KivSim::SimLock lock(KivSim::State().mutex);
     auto it = KivSim::State().capability.find(cameraId);
     return it == KivSim::State().capability.end() || it->second;
 }
@@ -90,7 +90,7 @@ void CSVEPlatformImpl::UpdateCameraFrameInfo(uint32_t frameNumber)
 {
     KIVSIM_TIMED_CALL();
     KIVSIM_NOTE_FRAMEWORK("framework.platform.UpdateCameraFrameInfo frame=%u", frameNumber);
-    KivLock lock(KivSim::State().mutex);
+    KivSim::SimLock lock(KivSim::State().mutex);
     KivSim::State().platformFrames.push_back(frameNumber);
 }
 
@@ -115,7 +115,7 @@ void PreviewFrameMgr::UpdatePreviewFrameDissolve(std::shared_ptr<PreviewFrame> p
         return;
     }
     std::shared_ptr<PreviewFrame> replaced;
-    KivLock lock(KivSim::State().mutex);
+    KivSim::SimLock lock(KivSim::State().mutex);
     KivSim::State().previewFrames.push_back(*previewFrame);
     replaced                            = std::move(KivSim::State().currentPreviewFrame);
     KivSim::State().currentPreviewFrame = std::move(previewFrame);
@@ -139,7 +139,7 @@ int32_t QvExtensionModule::GetExtStreamInfo(int32_t cameraId, ExtStreamInfo* inf
     if (info == nullptr || size < sizeof(ExtStreamInfo)) {
         return 0;
     }
-    KivLock lock(KivSim::State().mutex);
+    KivSim::SimLock lock(KivSim::State().mutex);
     auto it = KivSim::State().extStreamInfo.find(cameraId);
     if (it == KivSim::State().extStreamInfo.end()) {
         return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/KivThreadSafety.h"
+#include "sim/framework/SimCallClock.h"
 #include "sim/framework/SimTimeline.h"
 #include "sim/host/SimHostSections.h"
 
@@ -81,7 +82,7 @@ SimHost::SimHost() : m_store([this](uint32_t tagId) { return ElementSize(tagId);
         DefineUsecaseProperty(property.name, property.type);
     }
     LiveHostList& live = LiveHosts();
-    KivLock lock(live.mutex);
+    SimLock lock(live.mutex);
     live.hosts.push_back(this);
     s_current.store(this);
 }
@@ -95,7 +96,7 @@ SimHost::~SimHost()
         // A host that goes away hands the function table back to the one
         // that was current before it.
         LiveHostList& live = LiveHosts();
-        KivLock lock(live.mutex);
+        SimLock lock(live.mutex);
         std::vector<SimHost*>& hosts = live.hosts;
         hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
         s_current.store(hosts.empty() ? nullptr : hosts.back());
@@ -114,7 +115,7 @@ size_t SimHost::ElementSize(uint32_t tagId) const
         return SimTagTypeSize(tag->type);
     }
     {
-        KivLock lock(m_mutex);
+        SimLock lock(m_mutex);
         for (const auto& property : m_properties) {
             if (property.second.id == tagId) {
                 return SimTagTypeSize(property.second.type);
@@ -137,20 +138,20 @@ CHIHANDLE SimHost::CreateSession(uint32_t cameraId)
     auto session      = std::make_unique<Session>();
     session->cameraId = cameraId;
     CHIHANDLE handle  = session.get();
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     m_sessions.emplace(handle, std::move(session));
     return handle;
 }
 
 void SimHost::DestroySession(CHIHANDLE hChiSession)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     m_sessions.erase(hChiSession);
 }
 
 bool SimHost::SetSessionCameraId(CHIHANDLE hChiSession, uint32_t cameraId)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     auto found = m_sessions.find(hChiSession);
     if (found == m_sessions.end()) {
         return false;
@@ -161,7 +162,7 @@ bool SimHost::SetSessionCameraId(CHIHANDLE hChiSession, uint32_t cameraId)
 
 bool SimHost::SetLastFlushedFrame(CHIHANDLE hChiSession, uint64_t frameNumber, uint64_t requestId)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     auto found = m_sessions.find(hChiSession);
     if (found == m_sessions.end()) {
         return false;
@@ -173,7 +174,7 @@ bool SimHost::SetLastFlushedFrame(CHIHANDLE hChiSession, uint64_t frameNumber, u
 
 bool SimHost::FindSession(CHIHANDLE hChiSession, Session* out) const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     auto found = m_sessions.find(hChiSession);
     if (found == m_sessions.end()) {
         return false;
@@ -184,7 +185,7 @@ bool SimHost::FindSession(CHIHANDLE hChiSession, Session* out) const
 
 bool SimHost::KnowsSession(CHIHANDLE hChiSession) const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     return m_sessions.count(hChiSession) != 0;
 }
 
@@ -219,7 +220,7 @@ SimNodeCreateResult SimHost::CreateNode(CHIHANDLE hChiSession, const SimNodeCrea
     outcome.hNodeSession = info.hNodeSession;
     outcome.nodeFlags    = info.nodeFlags;
     if (outcome.result == CDKResultSuccess && info.hNodeSession != nullptr) {
-        KivLock lock(m_mutex);
+        SimLock lock(m_mutex);
         m_nodes[info.hNodeSession] = {hChiSession, params.instanceId};
     }
     return outcome;
@@ -230,7 +231,7 @@ CDKResult SimHost::DestroyNode(CHIHANDLE hNodeSession)
     KIVSIM_NOTE_HOST("node.Destroy node=%p", hNodeSession);
     const CDKResult result = SendSessionRecord<ChiNodeDestroyInfo>(m_callbacks.pDestroy, hNodeSession);
     if (result == CDKResultSuccess) {
-        KivLock lock(m_mutex);
+        SimLock lock(m_mutex);
         m_nodes.erase(hNodeSession);
     }
     return result;
@@ -272,7 +273,7 @@ void SimHost::FlushAll(CHIHANDLE hNodeSession)
 
 std::vector<CHIHANDLE> SimHost::LiveNodes() const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     std::vector<CHIHANDLE> nodes;
     for (const auto& node : m_nodes) {
         nodes.push_back(node.first);
@@ -306,7 +307,7 @@ bool SimHost::SetTagValue(const char* section, const char* tag, uint32_t poolFla
 
 std::optional<uint32_t> SimHost::DefineUsecaseProperty(const std::string& name, uint8_t type)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     auto found = m_properties.find(name);
     if (found != m_properties.end()) {
         found->second.type = type;
@@ -322,7 +323,7 @@ std::optional<uint32_t> SimHost::DefineUsecaseProperty(const std::string& name, 
 
 std::optional<uint32_t> SimHost::UsecasePropertyId(const std::string& name) const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     auto found = m_properties.find(name);
     if (found == m_properties.end()) {
         return std::nullopt;
@@ -344,20 +345,20 @@ bool SimHost::SetUsecaseProperty(const std::string& name, const void* data, size
 
 std::vector<SimHost::CacheOp> SimHost::CacheOps() const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     return m_cacheOps;
 }
 
 std::vector<SimHost::VendorTagQuery> SimHost::VendorTagQueries() const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     return m_tagQueries;
 }
 
 void SimHost::ClearRecords()
 {
     {
-        KivLock lock(m_mutex);
+        SimLock lock(m_mutex);
         m_cacheOps.clear();
         m_tagQueries.clear();
     }

@@ -143,7 +143,7 @@ CDKResult SimHost::HostGetVendorTagBase(ChiVendorTagBaseInfo* info)
         query.vendorTagBase = found;
     }
     query.result = result;
-    KivLock lock(host->m_mutex);
+    SimLock lock(host->m_mutex);
     host->m_tagQueries.push_back(std::move(query));
     return result;
 }
@@ -157,7 +157,7 @@ CDKResult SimHost::HostCacheOps(CHINODEBUFFERHANDLE buffer, uint32_t invalidate,
     }
     KIVSIM_NOTE_HOST("host.CacheOps buffer=%p invalidate=%u clean=%u", static_cast<void*>(buffer), invalidate,
                      clean);
-    KivLock lock(host->m_mutex);
+    SimLock lock(host->m_mutex);
     host->m_cacheOps.push_back({buffer, invalidate, clean});
     return buffer == nullptr ? CDKResultEInvalidPointer : CDKResultSuccess;
 }

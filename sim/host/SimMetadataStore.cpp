@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sim/framework/SimCallClock.h"
+
 namespace KivSim {
 
 SimMetadataStore::SimMetadataStore(std::function<size_t(uint32_t tagId)> elementSize)
@@ -28,27 +30,27 @@ void SimMetadataStore::Store(const Key& key, const void* data, size_t bytes)
 
 void SimMetadataStore::Set(uint32_t tag, uint64_t number, const void* data, size_t bytes)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     Store(Key{kGeneral, 0, tag, number}, data, bytes);
 }
 
 void SimMetadataStore::SetForCamera(uint32_t cameraId, uint32_t tag, uint64_t number, const void* data,
                                     size_t bytes)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     Store(Key{kCamera, cameraId, tag, number}, data, bytes);
 }
 
 void SimMetadataStore::SetForPort(uint32_t portId, uint32_t tag, uint64_t number, const void* data,
                                   size_t bytes)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     Store(Key{kPort, portId, tag, number}, data, bytes);
 }
 
 void SimMetadataStore::Erase(uint32_t tag, uint64_t number)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     auto found = m_values.find(Key{kGeneral, 0, tag, number});
     if (found != m_values.end()) {
         // Readers may still hold the pointer until the number is released.
@@ -59,7 +61,7 @@ void SimMetadataStore::Erase(uint32_t tag, uint64_t number)
 
 void SimMetadataStore::ReleaseNumber(uint64_t number)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     for (auto it = m_values.begin(); it != m_values.end();) {
         it = (std::get<3>(it->first) == number) ? m_values.erase(it) : std::next(it);
     }
@@ -68,7 +70,7 @@ void SimMetadataStore::ReleaseNumber(uint64_t number)
 
 void SimMetadataStore::ReleaseNumbersThrough(uint64_t last)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     auto released = [last](uint64_t number) { return number != 0 && number <= last; };
     for (auto it = m_values.begin(); it != m_values.end();) {
         it = released(std::get<3>(it->first)) ? m_values.erase(it) : std::next(it);
@@ -78,20 +80,20 @@ void SimMetadataStore::ReleaseNumbersThrough(uint64_t last)
 
 void SimMetadataStore::ReleaseReplaced()
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     m_replaced.clear();
 }
 
 void SimMetadataStore::Clear()
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     m_values.clear();
     m_replaced.clear();
 }
 
 std::optional<std::vector<uint8_t>> SimMetadataStore::Get(uint32_t tag, uint64_t number) const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     auto found = m_values.find(Key{kGeneral, 0, tag, number});
     if (found == m_values.end()) {
         return std::nullopt;
@@ -112,14 +114,14 @@ const SimMetadataStore::Value* SimMetadataStore::Find(uint32_t space, uint32_t s
 
 bool SimMetadataStore::Contains(uint32_t tag, uint64_t number) const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     return Find(kGeneral, 0, tag, number) != nullptr;
 }
 
 SimMetadataStore::Found SimMetadataStore::Read(ReadOp op, CHIHANDLE session, uint32_t scope, uint32_t tag,
                                                uint64_t number, ChiMetadataType type, uint32_t extra)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     uint32_t space = kGeneral;
     if (op == ReadOp::ByCamera) {
         space = kCamera;
@@ -154,7 +156,7 @@ CDKResult SimMetadataStore::Write(const ChiMetadataInfo& info)
         }
         call.tags.push_back(std::move(tag));
     }
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     for (const PublishedTag& tag : call.tags) {
         if (tag.copied) {
             Store(Key{kGeneral, 0, tag.tagId, tag.requestId}, tag.bytes.data(), tag.bytes.size());
@@ -166,13 +168,13 @@ CDKResult SimMetadataStore::Write(const ChiMetadataInfo& info)
 
 std::vector<SimMetadataStore::SetMetadataCall> SimMetadataStore::SetMetadataCalls() const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     return m_setCalls;
 }
 
 std::vector<SimMetadataStore::PublishedTag> SimMetadataStore::Published(uint32_t tagId) const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     std::vector<PublishedTag> result;
     for (const SetMetadataCall& call : m_setCalls) {
         for (const PublishedTag& tag : call.tags) {
@@ -186,13 +188,13 @@ std::vector<SimMetadataStore::PublishedTag> SimMetadataStore::Published(uint32_t
 
 std::vector<SimMetadataStore::ReadRecord> SimMetadataStore::Reads() const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     return m_reads;
 }
 
 void SimMetadataStore::ClearRecords()
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     m_setCalls.clear();
     m_reads.clear();
 }

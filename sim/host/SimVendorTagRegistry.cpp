@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "sim/framework/SimCallClock.h"
+
 namespace KivSim {
 
 size_t SimTagTypeSize(uint8_t type)
@@ -43,7 +45,7 @@ std::optional<uint32_t> SimVendorTagRegistry::AddSection(const std::string& comp
                                                          const std::string& name,
                                                          const std::vector<TagDefinition>& tags)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     if (m_sections.size() >= kMaxSections || tags.size() > kBaseStride) {
         return std::nullopt;
     }
@@ -90,7 +92,7 @@ CDKResult SimVendorTagRegistry::RegisterCatalogue(const std::string& component, 
     if (info == nullptr || (info->numSections != 0 && info->pVendorTagDataArray == nullptr)) {
         return CDKResultEInvalidPointer;
     }
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     std::vector<size_t> earlier;
     for (size_t i = 0; i < m_sections.size(); ++i) {
         if (m_sections[i].component == component) {
@@ -112,7 +114,7 @@ CDKResult SimVendorTagRegistry::LocateVendorTag(const char* section, const char*
     if (section == nullptr || tag == nullptr || id == nullptr) {
         return CDKResultEInvalidPointer;
     }
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     for (const Section& candidate : m_sections) {
         if (candidate.name != section) {
             continue;
@@ -132,7 +134,7 @@ CDKResult SimVendorTagRegistry::ComponentBase(const char* component, uint32_t* b
     if (component == nullptr || base == nullptr) {
         return CDKResultEInvalidPointer;
     }
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     for (const Section& candidate : m_sections) {
         if (candidate.component == component) {
             *base = candidate.base;
@@ -158,7 +160,7 @@ std::optional<std::pair<size_t, size_t>> SimVendorTagRegistry::PositionOf(uint32
 
 std::optional<SimVendorTagRegistry::Tag> SimVendorTagRegistry::FindTag(uint32_t id) const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     const std::optional<std::pair<size_t, size_t>> at = PositionOf(id);
     if (!at) {
         return std::nullopt;
@@ -168,7 +170,7 @@ std::optional<SimVendorTagRegistry::Tag> SimVendorTagRegistry::FindTag(uint32_t 
 
 CDKResult SimVendorTagRegistry::SetTagCount(uint32_t id, uint64_t count)
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     const std::optional<std::pair<size_t, size_t>> at = PositionOf(id);
     if (!at) {
         return CDKResultEFailed;
@@ -179,14 +181,14 @@ CDKResult SimVendorTagRegistry::SetTagCount(uint32_t id, uint64_t count)
 
 std::vector<SimVendorTagRegistry::Section> SimVendorTagRegistry::Sections() const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     return m_sections;
 }
 
 std::vector<SimVendorTagRegistry::Section>
 SimVendorTagRegistry::SectionsOf(const std::string& component) const
 {
-    KivLock lock(m_mutex);
+    SimLock lock(m_mutex);
     std::vector<Section> result;
     for (const Section& section : m_sections) {
         if (section.component == component) {

@@ -1,10 +1,12 @@
 // The stand-in call clock counts a thread's time inside stand-in calls once,
 // however deeply they nest, nothing while it is off and nothing of a marked
-// wait for another thread; each thread has its own.
+// wait for another thread, a contended stand-in lock included, once however
+// the waits nest; each thread has its own.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <thread>
 
 #include "sim/framework/SimCallClock.h"
@@ -86,6 +88,50 @@ TEST_F(CallClock, BlockedTimeIsNotCounted)
     EXPECT_GE(counted, 1'000'000);
     EXPECT_LT(counted, 20'000'000) << "the wait for the worker was counted";
     EXPECT_EQ(worker, 0);
+}
+
+// A stand-in that finds its mutex held by another thread for 40 ms: the
+// sleep on it is a marked wait.
+TEST_F(CallClock, ContendedStandInLockIsAMarkedWait)
+{
+    SimCallClock::Enable(true);
+    KivMutex mutex;
+    std::promise<void> held;
+    std::thread holder([&mutex, &held] {
+        const KivLock lock(mutex);
+        held.set_value();
+        Spin(40'000'000);
+    });
+    held.get_future().wait();
+    const int64_t before = SimCallClock::ThreadNanos();
+    {
+        KIVSIM_TIMED_CALL();
+        Spin(1'000'000);
+        const KivSim::SimLock lock(mutex);
+    }
+    holder.join();
+    const int64_t counted = SimCallClock::ThreadNanos() - before;
+    EXPECT_GE(counted, 1'000'000);
+    EXPECT_LT(counted, 20'000'000) << "the sleep on the held lock was counted";
+}
+
+// A marked wait inside another (a contended lock taken while waiting)
+// leaves the blocked time out once: taken out twice, the stand-in's own
+// millisecond would come out below zero.
+TEST_F(CallClock, NestedWaitsAreLeftOutOnce)
+{
+    SimCallClock::Enable(true);
+    const int64_t before = SimCallClock::ThreadNanos();
+    {
+        KIVSIM_TIMED_CALL();
+        Spin(1'000'000);
+        KIVSIM_BLOCKED_WAIT();
+        const SimCallClock::Wait inner;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    const int64_t counted = SimCallClock::ThreadNanos() - before;
+    EXPECT_GE(counted, 1'000'000) << "the nested wait was taken off twice";
+    EXPECT_LT(counted, 20'000'000) << "the wait was counted";
 }
 
 } // namespace

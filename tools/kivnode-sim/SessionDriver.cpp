@@ -452,7 +452,7 @@ private:
             outcome           = round == 0 ? node.driver->Submit(request) : node.driver->Resume(request);
             const Clock end   = tap.Now();
             {
-                std::lock_guard<std::mutex> lock(tap.Mutex());
+                KivLock lock(tap.Mutex());
                 for (const KivSim::SimProcessCall& call : outcome.calls) {
                     record.calls.push_back(ProcessCall{call.sequenceIn, call.sequenceOut, call.count,
                                                        call.sequential, call.result, start, end});
@@ -473,7 +473,7 @@ private:
         record.end = tap.Now();
         tap.SetCurrentRequest(nullptr);
         {
-            std::lock_guard<std::mutex> lock(tap.Mutex());
+            KivLock lock(tap.Mutex());
             record.state       = outcome.state;
             record.servedCount = request.Served() ? 1 : 0;
             record.bypassSet   = request.Bypass().isBypassNeeded != 0;

@@ -66,7 +66,7 @@ SessionTap& SessionTap::Instance()
 void SessionTap::Begin(KivSim::SimHost* host, const ChiNodeInterface& real, SessionTrace* trace)
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        const KivSim::SimLock lock(m_mutex);
         m_trace  = trace;
         m_host   = host;
         m_real   = real;
@@ -97,7 +97,7 @@ void SessionTap::Begin(KivSim::SimHost* host, const ChiNodeInterface& real, Sess
 
 ChiNodeInterface SessionTap::Wrapped() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     ChiNodeInterface table  = m_real;
     table.pSetMetadata      = &SessionTap::TapSetMetadata;
     table.pCacheOps         = &SessionTap::TapCacheOps;
@@ -111,7 +111,7 @@ ChiNodeInterface SessionTap::Wrapped() const
 void SessionTap::End(SessionRecord* record)
 {
     __android_log_set_logger(&NodeLogEcho::Logger);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     record->nodeLog       = std::move(m_record.nodeLog);
     record->nodeErrors    = std::max(m_record.nodeErrors, m_record.hostLogErrors);
     record->hostLogErrors = m_record.hostLogErrors;
@@ -128,7 +128,7 @@ Clock SessionTap::Now() const
 
 void SessionTap::NameThisThread(const std::string& name)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     auto inserted = m_tracks.emplace(std::this_thread::get_id(), name);
     if (!inserted.second) {
         inserted.first->second = name;
@@ -140,7 +140,7 @@ void SessionTap::NameThisThread(const std::string& name)
 
 std::string SessionTap::TrackOf(std::thread::id thread, const std::string& fallback)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     auto it = m_tracks.find(thread);
     if (it != m_tracks.end()) {
         return it->second;
@@ -156,7 +156,7 @@ std::string SessionTap::TrackOf(std::thread::id thread, const std::string& fallb
 void SessionTap::Span(const std::string& track, const std::string& name, const char* category, Clock start,
                       Clock end, nlohmann::json args)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     if (m_trace != nullptr) {
         m_trace->Writer().Complete(track, name, category, start, end, std::move(args));
     }
@@ -164,7 +164,7 @@ void SessionTap::Span(const std::string& track, const std::string& name, const c
 
 void SessionTap::Mark(const std::string& track, const std::string& name, Clock at)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     if (m_trace != nullptr) {
         m_trace->Writer().Instant(track, name, "mark", at);
     }
@@ -172,7 +172,7 @@ void SessionTap::Mark(const std::string& track, const std::string& name, Clock a
 
 uint32_t SessionTap::TransformBegan(uint32_t instance, Clock at)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     auto it = m_serving.find(instance);
     if (it == m_serving.end()) {
         return 0;
@@ -184,7 +184,7 @@ uint32_t SessionTap::TransformBegan(uint32_t instance, Clock at)
 void SessionTap::TransformEnded(uint32_t instance, uint32_t frame, const std::string& frameworkTrack,
                                 const std::string& callerTrack, Clock start, Clock end)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     auto it = m_serving.find(instance);
     if (it != m_serving.end() && it->second->frame == frame) {
         it->second->steps.push_back(StepSpan{"transform end", end, end});
@@ -196,7 +196,7 @@ void SessionTap::TransformEnded(uint32_t instance, uint32_t frame, const std::st
 
 void SessionTap::Served(const RequestRecord& request)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     if (m_trace != nullptr) {
         m_trace->Served(request);
     }
@@ -204,7 +204,7 @@ void SessionTap::Served(const RequestRecord& request)
 
 std::vector<PublishedValue> SessionTap::TakeUnattributed()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     std::vector<PublishedValue> taken;
     taken.swap(m_record.unattributed);
     return taken;
@@ -212,7 +212,7 @@ std::vector<PublishedValue> SessionTap::TakeUnattributed()
 
 void SessionTap::SetCurrentRequest(RequestRecord* request)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     if (request != nullptr) {
         m_serving[request->instance] = request;
     } else if (t_request != nullptr) {
@@ -229,7 +229,7 @@ void SessionTap::WatchThisThread(uint32_t instance)
 
 void SessionTap::OnThreadEnded(uint32_t instance)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     auto track = m_tracks.find(std::this_thread::get_id());
     if (track == m_tracks.end()) {
         return;
@@ -254,13 +254,13 @@ void SessionTap::OnThreadEnded(uint32_t instance)
 
 bool SessionTap::ReportedTimeout(uint32_t frame) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     return m_record.nodeLog.timeoutFrames.count(frame) != 0;
 }
 
 bool SessionTap::WithServingRequest(uint32_t instance, const std::function<void(RequestRecord&)>& change)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     auto it = m_serving.find(instance);
     if (it == m_serving.end()) {
         return false;
@@ -294,7 +294,7 @@ CDKResult SessionTap::TapSetMetadata(ChiMetadataInfo* info)
     }
     PFNCHISETMETADATA real = nullptr;
     {
-        std::lock_guard<std::mutex> lock(tap.m_mutex);
+        const KivSim::SimLock lock(tap.m_mutex);
         real = tap.m_real.pSetMetadata;
     }
     const CDKResult result = real != nullptr ? real(info) : CDKResultEFailed;
@@ -309,7 +309,7 @@ CDKResult SessionTap::TapCacheOps(CHINODEBUFFERHANDLE buffer, uint32_t invalidat
     tap.OnCacheOps(invalidate, clean);
     PFNCHICACHEOPS real = nullptr;
     {
-        std::lock_guard<std::mutex> lock(tap.m_mutex);
+        const KivSim::SimLock lock(tap.m_mutex);
         real = tap.m_real.pCacheOps;
     }
     return real != nullptr ? real(buffer, invalidate, clean) : CDKResultEFailed;
@@ -324,7 +324,7 @@ void SessionTap::OnSetMetadata(const ChiMetadataInfo& info)
         for (uint32_t i = 0; i < info.tagNum && i < 4096; ++i) {
             PublishedValue value;
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
+                const KivSim::SimLock lock(m_mutex);
                 ResolveTag(info.pTagList[i], &value);
             }
             const ChiTagData& data = info.pTagData[i];
@@ -339,7 +339,7 @@ void SessionTap::OnSetMetadata(const ChiMetadataInfo& info)
             values.push_back(std::move(value));
         }
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     std::vector<PublishedValue>& into = t_request != nullptr ? t_request->published : m_record.unattributed;
     for (PublishedValue& value : values) {
         into.push_back(std::move(value));
@@ -433,7 +433,7 @@ void SessionTap::OnHostRead(uint64_t what)
     if (t_request == nullptr) {
         return; // the calling thread serves no request (framework threads, set-up)
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     ++t_request->hostReads;
     t_request->hostReadDigest = Mix(t_request->hostReadDigest, what);
 }
@@ -446,7 +446,7 @@ void SessionTap::OnCacheOps(uint32_t invalidate, uint32_t clean)
 
 void SessionTap::OnHostCall(const char* name, Clock start, Clock end)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    const KivSim::SimLock lock(m_mutex);
     if (t_request != nullptr) {
         t_request->steps.push_back(StepSpan{name, start, end});
     }
@@ -472,7 +472,7 @@ void SessionTap::OnLog(int priority, const char* tag, const char* message)
         tag != nullptr && std::strcmp(tag, "ChiHost") == 0 && std::strncmp(message, "E [ChiNode]", 11) == 0;
     const bool warning = nodeLine && !error && std::strncmp(message, "[ WARN]", 7) == 0;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        const KivSim::SimLock lock(m_mutex);
         NodeLogSummary& log = m_record.nodeLog;
         if ((hostLogError || error) && log.firstError.empty()) {
             log.firstError = FirstLine(message);

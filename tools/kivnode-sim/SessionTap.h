@@ -21,8 +21,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/KivThreadSafety.h"
 #include "platform/android/Android.h"
 #include "platform/chi/Chi.h"
+#include "sim/framework/SimCallClock.h"
 #include "sim/host/SimHost.h"
 #include "tools/kivnode-sim/SessionRecord.h"
 #include "tools/kivnode-sim/SessionTrace.h"
@@ -71,7 +73,7 @@ public:
     // it serves none. Under the one lock, so that a request that has returned,
     // and may then be handed on and dropped, is never touched again.
     bool WithServingRequest(uint32_t instance, const std::function<void(RequestRecord&)>& change);
-    std::mutex& Mutex() { return m_mutex; }
+    KivMutex& Mutex() { return m_mutex; }
 
     // The calling thread called TransformFrame for the instance. The node's
     // pool workers end only when the pool is flushed, which the node does when
@@ -99,7 +101,7 @@ private:
     // One entry of the host's own table, read under m_mutex.
     template <typename Entry> Entry RealEntry(Entry ChiNodeInterface::*entry) const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        const KivSim::SimLock lock(m_mutex);
         return m_real.*entry;
     }
     void OnSetMetadata(const ChiMetadataInfo& info);
@@ -111,7 +113,7 @@ private:
     // A host call of the calling thread's request, for its steps in the trace.
     void OnHostCall(const char* name, Clock start, Clock end);
 
-    mutable std::mutex m_mutex;
+    mutable KivMutex m_mutex;
     KivSim::SimHost* m_host = nullptr;
     ChiNodeInterface m_real{};
     std::chrono::steady_clock::time_point m_start;

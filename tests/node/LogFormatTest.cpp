@@ -75,4 +75,42 @@ TEST(LogFormatTest, FormatsWithFlagsWidthOrPrecisionGoToVsnprintfWhole)
     EXPECT_AS_SNPRINTF("%Lf", 1.5L);
 }
 
+// Which formats the formatter writes itself and which it hands to
+// vsnprintf: decided once per format, when a log line is compiled.
+TEST(LogFormatTest, APlanIsPlainExactlyForTheConversionsTheFormatterWrites)
+{
+    struct PlanCase {
+        const char* format;
+        bool plain;
+    };
+    const PlanCase cases[] = {
+        {"", true},
+        {"no conversion", true},
+        {"%d%i%u%x%X%c%s%p%f%%", true},
+        {"%hhd %hu %ld %llu %zu %jd %td %lf", true},
+        {"100%% sure", true},
+        {"%5d", false},
+        {"%-d", false},
+        {"%.2f", false},
+        {"%lc %ls %lp %Lf %hf", false},
+        {"%e %g %n", false},
+        {"ends in %", false},
+        {"ends in %ll", false},
+    };
+    for (const PlanCase& c : cases) {
+        SCOPED_TRACE(c.format);
+        constexpr size_t kSteps = 32;
+        const KivNodeLog::FormatPlan<kSteps> plan(c.format);
+        EXPECT_EQ(plan.plain, c.plain);
+        EXPECT_LE(KivNodeLog::FormatStepsOf(c.format), kSteps);
+    }
+    // The plan a log line is compiled with.
+    static constexpr KivNodeLog::FormatPlan<KivNodeLog::FormatStepsOf("frame %d of %llu, 100%%")> compiled{
+        "frame %d of %llu, 100%%"};
+    static_assert(compiled.plain && compiled.count == 4, "two conversions, one %%, the text after");
+    static_assert(compiled.steps[1].conversion == 'u' &&
+                      compiled.steps[1].size == KivNodeLog::FormatSize::LongLong,
+                  "the length modifier is read once");
+}
+
 } // namespace

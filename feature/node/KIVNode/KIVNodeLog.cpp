@@ -72,13 +72,12 @@ void Write(const Site& site, const char* operation, size_t operationLength, cons
     size_t length       = 0;
     va_list args;
     va_start(args, format);
-    const bool plain = FormatPlainMessage(message, kLineBytes, format, args, &length);
-    va_end(args);
-    if (!plain) {
-        va_start(args, format);
+    if (site.format.plain) {
+        length = FormatPlanned(message, kLineBytes, format, site.format, args);
+    } else {
         length = FormatMessage(message, kLineBytes, format, args);
-        va_end(args);
     }
+    va_end(args);
     text.MessageWritten(length);
 
     ChiLog::LogSystem(site.level, site.letter, "[ChiNode]", site.file, operation, site.line, "%s", message);

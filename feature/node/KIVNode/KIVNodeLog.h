@@ -5,6 +5,7 @@
 // file's base name, the line and the function. A level that is switched off
 // costs one test and formats nothing; a message taken is formatted once and
 // the text handed to both sinks.
+#include "feature/node/KIVNode/LogFormat.h"
 #include "platform/android/Android.h"
 #include "platform/chi/ChiLog.h"
 
@@ -43,8 +44,9 @@ struct Literal {
 
 // What a call site knows of its lines when it is compiled: the level, the
 // host log's letter, the Android priority, and the whole start of the "ChiX"
-// line up to the function name ("<prefix>[ChiNode] <file>:<line> "), put
-// together by the compiler so that a line written costs no piece of it.
+// line up to the function name ("<prefix>[ChiNode] <file>:<line> ") and the
+// format's plan, put together by the compiler so that a line written costs
+// no piece of them.
 struct Site {
     ChiLogLevel level;
     const char* letter;
@@ -52,6 +54,7 @@ struct Site {
     Literal head;
     const char* file; // base name
     int line;
+    FormatSteps format; // the line's format cut into its steps
 };
 
 // Writes one node message whose level the caller found enabled: the message
@@ -70,13 +73,15 @@ void Write(const Site& site, const char* operation, size_t operationLength, cons
 #define KIV_NODE_LOG(level, letter, prefix, priority, operation, fmt, ...)                                   \
     do {                                                                                                     \
         if (ChiLog::IsEnabled(level)) {                                                                      \
+            static constexpr ::KivNodeLog::FormatPlan<::KivNodeLog::FormatStepsOf(fmt)> kivLogPlan{fmt};     \
             static constexpr ::KivNodeLog::Site kivLogSite{level,                                            \
                                                            letter,                                           \
                                                            priority,                                         \
                                                            prefix "[ChiNode] " KIV_FILE_BASENAME             \
                                                                   ":" KIV_LOG_STRINGIFY(__LINE__) " ",       \
                                                            KIV_FILE_BASENAME,                                \
-                                                           __LINE__};                                        \
+                                                           __LINE__,                                         \
+                                                           ::KivNodeLog::StepsOf(kivLogPlan)};               \
             ::KivNodeLog::Write(kivLogSite, operation, __builtin_strlen(operation), fmt, ##__VA_ARGS__);     \
         }                                                                                                    \
     } while (0)

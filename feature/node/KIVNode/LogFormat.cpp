@@ -47,70 +47,40 @@ private:
     size_t m_length = 0;
 };
 
-enum class Size { Int, Char, Short, Long, LongLong };
-
 // %z, %j and %t read a long: the node is built for LP64 targets only.
 static_assert(sizeof(size_t) == sizeof(long) && sizeof(intmax_t) == sizeof(long) &&
                   sizeof(ptrdiff_t) == sizeof(long),
               "size_t, intmax_t and ptrdiff_t have the width of long");
 
-// The length modifier at `at`, moved past it.
-Size ReadSize(const char*& at)
-{
-    switch (*at) {
-    case 'h':
-        ++at;
-        if (*at == 'h') {
-            ++at;
-            return Size::Char;
-        }
-        return Size::Short;
-    case 'l':
-        ++at;
-        if (*at == 'l') {
-            ++at;
-            return Size::LongLong;
-        }
-        return Size::Long;
-    case 'z':
-    case 'j':
-    case 't':
-        ++at;
-        return Size::Long;
-    default:
-        return Size::Int;
-    }
-}
-
-long long SignedArgument(Size size, va_list& args)
+long long SignedArgument(FormatSize size, va_list& args)
 {
     switch (size) {
-    case Size::Char:
+    case FormatSize::Char:
         return static_cast<signed char>(va_arg(args, int));
-    case Size::Short:
+    case FormatSize::Short:
         return static_cast<short>(va_arg(args, int));
-    case Size::Long:
+    case FormatSize::Long:
         return va_arg(args, long);
-    case Size::LongLong:
+    case FormatSize::LongLong:
         return va_arg(args, long long);
-    case Size::Int:
+    case FormatSize::Int:
         break;
     }
     return va_arg(args, int);
 }
 
-unsigned long long UnsignedArgument(Size size, va_list& args)
+unsigned long long UnsignedArgument(FormatSize size, va_list& args)
 {
     switch (size) {
-    case Size::Char:
+    case FormatSize::Char:
         return static_cast<unsigned char>(va_arg(args, unsigned int));
-    case Size::Short:
+    case FormatSize::Short:
         return static_cast<unsigned short>(va_arg(args, unsigned int));
-    case Size::Long:
+    case FormatSize::Long:
         return va_arg(args, unsigned long);
-    case Size::LongLong:
+    case FormatSize::LongLong:
         return va_arg(args, unsigned long long);
-    case Size::Int:
+    case FormatSize::Int:
         break;
     }
     return va_arg(args, unsigned int);
@@ -160,53 +130,43 @@ __attribute__((noinline)) void PutDouble(Output& out, double value)
     out.Put(digits, count < 0 ? 0 : std::min(static_cast<size_t>(count), sizeof(digits) - 1));
 }
 
-// One conversion of the plain kind, its argument taken from `args`; false,
-// with nothing taken, for any other.
-bool PutConversion(Output& out, char conversion, Size size, va_list& args)
+// One conversion the plan found plain, its argument taken from `args`.
+void PutConversion(Output& out, char conversion, FormatSize size, va_list& args)
 {
     switch (conversion) {
     // An int, the most common argument, is converted in its own width.
     case 'd':
     case 'i':
-        if (size == Size::Int) {
+        if (size == FormatSize::Int) {
             PutNumber(out, va_arg(args, int), 10, false);
         } else {
             PutNumber(out, SignedArgument(size, args), 10, false);
         }
-        return true;
+        return;
     case 'u':
     case 'x':
     case 'X': {
         const int base   = conversion == 'u' ? 10 : 16;
         const bool upper = conversion == 'X';
-        if (size == Size::Int) {
+        if (size == FormatSize::Int) {
             PutNumber(out, va_arg(args, unsigned int), base, upper);
         } else {
             PutNumber(out, UnsignedArgument(size, args), base, upper);
         }
-        return true;
+        return;
     }
     case 'c':
-        if (size != Size::Int) {
-            return false; // a wide character
-        }
         out.Put(static_cast<char>(va_arg(args, int)));
-        return true;
+        return;
     case 's': {
-        if (size != Size::Int) {
-            return false; // a wide string
-        }
         const char* value = va_arg(args, const char*);
         if (value == nullptr) {
             value = "(null)";
         }
         out.Put(value, std::strlen(value));
-        return true;
+        return;
     }
     case 'p': {
-        if (size != Size::Int) {
-            return false;
-        }
         const void* value = va_arg(args, const void*);
         if (value == nullptr) {
             out.Put("(nil)", 5);
@@ -214,60 +174,44 @@ bool PutConversion(Output& out, char conversion, Size size, va_list& args)
             out.Put("0x", 2);
             PutNumber(out, reinterpret_cast<uintptr_t>(value), 16, false);
         }
-        return true;
+        return;
     }
     case 'f':
-        if (size != Size::Int && size != Size::Long) {
-            return false;
-        }
         PutDouble(out, va_arg(args, double));
-        return true;
+        return;
     default:
-        return false; // flags, width, precision or another conversion
+        return; // not in a plain plan
     }
 }
 
 } // namespace
 
-bool FormatPlainMessage(char* out, size_t capacity, const char* format, va_list& args, size_t* length)
+size_t FormatPlanned(char* out, size_t capacity, const char* format, const FormatSteps& plan, va_list& args)
 {
     Output text(out, capacity);
-    const char* at = format;
-    for (;;) {
-        // The text up to the next conversion, in one piece.
-        const char* conversion = strchrnul(at, '%');
-        text.Put(at, static_cast<size_t>(conversion - at));
-        if (*conversion == '\0') {
-            break;
+    for (size_t i = 0; i < plan.count; ++i) {
+        const FormatStep& step = plan.steps[i];
+        text.Put(format + step.textAt, step.textLength);
+        if (step.conversion != '\0') {
+            PutConversion(text, step.conversion, step.size, args);
         }
-        at = conversion + 1;
-        if (*at == '%') {
-            text.Put('%');
-            ++at;
-            continue;
-        }
-        // A format that ends in a lone '%' or a modifier is not plain either.
-        const Size size = ReadSize(at);
-        if (!PutConversion(text, *at, size, args)) {
-            return false;
-        }
-        ++at;
     }
-    *length = text.Finish();
-    return true;
+    return text.Finish();
 }
 
 size_t FormatMessage(char* out, size_t capacity, const char* format, va_list args)
 {
-    va_list plainArgs;
-    va_copy(plainArgs, args);
-    size_t length    = 0;
-    const bool plain = FormatPlainMessage(out, capacity, format, plainArgs, &length);
-    va_end(plainArgs);
-    if (plain) {
+    // Made here, for a format known only now; one of more steps than this
+    // goes to vsnprintf, which writes the same.
+    constexpr size_t kMostSteps = 64;
+    const FormatPlan<kMostSteps> plan(format);
+    if (plan.plain) {
+        va_list planArgs;
+        va_copy(planArgs, args);
+        const size_t length = FormatPlanned(out, capacity, format, StepsOf(plan), planArgs);
+        va_end(planArgs);
         return length;
     }
-    // Started again from the first argument: vsnprintf writes the whole message.
     const int count = vsnprintf(out, capacity, format, args);
     return count < 0 ? 0 : std::min(static_cast<size_t>(count), capacity - 1);
 }

@@ -14,7 +14,7 @@ namespace KivNodeSim {
 
 // The version of the `--json` document's layout: raised whenever a field
 // changes meaning or goes away, so that a script can tell which it reads.
-inline constexpr int kSummarySchemaVersion = 2;
+inline constexpr int kSummarySchemaVersion = 3;
 
 nlohmann::json SummaryJson(const SessionRecord& record, const SessionStats& stats,
                            const std::vector<CheckResult>& checks);

@@ -31,6 +31,17 @@
 //              m_processMutex, so the request's last unlock is such a hand-off,
 //              which the bare replay does not make
 //   PublishMetaData/257/*  the per-request publication alone (PublicationBench.cpp)
+//   Session/*  the request as the default session of kivnode-sim makes it:
+//              two process calls (the first, with no sensor timestamp yet and
+//              no flush since the session began, reports the dependencies; the
+//              host adds the timestamp and calls again), and on 257 scene mode 0
+//              at 30 fps, so that the transform goes through the node's pool
+//              and is waited for, with a framework that reports a face box and
+//              an auto-track box, which the node publishes. Only the process
+//              calls are timed; the bare replay makes the flush query once per
+//              call. Beside the wall-clock figures, the host thread's CPU time
+//              (node_cpu and bare_cpu), which is what the tool's "node own us"
+//              is made of: a wait for the pool worker is wall time, not CPU time.
 // At the end the program prints the medians, node - bare and node / bare.
 #include <benchmark/benchmark.h>
 
@@ -41,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <future>
 #include <map>
 #include <memory>
@@ -57,7 +69,9 @@
 #include "platform/android/Android.h"
 #include "platform/chi/Chi.h"
 #include "platform/chi/ChiLog.h"
+#include "platform/kiv/Event.h"
 #include "platform/kiv/Kiv.h"
+#include "sim/framework/SimDetector.h"
 #include "sim/framework/SimFramework.h"
 #include "sim/framework/SimTimeline.h"
 #include "sim/host/SimHost.h"
@@ -117,6 +131,34 @@ double Median(std::vector<double> samples)
     return Percentile(std::move(samples), 0.5);
 }
 
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Wall and host-thread CPU time of one turn, in seconds.
+struct Spent {
+    double wall = 0;
+    double cpu  = 0;
+    Spent& operator+=(const Spent& other)
+    {
+        wall += other.wall;
+        cpu += other.cpu;
+        return *this;
+    }
+};
+
+template <typename Work> Spent Timed(Work&& work)
+{
+    const double cpuStart = ThreadCpuSeconds();
+    const auto start      = Clock::now();
+    work();
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return Spent{wall, ThreadCpuSeconds() - cpuStart};
+}
+
 void DropLine(const struct __android_logger_data*, const char*) {}
 
 // What the node called during one request, replayed without it.
@@ -132,14 +174,17 @@ struct CallList {
     size_t cacheOps = 0;
     std::vector<uint32_t> databaseWrites;
     std::vector<uint32_t> databaseReads;
+    size_t processCalls = 1; // each asks the host for the last flushed frame
 };
 
 // One host session with one started node of an instance and one ready
-// request, and a bare bridge for the replay.
+// request (or, asInSession, the default session's request), and a bare bridge
+// for the replay.
 class RequestSession {
 public:
-    RequestSession(uint32_t instanceId, uint32_t nodeFlags, const KivSim::SimImageShape& shape)
-        : m_instanceId(instanceId), m_input(shape), m_output(shape)
+    RequestSession(uint32_t instanceId, uint32_t nodeFlags, const KivSim::SimImageShape& shape,
+                   bool asInSession = false)
+        : m_instanceId(instanceId), m_asInSession(asInSession), m_input(shape), m_output(shape)
     {
         KivSim::SimFramework::Reset();
         m_host = std::make_unique<KivSim::SimHost>();
@@ -164,7 +209,13 @@ public:
                                                          std::vector<CHINODEBUFFERHANDLE>{m_input.List()},
                                                          std::vector<CHINODEBUFFERHANDLE>{m_output.List()});
         m_driver  = std::make_unique<KivSim::SimRequestDriver>(*m_host);
-        m_host->SetLastFlushedFrame(m_session, kFrame - 1);
+        // In a session the last flush lies frames back: the node asks to run after its previous request.
+        m_host->SetLastFlushedFrame(m_session, asInSession ? 0 : kFrame - 1);
+        if (asInSession && instanceId == kStatIppInstance) {
+            m_sceneMode = 0;
+            m_maxFps    = 30;
+            ReportAutoTrack();
+        }
         SetCameraValues();
         SetRequestValues();
 
@@ -196,19 +247,28 @@ public:
         SetRequestValues();
     }
 
-    // One ready request through the callback table: one process call.
-    void Serve()
+    // One request through the callback table: one process call of a ready
+    // request, or the session's two; only the process calls are timed.
+    Spent Serve()
     {
-        if (m_driver->Submit(*m_request).state != KivSim::SimRequestState::Served) {
-            std::abort();
+        if (!m_asInSession) {
+            return Timed([this] { Expect(m_driver->Submit(*m_request), KivSim::SimRequestState::Served); });
         }
+        m_host->Metadata().Erase(kTimestamp, kFrame);
+        Spent spent = Timed(
+            [this] { Expect(m_driver->Submit(*m_request), KivSim::SimRequestState::WaitingForProperty); });
+        m_host->Metadata().SetValue<int64_t>(kTimestamp, kFrame, 33000000);
+        spent += Timed([this] { Expect(m_driver->Resume(*m_request), KivSim::SimRequestState::Served); });
+        return spent;
     }
 
     // What the node called for one request, made straight to the stand-ins.
     void Bare()
     {
-        ChiFlushInfo flush{};
-        m_hostTable.pGetFlushInfo(m_session, &flush);
+        for (size_t i = 0; i < m_calls.processCalls; ++i) {
+            ChiFlushInfo flush{};
+            m_hostTable.pGetFlushInfo(m_session, &flush);
+        }
         for (const CallList::Read& read : m_calls.reads) {
             uint32_t tag = read.tag;
             ChiTagData data{};
@@ -297,6 +357,35 @@ public:
     const CallList& Calls() const { return m_calls; }
 
 private:
+    void Expect(const KivSim::SimRequestOutcome& outcome, KivSim::SimRequestState state)
+    {
+        if (outcome.state != state) {
+            std::abort();
+        }
+        m_lastCalls += outcome.calls.size();
+    }
+
+    // What the session's framework reports on a tracked frame: the object's
+    // box as a face box and as the auto-track box, delivered inside the
+    // transform, so the node has a box to publish.
+    static void ReportAutoTrack()
+    {
+        KivSim::TransformScript script;
+        script.returnFrame = KivSim::TransformScript::Return::Input;
+        script.action      = [](KivSim::TransformContext&) {
+            KivSim::SimDetection box;
+            box.left   = 60;
+            box.top    = 40;
+            box.right  = 100;
+            box.bottom = 80;
+            KivSim::SimFramework::DeliverEvent(KivSim::SimFramework::MakeMetaEvent(
+                     Kiv::KIV_EVENT_METADATA, KivSim::SimDetector::FaceRectsEvent({box})));
+            KivSim::SimFramework::DeliverEvent(KivSim::SimFramework::MakeMetaEvent(
+                     Kiv::KIV_EVENT_METADATA, KivSim::SimDetector::AutoTrackEvent(box, 7, 2)));
+        };
+        KivSim::SimFramework::SetTransformScript(kStatIppInstance, std::move(script));
+    }
+
     // The values a phone's host holds for a single-camera preview, which the
     // node reads on every request; without them the request would take the
     // missing-value paths and their warnings, which a session does not.
@@ -347,7 +436,7 @@ private:
         if (m_sceneMode != INT32_MIN) {
             m_host->SetTagValue(kCapture, "cameraSceneMode", ChiTagInputPoolFlag, kRequestId, &m_sceneMode,
                                 sizeof(m_sceneMode));
-            const int32_t fps[2] = {30, 60};
+            const int32_t fps[2] = {30, m_maxFps};
             m_host->Metadata().Set(0x00010005 | ChiTagInputPoolFlag, kRequestId, fps, sizeof(fps));
         }
     }
@@ -358,9 +447,11 @@ private:
         Serve();
         KivSim::SimFramework::WaitBridgesIdle();
         m_host->ClearRecords();
+        m_lastCalls = 0;
         KivSim::SimTimeline::Start();
         Serve();
         KivSim::SimTimeline::Stop();
+        m_calls.processCalls = m_lastCalls;
         __android_log_set_logger(&DropLine);
         for (const auto& read : m_host->Metadata().Reads()) {
             m_calls.reads.push_back({read.op, read.tag, read.number});
@@ -389,6 +480,7 @@ private:
     }
 
     uint32_t m_instanceId;
+    bool m_asInSession;
     std::unique_ptr<KivSim::SimHost> m_host;
     CHIHANDLE m_session = nullptr;
     CHIHANDLE m_node    = nullptr;
@@ -397,6 +489,8 @@ private:
     std::unique_ptr<KivSim::SimRequest> m_request;
     std::unique_ptr<KivSim::SimRequestDriver> m_driver;
     int32_t m_sceneMode = INT32_MIN;
+    int32_t m_maxFps    = 60;
+    size_t m_lastCalls  = 0; // process calls made by Serve since it was last reset
     Kiv::Adapter::Node::NodeAdapter m_bare;
     std::shared_ptr<ZqCamera::FrameImpl> m_bareFrame;
     std::shared_ptr<ZqCamera::ICameraBuffer> m_bareTiny; // StatIpp only
@@ -409,6 +503,7 @@ struct Workload {
     const char* name;
     uint32_t instanceId;
     uint32_t logLevels;
+    bool asInSession = false;
 };
 
 KivSim::SimImageShape ShapeOf(uint32_t instanceId)
@@ -428,24 +523,21 @@ void RequestRound(benchmark::State& state, const Workload* workload)
     g_enableChxLogs = workload->logLevels;
     // PostIpp leaves its outputs alone (flag bit 0): the figure is the request, not a copy.
     RequestSession session(workload->instanceId, workload->instanceId == 256 ? ChiNodeFlagNoOutputCopy : 0,
-                           ShapeOf(workload->instanceId));
+                           ShapeOf(workload->instanceId), workload->asInSession);
     std::vector<double> node;
     std::vector<double> bare;
     std::vector<double> own; // node - bare of the same round
+    std::vector<double> nodeCpu;
+    std::vector<double> bareCpu;
     uint64_t round = 0;
     for (auto _ : state) {
         double seconds = 0;
         for (int i = 0; i < 2; ++i) {
             const bool nodeTurn = ((round + i) % 2) == 0;
-            const auto start    = Clock::now();
-            if (nodeTurn) {
-                session.Serve();
-            } else {
-                session.Bare();
-            }
-            const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-            (nodeTurn ? node : bare).push_back(elapsed * 1e6);
-            seconds += elapsed;
+            const Spent spent   = nodeTurn ? session.Serve() : Timed([&session] { session.Bare(); });
+            (nodeTurn ? node : bare).push_back(spent.wall * 1e6);
+            (nodeTurn ? nodeCpu : bareCpu).push_back(spent.cpu * 1e6);
+            seconds += spent.wall;
         }
         state.SetIterationTime(seconds);
         own.push_back(node.back() - bare.back());
@@ -480,7 +572,11 @@ void RequestRound(benchmark::State& state, const Workload* workload)
     state.counters["bare_allocs"] = bareAllocations;
     state.counters["host_reads"]  = static_cast<double>(session.Calls().reads.size());
     state.counters["tag_lookups"] = static_cast<double>(session.Calls().lookups.size());
-    g_enableChxLogs               = ChiLogAllLevels;
+    if (workload->asInSession) {
+        state.counters["node_cpu_us"] = Median(nodeCpu);
+        state.counters["bare_cpu_us"] = Median(bareCpu);
+    }
+    g_enableChxLogs = ChiLogAllLevels;
 }
 
 // When the monitored wait's two log lines were written: by the request's own
@@ -608,6 +704,10 @@ const Workload kWorkloads[] = {
     {"Request/StatIpp257/phone_logs", 257, kPhoneLogs},
     {"Request/PostIpp256/all_logs", 256, ChiLogAllLevels},
     {"Request/StatIpp257/all_logs", 257, ChiLogAllLevels},
+    {"Session/PostIpp256/phone_logs", 256, kPhoneLogs, true},
+    {"Session/StatIpp257/phone_logs", 257, kPhoneLogs, true},
+    {"Session/PostIpp256/all_logs", 256, ChiLogAllLevels, true},
+    {"Session/StatIpp257/all_logs", 257, ChiLogAllLevels, true},
 };
 
 void PrintRatios(const std::vector<Bench::RunFigures>& runs)
@@ -628,6 +728,10 @@ void PrintRatios(const std::vector<Bench::RunFigures>& runs)
                         v.at("allocs") - v.at("bare_allocs"));
             std::printf("%-34s %9.2f %9.2f %9.2f\n", "  p99", v.at("node_p99"), v.at("bare_p99"),
                         v.at("own_p99"));
+            if (v.count("node_cpu_us") != 0) {
+                std::printf("%-34s %9.2f %9.2f %9.2f\n", "  cpu (host thread)", v.at("node_cpu_us"),
+                            v.at("bare_cpu_us"), v.at("node_cpu_us") - v.at("bare_cpu_us"));
+            }
         } else if (v.count("handoff_us") != 0) {
             std::printf("%-34s %9.2f (p99 %.2f): the releasing thread's cost of a contended unlock\n",
                         run.function.c_str(), v.at("handoff_us"), v.at("handoff_p99"));

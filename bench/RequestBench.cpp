@@ -42,6 +42,12 @@
 //              call. Beside the wall-clock figures, the host thread's CPU time
 //              (node_cpu and bare_cpu), which is what the tool's "node own us"
 //              is made of: a wait for the pool worker is wall time, not CPU time.
+//   Session/PostIpp256Full/*  the same on 256 with the session's own shape: a
+//              1920x1440 NV12 preview, node flags 0, and a framework that asks
+//              the node for the output frame (two cache operations and a
+//              conversion of the output, on the bridge's worker), writes the
+//              input's luma rows into it and returns it. The bare bridge runs
+//              the same transform and its output supply makes the same calls.
 // At the end the program prints the medians, node - bare and node / bare.
 // The session, its request and the bare replay: RequestSession.h.
 #include <benchmark/benchmark.h>
@@ -123,16 +129,34 @@ struct Workload {
     uint32_t instanceId;
     uint32_t logLevels;
     bool asInSession = false;
+    bool full        = false; // the session's preview image, node flags and framework output
 };
 
-KivSim::SimImageShape ShapeOf(uint32_t instanceId)
+uint32_t Align(uint32_t value, uint32_t to)
+{
+    return (value + to - 1) / to * to;
+}
+
+KivSim::SimImageShape ShapeOf(const Workload& workload)
 {
     KivSim::SimImageShape shape;
-    shape.format      = ChiFormatYUV420NV21;
-    shape.width       = instanceId == 257 ? 160 : 64;
-    shape.height      = instanceId == 257 ? 120 : 48;
-    shape.stride      = shape.width;
-    shape.sliceHeight = shape.height;
+    if (workload.full) {
+        // The tool's preview buffers: NV12, rows padded to 128 bytes, planes to 64 rows.
+        shape.format      = ChiFormatYUV420NV12;
+        shape.width       = 1920;
+        shape.height      = 1440;
+        shape.stride      = Align(shape.width, 128);
+        shape.sliceHeight = Align(shape.height, 64);
+        shape.planes      = 2;
+        shape.images      = 1;
+        return shape;
+    }
+    const uint32_t instanceId = workload.instanceId;
+    shape.format              = ChiFormatYUV420NV21;
+    shape.width               = instanceId == 257 ? 160 : 64;
+    shape.height              = instanceId == 257 ? 120 : 48;
+    shape.stride              = shape.width;
+    shape.sliceHeight         = shape.height;
     return shape;
 }
 
@@ -140,9 +164,11 @@ KivSim::SimImageShape ShapeOf(uint32_t instanceId)
 void RequestRound(benchmark::State& state, const Workload* workload)
 {
     g_enableChxLogs = workload->logLevels;
-    // PostIpp leaves its outputs alone (flag bit 0): the figure is the request, not a copy.
-    RequestSession session(workload->instanceId, workload->instanceId == 256 ? ChiNodeFlagNoOutputCopy : 0,
-                           ShapeOf(workload->instanceId), workload->asInSession);
+    // PostIpp leaves its outputs alone (flag bit 0): the figure is the request, not a copy; the
+    // full session row keeps the session's flags 0, where the framework fills the output.
+    const uint32_t flags = workload->instanceId == 256 && !workload->full ? ChiNodeFlagNoOutputCopy : 0;
+    RequestSession session(workload->instanceId, flags, ShapeOf(*workload), workload->asInSession,
+                           workload->full);
     std::vector<double> node;
     std::vector<double> bare;
     std::vector<double> own; // node - bare of the same round
@@ -221,7 +247,8 @@ constexpr std::chrono::milliseconds kLimit{16};
 void MonitoredWaitOvershoot(benchmark::State& state)
 {
     g_enableChxLogs = ChiLogLevelVerbose;
-    RequestSession session(257, 0, ShapeOf(257));
+    const Workload statIpp{"", 257, ChiLogLevelVerbose};
+    RequestSession session(257, 0, ShapeOf(statIpp));
     session.SetSceneMode(0);
     KivSim::TransformScript slow;
     slow.processingTime = std::chrono::milliseconds(20);
@@ -327,6 +354,8 @@ const Workload kWorkloads[] = {
     {"Session/StatIpp257/phone_logs", 257, kPhoneLogs, true},
     {"Session/PostIpp256/all_logs", 256, ChiLogAllLevels, true},
     {"Session/StatIpp257/all_logs", 257, ChiLogAllLevels, true},
+    {"Session/PostIpp256Full/phone_logs", 256, kPhoneLogs, true, true},
+    {"Session/PostIpp256Full/all_logs", 256, ChiLogAllLevels, true, true},
 };
 
 void PrintRatios(const std::vector<Bench::RunFigures>& runs)

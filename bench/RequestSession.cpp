@@ -33,8 +33,9 @@ constexpr uint32_t kStatIppInstance = 257;
 void DropLine(const struct __android_logger_data*, const char*) {}
 
 RequestSession::RequestSession(uint32_t instanceId, uint32_t nodeFlags, const KivSim::SimImageShape& shape,
-                               bool asInSession)
-    : m_instanceId(instanceId), m_asInSession(asInSession), m_input(shape), m_output(shape)
+                               bool asInSession, bool outputFromFramework)
+    : m_instanceId(instanceId), m_asInSession(asInSession), m_outputFromFramework(outputFromFramework),
+      m_input(shape), m_output(shape)
 {
     KivSim::SimFramework::Reset();
     m_host = std::make_unique<KivSim::SimHost>();
@@ -69,7 +70,17 @@ RequestSession::RequestSession(uint32_t instanceId, uint32_t nodeFlags, const Ki
     SetCameraValues();
     SetRequestValues();
 
-    m_bare.RegisterGetBufferCbKiv(kBareBridge, [] { return std::shared_ptr<ZqCamera::Frame>(); });
+    if (outputFromFramework) {
+        KivSim::SimFramework::SetTransformScript(instanceId, WriteOutput());
+        KivSim::SimFramework::SetTransformScript(kBareBridge, WriteOutput());
+        m_bareOutputFrame =
+            std::make_shared<ZqCamera::FrameImpl>(std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>>{
+                ZqCamera::CameraBufferConvert::ConvertChiImageListToCameraBuffer(m_output.List(),
+                                                                                 "Unknown")});
+        m_bare.RegisterGetBufferCbKiv(kBareBridge, [this] { return BareOutput(); });
+    } else {
+        m_bare.RegisterGetBufferCbKiv(kBareBridge, [] { return std::shared_ptr<ZqCamera::Frame>(); });
+    }
     m_bare.RegisterProccessCb(kBareBridge, [](std::shared_ptr<ZqCamera::Frame>) {});
     m_bare.InitBridge(kBareBridge, kCameraId);
     m_bare.StartBridge(kBareBridge);
@@ -225,6 +236,49 @@ void RequestSession::ReportAutoTrack()
     KivSim::SimFramework::SetTransformScript(kStatIppInstance, std::move(script));
 }
 
+KivSim::TransformScript RequestSession::WriteOutput()
+{
+    KivSim::TransformScript script;
+    script.requestOutput = true;
+    script.returnFrame   = KivSim::TransformScript::Return::Output;
+    script.action        = [](KivSim::TransformContext& context) {
+        const auto first = [](const std::shared_ptr<ZqCamera::Frame>& frame) {
+            std::vector<std::shared_ptr<ZqCamera::ICameraBuffer>> buffers;
+            if (frame != nullptr) {
+                buffers = frame->getCameraBuffers();
+            }
+            return buffers.empty() ? nullptr : buffers.front();
+        };
+        const std::shared_ptr<ZqCamera::ICameraBuffer> in =
+            first(std::static_pointer_cast<ZqCamera::Frame>(context.input));
+        const std::shared_ptr<ZqCamera::ICameraBuffer> out = first(context.output);
+        if (!in || !out || in->GetAddr() == nullptr || out->GetAddr() == nullptr) {
+            std::abort(); // the figures would leave out the framework's write
+        }
+        const uint32_t rows  = std::min(in->GetHeight(), out->GetHeight());
+        const uint32_t bytes = std::min(in->GetWidth(), out->GetWidth());
+        for (uint32_t y = 0; y < rows; ++y) {
+            const uint64_t from = static_cast<uint64_t>(y) * in->GetStride();
+            const uint64_t to   = static_cast<uint64_t>(y) * out->GetStride();
+            if (from + bytes > in->GetSize() || to + bytes > out->GetSize()) {
+                break;
+            }
+            std::memcpy(static_cast<uint8_t*>(out->GetAddr()) + to,
+                               static_cast<const uint8_t*>(in->GetAddr()) + from, bytes);
+        }
+    };
+    return script;
+}
+
+std::shared_ptr<ZqCamera::Frame> RequestSession::BareOutput()
+{
+    m_hostTable.pCacheOps(m_output.List(), 1, 0);
+    benchmark::DoNotOptimize(
+        ZqCamera::CameraBufferConvert::ConvertChiImageListToCameraBuffer(m_output.List(), "Unknown"));
+    m_hostTable.pCacheOps(m_output.List(), 0, 1);
+    return m_bareOutputFrame;
+}
+
 void RequestSession::SetCameraValues()
 {
     const uint32_t ids[2]      = {kCameraId, kCameraId};
@@ -298,7 +352,10 @@ void RequestSession::Record()
             m_tinySizeTag = call.tags[0].tagId;
         }
     }
-    m_calls.cacheOps = m_host->CacheOps().size();
+    // Those on the output are the output supply's, which BareOutput makes.
+    for (const KivSim::SimHost::CacheOp& op : m_host->CacheOps()) {
+        m_calls.cacheOps += op.buffer == m_output.List() ? 0 : 1;
+    }
     for (const KivSim::TimelineEntry& entry : KivSim::SimTimeline::Entries()) {
         unsigned key = 0;
         if (std::sscanf(entry.text.c_str(), "framework.db.GetByte key=0x%x", &key) == 1) {

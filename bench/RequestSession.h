@@ -13,6 +13,7 @@
 #include "feature/frame/FrameImpl.h"
 #include "platform/chi/Chi.h"
 #include "platform/kiv/Kiv.h"
+#include "sim/framework/SimFramework.h"
 #include "sim/host/SimHost.h"
 #include "sim/host/SimImageList.h"
 #include "sim/host/SimRequestDriver.h"
@@ -72,11 +73,13 @@ struct CallList {
 
 // One host session with one started node of an instance and one ready
 // request (or, asInSession, the default session's request), and a bare bridge
-// for the replay.
+// for the replay. With outputFromFramework the framework asks the node for an
+// output frame, writes the input's luma rows into it and returns it, as the
+// tool's framework does on PostIpp; the bare bridge runs the same transform.
 class RequestSession {
 public:
     RequestSession(uint32_t instanceId, uint32_t nodeFlags, const KivSim::SimImageShape& shape,
-                   bool asInSession = false);
+                   bool asInSession = false, bool outputFromFramework = false);
 
     ~RequestSession();
 
@@ -102,6 +105,14 @@ private:
     // transform, so the node has a box to publish.
     static void ReportAutoTrack();
 
+    // The transform of a framework that fills and returns the output frame.
+    static KivSim::TransformScript WriteOutput();
+
+    // What the node's output supply makes the stand-ins do, made from the
+    // bare bridge's worker as the node's is: the output's two cache
+    // operations and its conversion to a camera buffer.
+    std::shared_ptr<ZqCamera::Frame> BareOutput();
+
     // The values a phone's host holds for a single-camera preview, which the
     // node reads on every request; without them the request would take the
     // missing-value paths and their warnings, which a session does not.
@@ -118,6 +129,7 @@ private:
 
     uint32_t m_instanceId;
     bool m_asInSession;
+    bool m_outputFromFramework;
     std::unique_ptr<KivSim::SimHost> m_host;
     CHIHANDLE m_session = nullptr;
     CHIHANDLE m_node    = nullptr;
@@ -130,7 +142,8 @@ private:
     size_t m_lastCalls  = 0; // process calls made by Serve since it was last reset
     Kiv::Adapter::Node::NodeAdapter m_bare;
     std::shared_ptr<ZqCamera::FrameImpl> m_bareFrame;
-    std::shared_ptr<ZqCamera::ICameraBuffer> m_bareTiny; // StatIpp only
+    std::shared_ptr<ZqCamera::ICameraBuffer> m_bareTiny;    // StatIpp only
+    std::shared_ptr<ZqCamera::FrameImpl> m_bareOutputFrame; // outputFromFramework only
     ChiNodeInterface m_hostTable{};
     CallList m_calls;
     uint32_t m_tinySizeTag = 0;

@@ -15,9 +15,11 @@ namespace {
 
 __attribute__((format(printf, 3, 4))) size_t Format(char* out, size_t capacity, const char* format, ...)
 {
+    // Cut at run time as a log line's format is cut when the line is compiled.
+    const KivNodeLog::FormatPlan<64> plan(format);
     va_list args;
     va_start(args, format);
-    const size_t length = KivNodeLog::FormatMessage(out, capacity, format, args);
+    const size_t length = KivNodeLog::FormatMessage(out, capacity, format, KivNodeLog::StepsOf(plan), args);
     va_end(args);
     return length;
 }

@@ -69,14 +69,9 @@ void Write(const Site& site, const char* operation, size_t operationLength, cons
     text.Append(operation, operationLength);
     text.Append("() ", 3);
     char* const message = text.Message();
-    size_t length       = 0;
     va_list args;
     va_start(args, format);
-    if (site.format.plain) {
-        length = FormatPlanned(message, kLineBytes, format, site.format, args);
-    } else {
-        length = FormatMessage(message, kLineBytes, format, args);
-    }
+    const size_t length = FormatMessage(message, kLineBytes, format, site.format, args);
     va_end(args);
     text.MessageWritten(length);
 

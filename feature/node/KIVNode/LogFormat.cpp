@@ -186,8 +186,12 @@ void PutConversion(Output& out, char conversion, FormatSize size, va_list& args)
 
 } // namespace
 
-size_t FormatPlanned(char* out, size_t capacity, const char* format, const FormatSteps& plan, va_list& args)
+size_t FormatMessage(char* out, size_t capacity, const char* format, const FormatSteps& plan, va_list& args)
 {
+    if (!plan.plain) {
+        const int count = vsnprintf(out, capacity, format, args);
+        return count < 0 ? 0 : std::min(static_cast<size_t>(count), capacity - 1);
+    }
     Output text(out, capacity);
     for (size_t i = 0; i < plan.count; ++i) {
         const FormatStep& step = plan.steps[i];
@@ -197,23 +201,6 @@ size_t FormatPlanned(char* out, size_t capacity, const char* format, const Forma
         }
     }
     return text.Finish();
-}
-
-size_t FormatMessage(char* out, size_t capacity, const char* format, va_list args)
-{
-    // Made here, for a format known only now; one of more steps than this
-    // goes to vsnprintf, which writes the same.
-    constexpr size_t kMostSteps = 64;
-    const FormatPlan<kMostSteps> plan(format);
-    if (plan.plain) {
-        va_list planArgs;
-        va_copy(planArgs, args);
-        const size_t length = FormatPlanned(out, capacity, format, StepsOf(plan), planArgs);
-        va_end(planArgs);
-        return length;
-    }
-    const int count = vsnprintf(out, capacity, format, args);
-    return count < 0 ? 0 : std::min(static_cast<size_t>(count), capacity - 1);
 }
 
 } // namespace KivNodeLog

@@ -157,14 +157,9 @@ template <size_t Steps> constexpr FormatSteps StepsOf(const FormatPlan<Steps>& p
 
 // Writes the formatted message into `out` (`capacity` bytes, at least 1),
 // cut and terminated as vsnprintf cuts it; answers the characters written.
-size_t FormatMessage(char* out, size_t capacity, const char* format, va_list args)
-    __attribute__((format(printf, 3, 0)));
-
-// The same for a plain plan of `format`, its arguments taken from `args`.
-// A caller that holds the plan and can start its arguments again for a
-// format that is not plain spares the plan's making and the copy of the
-// arguments that FormatMessage makes for vsnprintf.
-size_t FormatPlanned(char* out, size_t capacity, const char* format, const FormatSteps& plan, va_list& args)
+// A plain plan of `format` is written here, its arguments taken from `args`;
+// any other format goes to vsnprintf whole.
+size_t FormatMessage(char* out, size_t capacity, const char* format, const FormatSteps& plan, va_list& args)
     __attribute__((format(printf, 3, 0)));
 
 // The first and the last word of `count` bytes (one to two words' worth),

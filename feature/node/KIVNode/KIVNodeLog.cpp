@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
-#include <cstring>
 
 #include "feature/node/KIVNode/LogFormat.h"
 

@@ -188,16 +188,12 @@ TEST_F(ReportPage, IsWrittenForASessionStoppedByCtrlC)
     }
     json scenario      = json::parse(Read(std::string(TOOLS_TEST_DATA) + "/short-session.json"));
     scenario["frames"] = 20000;
-    // The tool runs in the background; it is interrupted once its first rows reached their file.
-    const std::string script = "cd '" + folder.string() + "' && (" + ToolCommand() +
-                               " run --json --scenario " + Write("long.json", scenario.dump()) +
-                               " --frames rows.jsonl --report rep --junit junit.xml > out.json 2> err.txt & "
-                               "pid=$!; i=0; while [ ! -s rows.jsonl ] && [ $i -lt 600 ]; do sleep 0.05; "
-                               "i=$((i+1)); done; kill -INT $pid; wait $pid; echo $? > rc.txt)";
-    ASSERT_EQ(std::system(script.c_str()), 0) << script;
-    ASSERT_EQ(Read(folder / "rc.txt"), "130\n") << Read(folder / "err.txt");
-    const json summary = json::parse(Read(folder / "out.json"), nullptr, false);
-    ASSERT_TRUE(summary.is_object()) << Read(folder / "out.json");
+    const ToolResult result =
+        RunInterruptedOnceRowsWritten("run --json --scenario " + Write("long.json", scenario.dump()) +
+                                      " --frames rows.jsonl --report rep --junit junit.xml");
+    ASSERT_EQ(result.exitCode, 130) << result.err;
+    const json summary = json::parse(result.out, nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << result.out;
     const uint32_t played = summary["framesPlayed"].get<uint32_t>();
     ASSERT_LT(played, 20000u);
 

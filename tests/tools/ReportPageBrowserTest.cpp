@@ -44,6 +44,15 @@ std::string Unescaped(std::string text)
 
 class ReportPage : public KivTest::ToolRun {
 protected:
+    void SetUp() override
+    {
+        ToolRun::SetUp();
+        if (Chromium().empty()) {
+            GTEST_SKIP() << "Chromium is not installed (scripts/setup.sh installs Debian's chromium): the "
+                            "report page was not opened in a browser";
+        }
+    }
+
     // Opens the page headless and answers what it wrote into #report-status
     // after drawing; `console` gets the page's console lines Chromium logged.
     json OpenInChromium(const std::filesystem::path& page, std::string* console) const
@@ -81,6 +90,15 @@ protected:
     }
 };
 
+// The page finished drawing with no script error; it logs nothing when all
+// is well, so any console line is a fault of it.
+void ExpectDrawnWithoutFault(const json& status, const std::string& console)
+{
+    EXPECT_EQ(status["drawn"], true) << status;
+    EXPECT_EQ(status["errors"], json::array()) << status;
+    EXPECT_EQ(console, "");
+}
+
 // Each instance's node-time series holds every request the instance was
 // sent, one bucket per frame up to the buckets' capacity and fewer, wider
 // buckets past it, and reached the canvas.
@@ -116,10 +134,6 @@ class ReportPageOf : public ReportPage, public ::testing::WithParamInterface<Pag
 
 TEST_P(ReportPageOf, DrawsEverySeriesInChromium)
 {
-    if (Chromium().empty()) {
-        GTEST_SKIP() << "Chromium is not installed (scripts/setup.sh installs Debian's chromium): the "
-                        "report page was not opened in a browser";
-    }
     const PageCase c = GetParam();
     std::string input;
     if (*c.scenario != '\0') {
@@ -136,10 +150,7 @@ TEST_P(ReportPageOf, DrawsEverySeriesInChromium)
     std::string console;
     const json status = OpenInChromium(folder / "rep" / "report.html", &console);
     ASSERT_TRUE(status.is_object()) << status;
-    EXPECT_EQ(status["drawn"], true) << status;
-    EXPECT_EQ(status["errors"], json::array()) << status;
-    // The page logs nothing when all is well: any console line is a fault of it.
-    EXPECT_EQ(console, "");
+    ExpectDrawnWithoutFault(status, console);
     // The scenario's name as text, whatever markup it holds.
     EXPECT_NE(status["title"].get<std::string>().find(summary["scenario"].get<std::string>()),
               std::string::npos)
@@ -182,10 +193,6 @@ TEST_P(ReportPageOf, DrawsEverySeriesInChromium)
 // Ctrl-C ends the session early and the page is still written, of the frames played.
 TEST_F(ReportPage, IsWrittenForASessionStoppedByCtrlC)
 {
-    if (Chromium().empty()) {
-        GTEST_SKIP() << "Chromium is not installed (scripts/setup.sh installs Debian's chromium): the "
-                        "report page was not opened in a browser";
-    }
     json scenario      = json::parse(Read(std::string(TOOLS_TEST_DATA) + "/short-session.json"));
     scenario["frames"] = 20000;
     const ToolResult result =
@@ -200,9 +207,7 @@ TEST_F(ReportPage, IsWrittenForASessionStoppedByCtrlC)
     std::string console;
     const json status = OpenInChromium(folder / "rep" / "report.html", &console);
     ASSERT_TRUE(status.is_object()) << status;
-    EXPECT_EQ(status["drawn"], true) << status;
-    EXPECT_EQ(status["errors"], json::array()) << status;
-    EXPECT_EQ(console, "");
+    ExpectDrawnWithoutFault(status, console);
     EXPECT_EQ(status["warnings"], json::array({"stopped on request after " + std::to_string(played) +
                                                " of 20000 frames: the page shows the frames played"}))
         << status;

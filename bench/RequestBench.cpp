@@ -253,7 +253,7 @@ void MonitoredWaitOvershoot(benchmark::State& state)
     KivSim::TransformScript slow;
     slow.processingTime = std::chrono::milliseconds(20);
     KivSim::SimFramework::SetTransformScript(257, slow);
-    __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+    const int32_t priorityBefore = __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
     __android_log_set_logger(&StampWaitLines);
     std::vector<double> overshoot;
     int round = 0;
@@ -267,6 +267,7 @@ void MonitoredWaitOvershoot(benchmark::State& state)
         }
     }
     __android_log_set_logger(&DropLine);
+    __android_log_set_minimum_priority(priorityBefore);
     state.counters["overshoot_us"] = Median(overshoot);
     g_enableChxLogs                = ChiLogAllLevels;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/android/Android.h"
 #include "platform/kiv/Event.h"
+#include "sim/framework/SimCameraBuffer.h"
 #include "sim/framework/SimDetector.h"
 #include "sim/framework/SimFramework.h"
 #include "sim/framework/SimTimeline.h"
@@ -255,17 +256,7 @@ KivSim::TransformScript RequestSession::WriteOutput()
         if (!in || !out || in->GetAddr() == nullptr || out->GetAddr() == nullptr) {
             std::abort(); // the figures would leave out the framework's write
         }
-        const uint32_t rows  = std::min(in->GetHeight(), out->GetHeight());
-        const uint32_t bytes = std::min(in->GetWidth(), out->GetWidth());
-        for (uint32_t y = 0; y < rows; ++y) {
-            const uint64_t from = static_cast<uint64_t>(y) * in->GetStride();
-            const uint64_t to   = static_cast<uint64_t>(y) * out->GetStride();
-            if (from + bytes > in->GetSize() || to + bytes > out->GetSize()) {
-                break;
-            }
-            std::memcpy(static_cast<uint8_t*>(out->GetAddr()) + to,
-                               static_cast<const uint8_t*>(in->GetAddr()) + from, bytes);
-        }
+        KivSim::CopyLumaRows(*in, *out);
     };
     return script;
 }

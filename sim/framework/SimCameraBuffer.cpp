@@ -1,7 +1,9 @@
 #include "sim/framework/SimCameraBuffer.h"
 #include "sim/framework/SimCallClock.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "platform/android/Android.h"
@@ -107,6 +109,25 @@ uint64_t ReachableBytes(const ChiImageList* list)
 }
 
 } // namespace
+
+void CopyLumaRows(const ZqCamera::ICameraBuffer& from, const ZqCamera::ICameraBuffer& to)
+{
+    if (from.GetAddr() == nullptr || to.GetAddr() == nullptr) {
+        return;
+    }
+    const uint32_t rows  = std::min(from.GetHeight(), to.GetHeight());
+    const uint32_t bytes = std::min(from.GetWidth(), to.GetWidth());
+    for (uint32_t y = 0; y < rows; ++y) {
+        const uint64_t source = static_cast<uint64_t>(y) * from.GetStride();
+        const uint64_t target = static_cast<uint64_t>(y) * to.GetStride();
+        if (source + bytes > from.GetSize() || target + bytes > to.GetSize()) {
+            break;
+        }
+        std::memcpy(static_cast<uint8_t*>(to.GetAddr()) + target,
+                    static_cast<const uint8_t*>(from.GetAddr()) + source, bytes);
+    }
+}
+
 } // namespace KivSim
 
 namespace ZqCamera {

@@ -51,6 +51,11 @@ private:
     std::string m_name;
 };
 
+// What a stand-in transform writes as its processed image: the luma rows of
+// `from` into `to`, the narrower width and the fewer rows, stopping at the first
+// row that either buffer's size does not hold. Nothing when an address is null.
+void CopyLumaRows(const ZqCamera::ICameraBuffer& from, const ZqCamera::ICameraBuffer& to);
+
 // Largest buffer the stand-in hands out; larger requests fail as an
 // allocator without that much memory would.
 constexpr uint64_t kMaxBufferBytes = 256ull * 1024 * 1024;

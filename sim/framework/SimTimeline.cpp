@@ -43,6 +43,11 @@ void RecordNodeLine(const struct __android_logger_data* data, const char* messag
 
 std::atomic<bool> SimTimeline::s_recording{false};
 
+namespace {
+// What Start found, so that Stop leaves the process's log threshold as it was.
+std::atomic<int32_t> g_priorityBeforeStart{ANDROID_LOG_DEFAULT};
+} // namespace
+
 void SimTimeline::Start()
 {
     {
@@ -50,7 +55,10 @@ void SimTimeline::Start()
         Timeline().entries.clear();
         Timeline().next = 0;
     }
-    __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+    const int32_t before = __android_log_set_minimum_priority(ANDROID_LOG_VERBOSE);
+    if (!s_recording.load()) {
+        g_priorityBeforeStart.store(before);
+    }
     __android_log_set_logger(&RecordNodeLine);
     s_recording.store(true);
 }
@@ -59,6 +67,7 @@ void SimTimeline::Stop()
 {
     s_recording.store(false);
     __android_log_set_logger(&__android_log_stderr_logger);
+    __android_log_set_minimum_priority(g_priorityBeforeStart.load());
 }
 
 std::vector<TimelineEntry> SimTimeline::Entries()

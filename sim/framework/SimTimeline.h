@@ -19,7 +19,8 @@
 //                                 replaces any other, so a test uses either this or
 //                                 a LogCapture
 //   SimTimeline::Stop()           switches recording off and gives the Android log
-//                                 back to its default stderr logger
+//                                 back to its default stderr logger and to the
+//                                 minimum priority Start found
 //   SimTimeline::Entries()        what was recorded, in order
 //   SimTimeline::Note(source, format, ...)   records one entry (call sites in the stand-ins)
 //

@@ -44,6 +44,15 @@ std::string Unescaped(std::string text)
 
 class ReportPage : public KivTest::ToolRun {
 protected:
+    void SetUp() override
+    {
+        ToolRun::SetUp();
+        if (Chromium().empty()) {
+            GTEST_SKIP() << "Chromium is not installed (scripts/setup.sh installs Debian's chromium): the "
+                            "report page was not opened in a browser";
+        }
+    }
+
     // Opens the page headless and answers what it wrote into #report-status
     // after drawing; `console` gets the page's console lines Chromium logged.
     json OpenInChromium(const std::filesystem::path& page, std::string* console) const
@@ -81,6 +90,15 @@ protected:
     }
 };
 
+// The page finished drawing with no script error; it logs nothing when all
+// is well, so any console line is a fault of it.
+void ExpectDrawnWithoutFault(const json& status, const std::string& console)
+{
+    EXPECT_EQ(status["drawn"], true) << status;
+    EXPECT_EQ(status["errors"], json::array()) << status;
+    EXPECT_EQ(console, "");
+}
+
 // Each instance's node-time series holds every request the instance was
 // sent, one bucket per frame up to the buckets' capacity and fewer, wider
 // buckets past it, and reached the canvas.
@@ -116,10 +134,6 @@ class ReportPageOf : public ReportPage, public ::testing::WithParamInterface<Pag
 
 TEST_P(ReportPageOf, DrawsEverySeriesInChromium)
 {
-    if (Chromium().empty()) {
-        GTEST_SKIP() << "Chromium is not installed (scripts/setup.sh installs Debian's chromium): the "
-                        "report page was not opened in a browser";
-    }
     const PageCase c = GetParam();
     std::string input;
     if (*c.scenario != '\0') {
@@ -136,10 +150,7 @@ TEST_P(ReportPageOf, DrawsEverySeriesInChromium)
     std::string console;
     const json status = OpenInChromium(folder / "rep" / "report.html", &console);
     ASSERT_TRUE(status.is_object()) << status;
-    EXPECT_EQ(status["drawn"], true) << status;
-    EXPECT_EQ(status["errors"], json::array()) << status;
-    // The page logs nothing when all is well: any console line is a fault of it.
-    EXPECT_EQ(console, "");
+    ExpectDrawnWithoutFault(status, console);
     // The scenario's name as text, whatever markup it holds.
     EXPECT_NE(status["title"].get<std::string>().find(summary["scenario"].get<std::string>()),
               std::string::npos)
@@ -182,31 +193,21 @@ TEST_P(ReportPageOf, DrawsEverySeriesInChromium)
 // Ctrl-C ends the session early and the page is still written, of the frames played.
 TEST_F(ReportPage, IsWrittenForASessionStoppedByCtrlC)
 {
-    if (Chromium().empty()) {
-        GTEST_SKIP() << "Chromium is not installed (scripts/setup.sh installs Debian's chromium): the "
-                        "report page was not opened in a browser";
-    }
     json scenario      = json::parse(Read(std::string(TOOLS_TEST_DATA) + "/short-session.json"));
     scenario["frames"] = 20000;
-    // The tool runs in the background; it is interrupted once its first rows reached their file.
-    const std::string script = "cd '" + folder.string() + "' && (" + ToolCommand() +
-                               " run --json --scenario " + Write("long.json", scenario.dump()) +
-                               " --frames rows.jsonl --report rep --junit junit.xml > out.json 2> err.txt & "
-                               "pid=$!; i=0; while [ ! -s rows.jsonl ] && [ $i -lt 600 ]; do sleep 0.05; "
-                               "i=$((i+1)); done; kill -INT $pid; wait $pid; echo $? > rc.txt)";
-    ASSERT_EQ(std::system(script.c_str()), 0) << script;
-    ASSERT_EQ(Read(folder / "rc.txt"), "130\n") << Read(folder / "err.txt");
-    const json summary = json::parse(Read(folder / "out.json"), nullptr, false);
-    ASSERT_TRUE(summary.is_object()) << Read(folder / "out.json");
+    const ToolResult result =
+        RunInterruptedOnceRowsWritten("run --json --scenario " + Write("long.json", scenario.dump()) +
+                                      " --frames rows.jsonl --report rep --junit junit.xml");
+    ASSERT_EQ(result.exitCode, 130) << result.err;
+    const json summary = json::parse(result.out, nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << result.out;
     const uint32_t played = summary["framesPlayed"].get<uint32_t>();
     ASSERT_LT(played, 20000u);
 
     std::string console;
     const json status = OpenInChromium(folder / "rep" / "report.html", &console);
     ASSERT_TRUE(status.is_object()) << status;
-    EXPECT_EQ(status["drawn"], true) << status;
-    EXPECT_EQ(status["errors"], json::array()) << status;
-    EXPECT_EQ(console, "");
+    ExpectDrawnWithoutFault(status, console);
     EXPECT_EQ(status["warnings"], json::array({"stopped on request after " + std::to_string(played) +
                                                " of 20000 frames: the page shows the frames played"}))
         << status;

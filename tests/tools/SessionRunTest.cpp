@@ -501,16 +501,11 @@ TEST_F(SessionRun, FramesHaveOneRowPerRequestInCsvAndJsonLines)
 TEST_F(SessionRun, InterruptStopsAtTheNextFrameAndWritesWhatItHas)
 {
     const std::string scenario = Changed("long.json", {{"frames", 20000}});
-    // The tool runs in the background; it is interrupted once its first rows reached the file.
-    const std::string script = "cd '" + folder.string() + "' && (" + ToolCommand() +
-                               " run --json --scenario " + scenario +
-                               " --frames rows.jsonl --trace trace.json > out.json 2> err.txt & pid=$!; "
-                               "i=0; while [ ! -s rows.jsonl ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); "
-                               "done; kill -INT $pid; wait $pid; echo $? > rc.txt)";
-    ASSERT_EQ(std::system(script.c_str()), 0) << script;
-    EXPECT_EQ(Read(folder / "rc.txt"), "130\n") << Read(folder / "err.txt");
-    const json summary = json::parse(Read(folder / "out.json"), nullptr, false);
-    ASSERT_TRUE(summary.is_object()) << Read(folder / "out.json");
+    const ToolResult result    = RunInterruptedOnceRowsWritten("run --json --scenario " + scenario +
+                                                               " --frames rows.jsonl --trace trace.json");
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    const json summary = json::parse(result.out, nullptr, false);
+    ASSERT_TRUE(summary.is_object()) << result.out;
     EXPECT_EQ(summary["interrupted"], true);
     const uint32_t played = summary["framesPlayed"].get<uint32_t>();
     EXPECT_GT(played, 0u);

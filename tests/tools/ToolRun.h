@@ -68,6 +68,27 @@ protected:
         return result;
     }
 
+    // Ctrl-C mid-session: the tool runs in the background with `arguments`
+    // (which stream rows to rows.jsonl with --frames) and is interrupted once
+    // its first rows reached that file. The exit code is the tool's.
+    ToolResult RunInterruptedOnceRowsWritten(const std::string& arguments) const
+    {
+        const std::string script = "cd '" + folder.string() + "' && (" + ToolCommand() + " " + arguments +
+                                   " > out.json 2> err.txt & pid=$!; i=0; "
+                                   "while [ ! -s rows.jsonl ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); "
+                                   "done; kill -INT $pid; wait $pid; echo $? > rc.txt)";
+        ToolResult result;
+        if (std::system(script.c_str()) != 0) {
+            result.err = "the shell could not run: " + script;
+            return result;
+        }
+        const std::string code = Read(folder / "rc.txt");
+        result.exitCode        = code.empty() ? -1 : std::atoi(code.c_str());
+        result.out             = Read(folder / "out.json");
+        result.err             = Read(folder / "err.txt");
+        return result;
+    }
+
     std::string Write(const std::string& name, const std::string& content) const
     {
         const std::filesystem::path file = folder / name;

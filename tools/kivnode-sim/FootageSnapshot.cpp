@@ -133,15 +133,10 @@ std::vector<Snapshot> DrawFootageSnapshots(const Scenario& scenario,
             snapshots.clear();
             break;
         }
-        Snapshot snapshot{
-            frame, picture.caption,
-            EncodePng(DrawSnapshot(FootageAnalysisImage(scenario, footage->Current()), picture, scale),
-                      error)};
-        if (snapshot.png.empty()) {
-            snapshots.clear();
+        if (!AddSnapshot(FootageAnalysisImage(scenario, footage->Current()), picture, scale, &snapshots,
+                         error)) {
             break;
         }
-        snapshots.push_back(std::move(snapshot));
     }
     ReleaseDrawingCaches();
     return snapshots;

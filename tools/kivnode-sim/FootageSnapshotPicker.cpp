@@ -4,13 +4,9 @@
 #include <iterator>
 
 #include "tools/kivnode-sim/FootageSnapshot.h"
+#include "tools/kivnode-sim/InstanceNames.h"
 
 namespace KivNodeSim {
-namespace {
-
-constexpr uint32_t kAnalysisInstance = 257;
-
-} // namespace
 
 FootageSnapshotPicker::FootageSnapshotPicker(const Scenario& scenario,
                                              const std::vector<uint32_t>& askedFrames)

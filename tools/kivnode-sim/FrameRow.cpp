@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "tools/kivnode-sim/InstanceNames.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 
 namespace KivNodeSim {
-namespace {
-
-constexpr uint32_t kAnalysisInstance = 257;
-
-} // namespace
 
 Clock NodeOwnTime(const RequestRecord& request)
 {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/kiv/ZqaIppFrame.h"
+#include "sim/framework/SimCameraBuffer.h"
 #include "sim/framework/SimDetector.h"
 #include "sim/framework/SimFaceEvents.h"
 #include "tools/kivnode-sim/SessionTap.h"
@@ -374,18 +375,7 @@ void FrameworkScript::Process(KivSim::TransformContext& context)
     std::shared_ptr<ZqCamera::ICameraBuffer> out = FirstBuffer(context.output);
     bool wrote                                   = false;
     if (in && out && in->GetAddr() != nullptr && out->GetAddr() != nullptr) {
-        // The processed image: the input's luma rows, within both buffers' sizes.
-        const uint32_t rows  = std::min(in->GetHeight(), out->GetHeight());
-        const uint32_t bytes = std::min(in->GetWidth(), out->GetWidth());
-        for (uint32_t y = 0; y < rows; ++y) {
-            const uint64_t from = static_cast<uint64_t>(y) * in->GetStride();
-            const uint64_t to   = static_cast<uint64_t>(y) * out->GetStride();
-            if (from + bytes > in->GetSize() || to + bytes > out->GetSize()) {
-                break;
-            }
-            std::memcpy(static_cast<uint8_t*>(out->GetAddr()) + to,
-                        static_cast<const uint8_t*>(in->GetAddr()) + from, bytes);
-        }
+        KivSim::CopyLumaRows(*in, *out);
         wrote = true;
     }
     const Clock end = tap.Now();

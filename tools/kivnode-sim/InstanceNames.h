@@ -9,6 +9,9 @@ namespace KivNodeSim {
 
 using InstanceName = Kiv::Adapter::Node::NodeInstance;
 
+// The instance whose frames carry the analysis the tool's checks judge.
+inline constexpr uint32_t kAnalysisInstance = Kiv::Adapter::Node::kStatIppInstance;
+
 inline constexpr const auto& kInstanceNames = Kiv::Adapter::Node::kNodeInstances;
 
 inline const char* NameOfInstance(uint32_t id)

@@ -9,16 +9,16 @@
 
 #include "tools/kivnode-sim/CameraPlan.h"
 #include "tools/kivnode-sim/FrameworkScript.h"
+#include "tools/kivnode-sim/InstanceNames.h"
 
 namespace KivNodeSim {
 namespace {
 
 using KivSim::SimCameraFrame;
 
-constexpr uint32_t kAnalysisInstance = 257;
-constexpr double kBound              = 2.0; // analysis pixels
-constexpr uint32_t kAroundSwitch     = 5;   // frames on each side of a switch the tracked box is judged
-constexpr int64_t kFaceClass         = 1;
+constexpr double kBound          = 2.0; // analysis pixels
+constexpr uint32_t kAroundSwitch = 5;   // frames on each side of a switch the tracked box is judged
+constexpr int64_t kFaceClass     = 1;
 
 CheckResult Holds(const char* name, bool holds, const std::string& detail)
 {
@@ -400,8 +400,9 @@ public:
             const std::vector<const PublishedValue*> live   = AllPublished(*r, "livePhotoDetection");
             const std::vector<const PublishedValue*> offset = AllPublished(*r, "preview_eis_offset");
             const size_t liveDue                            = analysis && scene == 73 ? 2 : 1;
-            const size_t offsetDue = (analysis && scene == 67) || r->instance == 256 ? 1 : 0;
-            const std::string at   = "instance " + std::to_string(r->instance) + " frame " +
+            const size_t offsetDue =
+                (analysis && scene == 67) || r->instance == Kiv::Adapter::Node::kPostIppInstance ? 1 : 0;
+            const std::string at = "instance " + std::to_string(r->instance) + " frame " +
                                    std::to_string(r->frame) + " (scene " + std::to_string(scene) + "): ";
             bool ok             = live.size() == liveDue && offset.size() == offsetDue;
             std::string problem = at + std::to_string(live.size()) + " live photo and " +
@@ -491,9 +492,11 @@ private:
     int32_t m_tracked;
 };
 
-bool WritesSwitchValues(const ScenarioInstance& instance)
+// The preview instances: they write the switch values and hand frames over
+// with the metadata owner's sensor mode.
+bool WritesSwitchValues(uint32_t id)
 {
-    return instance.id == 256 || instance.id == 260;
+    return id == Kiv::Adapter::Node::kPostIppInstance || id == Kiv::Adapter::Node::kPreviewVideoIppInstance;
 }
 
 class CameraSwitch : public Check {
@@ -502,7 +505,7 @@ public:
     void OnFrame(const PhoneFrame& f) override
     {
         const bool served = std::any_of(f.requests.begin(), f.requests.end(), [](const RequestRecord* r) {
-            return r->sent && (r->instance == 256 || r->instance == 260);
+            return r->sent && WritesSwitchValues(r->instance);
         });
         if (!served) {
             return;
@@ -532,7 +535,7 @@ public:
                                                                     : KivSim::SimDualCamera::kWideSensorMode)
                  : 0u;
         for (const RequestRecord* r : f.requests) {
-            if (problem.empty() && (r->instance == 256 || r->instance == 260) && r->sensorMode &&
+            if (problem.empty() && WritesSwitchValues(r->instance) && r->sensorMode &&
                 *r->sensorMode != ownerMode) {
                 problem = "frame " + std::to_string(f.frame) + ": instance " + std::to_string(r->instance) +
                           " handed over sensor mode " + std::to_string(*r->sensorMode) + ", the owner's is " +
@@ -549,7 +552,8 @@ public:
     CheckResult Verdict() const override
     {
         return TallyVerdict(CheckName::kCameraSwitch,
-                            std::any_of(g->S().instances.begin(), g->S().instances.end(), WritesSwitchValues),
+                            std::any_of(g->S().instances.begin(), g->S().instances.end(),
+                                        [](const ScenarioInstance& i) { return WritesSwitchValues(i.id); }),
                             "no instance that writes the camera-switch values (256, 260)",
                             "frames with the host's camera-switch values");
     }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "sim/framework/SimDetector.h"
+#include "tools/kivnode-sim/InstanceNames.h"
 #include "tools/kivnode-sim/ScenarioFieldReader.h"
 #include "tools/kivnode-sim/ScenarioPhoneJson.h"
 
@@ -498,7 +499,7 @@ bool ValidateScenario(const Scenario& s, ScenarioError* error)
         }
         if (s.instances[i].role == InstanceRole::Analysis) {
             ++analysis;
-            if (s.instances[i].id != 257) {
+            if (s.instances[i].id != kAnalysisInstance) {
                 return r.Fail(path + ".role",
                               "\"analysis\" only for instance 257, the node of the small image");
             }

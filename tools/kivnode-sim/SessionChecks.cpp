@@ -10,14 +10,14 @@
 #include <type_traits>
 
 #include "tools/kivnode-sim/CameraPlan.h"
+#include "tools/kivnode-sim/InstanceNames.h"
 #include "tools/kivnode-sim/PhoneChecks.h"
 #include "tools/kivnode-sim/RoundTrip.h"
 
 namespace KivNodeSim {
 namespace {
 
-constexpr uint32_t kAnalysisInstance = 257;
-constexpr const char* kAutoTrackTag  = "com.zentavo.capture.metadata.autoTrackInfos";
+constexpr const char* kAutoTrackTag = "com.zentavo.capture.metadata.autoTrackInfos";
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {

@@ -23,6 +23,7 @@
 #include "tools/kivnode-sim/FootageScene.h"
 #include "tools/kivnode-sim/FrameworkScript.h"
 #include "tools/kivnode-sim/HostThread.h"
+#include "tools/kivnode-sim/InstanceNames.h"
 #include "tools/kivnode-sim/PhoneSetup.h"
 #include "tools/kivnode-sim/SessionTap.h"
 #include "tools/kivnode-sim/StopSignal.h"
@@ -34,7 +35,6 @@ namespace {
 constexpr uint32_t kSensorTimestampTag  = 0x000e0010;
 constexpr uint32_t kAeTargetFpsRangeTag = 0x00010005;
 constexpr const char* kCaptureSection   = "com.zentavo.capture.metadata";
-constexpr uint32_t kAnalysisInstance    = 257;
 constexpr uint8_t kOutputSentinel       = 0x5a;
 // A request that has not come back by then is stuck inside the node.
 constexpr std::chrono::seconds kRequestDeadline{20};

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "tools/kivnode-sim/InstanceNames.h"
 #include "tools/kivnode-sim/SessionChecks.h"
 
 namespace KivNodeSim {
-namespace {
-
-constexpr uint32_t kAnalysisInstance = 257;
-
-} // namespace
 
 SessionFeed::SessionFeed(const Scenario& scenario, ReportSeries* series, SnapshotPicker* picker,
                          TraceWriter* trace)

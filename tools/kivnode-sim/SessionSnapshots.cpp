@@ -40,17 +40,25 @@ std::vector<Snapshot> DrawSessionSnapshots(const Scenario& scenario,
             picture.boxes.push_back(AnalysisBox(scenario, choice.frame, *choice.published,
                                                 "published by the node", kPublishedColour, false));
         }
-        Snapshot snapshot{
-            choice.frame, picture.caption,
-            EncodePng(DrawSnapshot(AnalysisImage(scenario, choice.frame), picture, scale), error)};
-        if (snapshot.png.empty()) {
-            snapshots.clear();
+        if (!AddSnapshot(AnalysisImage(scenario, choice.frame), picture, scale, &snapshots, error)) {
             break;
         }
-        snapshots.push_back(std::move(snapshot));
     }
     ReleaseDrawingCaches();
     return snapshots;
+}
+
+bool AddSnapshot(const RgbImage& analysis, const SnapshotPicture& picture, uint32_t scale,
+                 std::vector<Snapshot>* snapshots, std::string* error)
+{
+    Snapshot snapshot{picture.frame, picture.caption,
+                      EncodePng(DrawSnapshot(analysis, picture, scale), error)};
+    if (snapshot.png.empty()) {
+        snapshots->clear();
+        return false;
+    }
+    snapshots->push_back(std::move(snapshot));
+    return true;
 }
 
 bool WriteSnapshotFiles(const std::string& folder, const std::vector<Snapshot>& snapshots, std::string* error)

@@ -7,6 +7,7 @@
 
 #include "tools/kivnode-sim/Scenario.h"
 #include "tools/kivnode-sim/SnapshotPicker.h"
+#include "tools/kivnode-sim/SnapshotWriter.h"
 
 namespace KivNodeSim {
 
@@ -21,6 +22,11 @@ struct Snapshot {
 std::vector<Snapshot> DrawSessionSnapshots(const Scenario& scenario,
                                            const std::vector<SnapshotChoice>& chosen, uint32_t scale,
                                            std::string* error);
+// Draws the picture over its frame's analysis image and adds it as a PNG. A
+// picture that cannot be encoded answers false with `error` set and drops
+// the snapshots drawn before it: a session shows all of them or none.
+bool AddSnapshot(const RgbImage& analysis, const SnapshotPicture& picture, uint32_t scale,
+                 std::vector<Snapshot>* snapshots, std::string* error);
 bool WriteSnapshotFiles(const std::string& folder, const std::vector<Snapshot>& snapshots,
                         std::string* error);
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/kivnode-sim/InstanceNames.h"
+
 namespace KivNodeSim {
 namespace {
-
-constexpr uint32_t kAnalysisInstance = 257;
 
 uint64_t Nanos(double micros)
 {

@@ -49,7 +49,7 @@ protected:
     // the worker never runs a round on a half-destroyed object.
     void JoinWorker();
     // Takes over the derived class's newly started worker and notes its id
-    // for the visitors; no worker runs before the call.
+    // for the visitors; called once, while the object has no worker yet.
     void AdoptWorker(std::thread worker);
 
 private:
@@ -57,6 +57,7 @@ private:
     std::atomic<int64_t> m_taskCount;
     std::atomic<bool> m_running;
     std::atomic<bool> m_stopRequested;
-    // Written when the worker starts, before it runs; read by visitors.
+    // Written just after the worker has started (it may already be running);
+    // atomic, so a visitor that comes first reads the default id.
     std::atomic<std::thread::id> m_threadId;
 };

@@ -42,6 +42,12 @@
 //              call. Beside the wall-clock figures, the host thread's CPU time
 //              (node_cpu and bare_cpu), which is what the tool's "node own us"
 //              is made of: a wait for the pool worker is wall time, not CPU time.
+//   Session/*Cold/*  the same with the caches cold, as the session leaves them:
+//              between two requests of one instance the tool renders and
+//              copies two 1920x1440 frames and the other instances' threads
+//              run, so the node's code and data are no longer in L1 or L2 when
+//              its next request comes. Before each timed turn (clock stopped) the
+//              round writes and reads a buffer of kColdBytes, larger than L2.
 //   Session/PostIpp256Full/*  the same on 256 with the session's own shape: a
 //              1920x1440 NV12 preview, node flags 0, and a framework that asks
 //              the node for the output frame (two cache operations and a
@@ -75,6 +81,7 @@
 #include "platform/android/Android.h"
 #include "platform/chi/Chi.h"
 #include "platform/chi/ChiLog.h"
+#include "sim/framework/SimCallClock.h"
 #include "sim/framework/SimFramework.h"
 
 namespace {
@@ -109,7 +116,8 @@ using Bench::RequestSession;
 using Bench::Spent;
 using Bench::Timed;
 
-constexpr int kRecordsKeptFor = 512; // rounds between clearing what the stand-ins recorded
+constexpr int kRecordsKeptFor = 512;             // rounds between clearing what the stand-ins recorded
+constexpr size_t kColdBytes   = size_t{8} << 20; // two NV12 frames of 1920x1440, about
 constexpr uint32_t kPhoneLogs = ChiLogLevelError | ChiLogLevelWarn;
 
 double Percentile(std::vector<double> samples, double fraction)
@@ -130,7 +138,23 @@ struct Workload {
     uint32_t logLevels;
     bool asInSession = false;
     bool full        = false; // the session's preview image, node flags and framework output
+    bool cold        = false; // caches evicted before each timed turn
 };
+
+// Pushes the node's and the stand-ins' lines out of L1 and L2 (and most of
+// them out of L3), as the session's frame rendering does between requests.
+void EvictCaches()
+{
+    static std::vector<uint64_t> buffer(kColdBytes / sizeof(uint64_t));
+    static uint64_t pass = 0;
+    ++pass;
+    uint64_t sum = 0;
+    for (uint64_t& word : buffer) {
+        word += pass;
+        sum += word;
+    }
+    benchmark::DoNotOptimize(sum);
+}
 
 uint32_t Align(uint32_t value, uint32_t to)
 {
@@ -174,14 +198,24 @@ void RequestRound(benchmark::State& state, const Workload* workload)
     std::vector<double> own; // node - bare of the same round
     std::vector<double> nodeCpu;
     std::vector<double> bareCpu;
+    std::vector<double> toolOwn; // the node turn as kivnode-sim reckons the node's own cost
+    // The session rows measure the node as the tool does, too: the stand-ins
+    // time their calls (on both turns, so node - bare is reckoned alike).
+    KivSim::SimCallClock::Enable(workload->asInSession);
     uint64_t round = 0;
     for (auto _ : state) {
         double seconds = 0;
         for (int i = 0; i < 2; ++i) {
             const bool nodeTurn = ((round + i) % 2) == 0;
-            const Spent spent   = nodeTurn ? session.Serve() : Timed([&session] { session.Bare(); });
+            if (workload->cold) {
+                EvictCaches();
+            }
+            const Spent spent = nodeTurn ? session.Serve() : Timed([&session] { session.Bare(); });
             (nodeTurn ? node : bare).push_back(spent.wall * 1e6);
             (nodeTurn ? nodeCpu : bareCpu).push_back(spent.cpu * 1e6);
+            if (nodeTurn) {
+                toolOwn.push_back(session.ToolOwnSeconds() * 1e6);
+            }
             seconds += spent.wall;
         }
         state.SetIterationTime(seconds);
@@ -218,9 +252,12 @@ void RequestRound(benchmark::State& state, const Workload* workload)
     state.counters["host_reads"]  = static_cast<double>(session.Calls().reads.size());
     state.counters["tag_lookups"] = static_cast<double>(session.Calls().lookups.size());
     if (workload->asInSession) {
-        state.counters["node_cpu_us"] = Median(nodeCpu);
-        state.counters["bare_cpu_us"] = Median(bareCpu);
+        state.counters["node_cpu_us"]  = Median(nodeCpu);
+        state.counters["bare_cpu_us"]  = Median(bareCpu);
+        state.counters["tool_own_us"]  = Median(toolOwn);
+        state.counters["tool_own_p99"] = Percentile(toolOwn, 0.99);
     }
+    KivSim::SimCallClock::Enable(false);
     g_enableChxLogs = ChiLogAllLevels;
 }
 
@@ -357,6 +394,10 @@ const Workload kWorkloads[] = {
     {"Session/StatIpp257/all_logs", 257, ChiLogAllLevels, true},
     {"Session/PostIpp256Full/phone_logs", 256, kPhoneLogs, true, true},
     {"Session/PostIpp256Full/all_logs", 256, ChiLogAllLevels, true, true},
+    {"Session/PostIpp256FullCold/phone_logs", 256, kPhoneLogs, true, true, true},
+    {"Session/StatIpp257Cold/phone_logs", 257, kPhoneLogs, true, false, true},
+    {"Session/PostIpp256FullCold/all_logs", 256, ChiLogAllLevels, true, true, true},
+    {"Session/StatIpp257Cold/all_logs", 257, ChiLogAllLevels, true, false, true},
 };
 
 void PrintRatios(const std::vector<Bench::RunFigures>& runs)
@@ -380,6 +421,8 @@ void PrintRatios(const std::vector<Bench::RunFigures>& runs)
             if (v.count("node_cpu_us") != 0) {
                 std::printf("%-34s %9.2f %9.2f %9.2f\n", "  cpu (host thread)", v.at("node_cpu_us"),
                             v.at("bare_cpu_us"), v.at("node_cpu_us") - v.at("bare_cpu_us"));
+                std::printf("%-34s %9s %9s %9.2f   (p99 %.2f)\n", "  own as kivnode-sim reckons it", "", "",
+                            v.at("tool_own_us"), v.at("tool_own_p99"));
             }
         } else if (v.count("handoff_us") != 0) {
             std::printf("%-34s %9.2f (p99 %.2f): the releasing thread's cost of a contended unlock\n",
@@ -405,10 +448,16 @@ int main(int argc, char** argv)
 {
     __android_log_set_logger(&DropLine);
     for (const Workload& workload : kWorkloads) {
-        benchmark::RegisterBenchmark(workload.name, RequestRound, &workload)
-            ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond)
-            ->MinTime(2.0);
+        benchmark::internal::Benchmark* row =
+            benchmark::RegisterBenchmark(workload.name, RequestRound, &workload)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+        // A cold round spends most of its time evicting, off the clock: a fixed count of rounds.
+        if (workload.cold) {
+            row->Iterations(3000);
+        } else {
+            row->MinTime(2.0);
+        }
     }
     benchmark::RegisterBenchmark("HandOff/ProcessMutex", ProcessMutexHandOff)
         ->UseManualTime()

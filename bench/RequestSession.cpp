@@ -110,6 +110,7 @@ void RequestSession::SetSceneMode(int32_t mode)
 
 Spent RequestSession::Serve()
 {
+    m_toolOwnNs = 0;
     if (!m_asInSession) {
         return Timed([this] { Expect(m_driver->Submit(*m_request), KivSim::SimRequestState::Served); });
     }
@@ -217,6 +218,9 @@ void RequestSession::Expect(const KivSim::SimRequestOutcome& outcome, KivSim::Si
         std::abort();
     }
     m_lastCalls += outcome.calls.size();
+    for (const KivSim::SimProcessCall& call : outcome.calls) {
+        m_toolOwnNs += call.insideCpuNs - call.standInNs;
+    }
 }
 
 void RequestSession::ReportAutoTrack()

@@ -97,6 +97,11 @@ public:
 
     const CallList& Calls() const { return m_calls; }
 
+    // The last Serve's node cost as kivnode-sim reckons it, while the stand-ins
+    // measure their own time (KivSim::SimCallClock): the host thread's CPU time
+    // in the process calls less the time spent inside the stand-ins.
+    double ToolOwnSeconds() const { return static_cast<double>(m_toolOwnNs) * 1e-9; }
+
 private:
     void Expect(const KivSim::SimRequestOutcome& outcome, KivSim::SimRequestState state);
 
@@ -140,6 +145,7 @@ private:
     int32_t m_sceneMode = INT32_MIN;
     int32_t m_maxFps    = 60;
     size_t m_lastCalls  = 0; // process calls made by Serve since it was last reset
+    int64_t m_toolOwnNs = 0; // of the last Serve
     Kiv::Adapter::Node::NodeAdapter m_bare;
     std::shared_ptr<ZqCamera::FrameImpl> m_bareFrame;
     std::shared_ptr<ZqCamera::ICameraBuffer> m_bareTiny;    // StatIpp only

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/KivTextCopy.h"
 #include "platform/android/Android.h"
 
 uint32_t g_enableChxLogs   = ChiLogShippedLevels;
@@ -42,7 +43,7 @@ public:
     void Append(const char* text, size_t length)
     {
         const size_t count = std::min(length, kLineBytes - 1 - m_length);
-        std::memcpy(m_text + m_length, text, count);
+        KivText::Copy(m_text + m_length, text, count);
         m_length += count;
     }
     void Append(const char* text) { Append(text, std::strlen(text)); }
@@ -56,7 +57,9 @@ public:
     {
         char digits[16];
         const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits), value);
-        Append(digits, static_cast<size_t>(end.ptr - digits));
+        const size_t count = std::min(static_cast<size_t>(end.ptr - digits), kLineBytes - 1 - m_length);
+        std::memcpy(m_text + m_length, digits, count);
+        m_length += count;
     }
 
     __attribute__((format(printf, 2, 0))) void AppendFormatted(const char* format, va_list args)

@@ -27,6 +27,14 @@
 // Only the outermost marked wait of a thread counts, so a SimLock inside a
 // marked wait does not take the same time off twice.
 //
+// Measuring costs something too, and a part of it lies outside every scope:
+// the half of each clock read before the scope's start and after its end,
+// and the thread-local bookkeeping around them; with every log level on the
+// node's lines open two scopes each, hundreds per request. Enable(true) times
+// that remainder for an empty scope once (ScopeOverheadNanos), and each
+// thread counts its outermost scopes (ThreadScopes), so that a caller can take
+// the measuring off the node's figure as well.
+//
 // Off by default: while off, a scope costs one atomic load. It lives in
 // libkivfw-sim.so, so that the host (a static library of the tool) and the
 // framework share the one switch and the one counter per thread.
@@ -36,6 +44,12 @@
 //   SimCallClock::ThreadNanos()   nanoseconds the calling thread has spent in
 //                                 outermost scopes since it started, marked
 //                                 waits inside them left out
+//   SimCallClock::ThreadScopes()  outermost scopes the calling thread has opened
+//   SimCallClock::ScopeOverheadNanos()  what an outermost scope costs outside
+//                                 the time it records (set by Enable(true))
+//   SimCallClock::CpuReadNanos()  what reading the thread CPU clock costs
+//                                 (set by Enable(true)): a span between two
+//                                 reads holds one read's worth of their cost
 //   SimCallClock::ThreadCpuNow()  the calling thread's CPU clock, nanoseconds
 //   KIVSIM_TIMED_CALL()           opens a scope to the end of the enclosing block
 //   KIVSIM_BLOCKED_WAIT()         marks the rest of the enclosing block as a wait
@@ -53,9 +67,12 @@ namespace KivSim {
 
 class SimCallClock {
 public:
-    static void Enable(bool on) { s_enabled.store(on, std::memory_order_relaxed); }
+    static void Enable(bool on);
     static bool Enabled() { return s_enabled.load(std::memory_order_relaxed); }
     static int64_t ThreadNanos();
+    static int64_t ThreadScopes();
+    static int64_t ScopeOverheadNanos() { return s_scopeOverheadNanos.load(std::memory_order_relaxed); }
+    static int64_t CpuReadNanos() { return s_cpuReadNanos.load(std::memory_order_relaxed); }
     static int64_t ThreadCpuNow();
 
     class Scope {
@@ -87,7 +104,11 @@ public:
     };
 
 private:
+    static void Calibrate();
+
     static std::atomic<bool> s_enabled;
+    static std::atomic<int64_t> s_scopeOverheadNanos;
+    static std::atomic<int64_t> s_cpuReadNanos;
 };
 
 } // namespace KivSim

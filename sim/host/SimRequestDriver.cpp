@@ -125,6 +125,7 @@ SimRequestOutcome SimRequestDriver::Run(SimRequest& request)
                          static_cast<unsigned long long>(request.m_info.frameNum), request.m_nextSequence);
         const bool timed            = SimCallClock::Enabled();
         const int64_t standInBefore = timed ? SimCallClock::ThreadNanos() : 0;
+        const int64_t scopesBefore  = timed ? SimCallClock::ThreadScopes() : 0;
         const auto before =
             timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
         const int64_t cpuBefore   = timed ? SimCallClock::ThreadCpuNow() : 0;
@@ -134,7 +135,13 @@ SimRequestOutcome SimRequestDriver::Run(SimRequest& request)
                                              std::chrono::steady_clock::now() - before)
                                              .count()
                                           : 0;
-        const int64_t standInNs   = timed ? SimCallClock::ThreadNanos() - standInBefore : 0;
+        // The stand-ins' time, with what measuring it cost outside its scopes
+        // and one read of the CPU clock, whose cost lies between the two reads.
+        const int64_t standInNs =
+            timed ? SimCallClock::ThreadNanos() - standInBefore +
+                        ((SimCallClock::ThreadScopes() - scopesBefore) * SimCallClock::ScopeOverheadNanos()) +
+                        SimCallClock::CpuReadNanos()
+                  : 0;
         KIVSIM_NOTE_HOST("node.ProcessRequest returned frame=%llu result=%d dependencies=%u sequential=%u",
                          static_cast<unsigned long long>(request.m_info.frameNum), result,
                          dependency.hasDependency, dependency.sequentialExecutionNeeded);

@@ -69,8 +69,8 @@ struct SimProcessCall {
     int32_t sequenceOut; // what the node set
     // While the stand-in call clock runs (SimCallClock.h): the elapsed time
     // the call spent inside the node's callback, this thread's CPU time in
-    // it, and the time this thread ran back inside the stand-ins during it.
-    // 0 otherwise.
+    // it, and the time this thread ran back inside the stand-ins during it,
+    // what measuring them cost included (SimCallClock's overheads). 0 otherwise.
     int64_t insideNs    = 0;
     int64_t insideCpuNs = 0;
     int64_t standInNs   = 0;

@@ -1,5 +1,5 @@
 // The stand-in call clock counts a thread's time inside stand-in calls once,
-// however deeply they nest, nothing while it is off and nothing of a marked
+// however deeply they nest, and its outermost scopes, nothing while it is off and nothing of a marked
 // wait for another thread, a contended stand-in lock included, once however
 // the waits nest; each thread has its own.
 #include <gtest/gtest.h>
@@ -65,6 +65,35 @@ TEST_F(CallClock, NestedCallsCountOnceAndOnlyOnTheirThread)
     int64_t other = -1;
     std::thread([&other] { other = SimCallClock::ThreadNanos(); }).join();
     EXPECT_EQ(other, 0);
+}
+
+// Each outermost scope is counted once, so that a caller can take what the
+// measuring cost off its figure; switching the clock on times that cost
+// without leaving its empty scopes in the thread's counts.
+TEST_F(CallClock, CountsOutermostScopesAndCalibratesWithoutTrace)
+{
+    const int64_t nanosBefore  = SimCallClock::ThreadNanos();
+    const int64_t scopesBefore = SimCallClock::ThreadScopes();
+    SimCallClock::Enable(true);
+    EXPECT_EQ(SimCallClock::ThreadNanos(), nanosBefore);
+    EXPECT_EQ(SimCallClock::ThreadScopes(), scopesBefore);
+    EXPECT_GT(SimCallClock::ScopeOverheadNanos(), 0) << "reading the clock costs something";
+    EXPECT_GT(SimCallClock::CpuReadNanos(), 0);
+
+    {
+        KIVSIM_TIMED_CALL();
+        AnotherStandInCall();
+    }
+    {
+        KIVSIM_TIMED_CALL();
+    }
+    EXPECT_EQ(SimCallClock::ThreadScopes() - scopesBefore, 2) << "a nested scope was counted";
+
+    SimCallClock::Enable(false);
+    {
+        KIVSIM_TIMED_CALL();
+    }
+    EXPECT_EQ(SimCallClock::ThreadScopes() - scopesBefore, 2) << "a scope was counted while off";
 }
 
 // A stand-in that waits for another thread: what it runs is counted, its

@@ -1,5 +1,7 @@
 #include "tools/kivnode-sim/HostThread.h"
 
+#include <pthread.h>
+
 #include "tools/kivnode-sim/SessionTap.h"
 
 namespace KivNodeSim {
@@ -31,6 +33,8 @@ std::future<void> HostThread::Post(std::function<void()> job)
 void HostThread::Run()
 {
     SessionTap::Instance().NameThisThread(m_name);
+    // The same name for perf, top and gdb; the kernel keeps 15 characters.
+    (void)pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
     for (;;) {
         std::packaged_task<void()> task;
         {

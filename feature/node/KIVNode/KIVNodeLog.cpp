@@ -24,7 +24,7 @@ public:
     void Append(const char* text, size_t length)
     {
         const size_t count = std::min(length, kLineBytes - 1 - m_length);
-        CopyText(m_text + m_length, text, count);
+        KivText::Copy(m_text + m_length, text, count);
         m_length += count;
     }
 

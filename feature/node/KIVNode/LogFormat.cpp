@@ -20,7 +20,7 @@ public:
     void Put(const char* text, size_t length)
     {
         const size_t count = std::min(length, m_limit - m_length);
-        CopyText(m_out + m_length, text, count);
+        KivText::Copy(m_out + m_length, text, count);
         m_length += count;
     }
     void Put(char c)

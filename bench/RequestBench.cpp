@@ -36,12 +36,15 @@
 //              no flush since the session began, reports the dependencies; the
 //              host adds the timestamp and calls again), and on 257 scene mode 0
 //              at 30 fps, so that the transform goes through the node's pool
-//              and is waited for, with a framework that reports a face box and
-//              an auto-track box, which the node publishes. Only the process
+//              and is waited for, with a framework that takes 150 us over the
+//              small image (the session's median) and reports a face box and an
+//              auto-track box, which the node publishes. Only the process
 //              calls are timed; the bare replay makes the flush query once per
 //              call. Beside the wall-clock figures, the host thread's CPU time
 //              (node_cpu and bare_cpu), which is what the tool's "node own us"
-//              is made of: a wait for the pool worker is wall time, not CPU time.
+//              is made of: a wait for the pool worker is wall time, not CPU time,
+//              but going to sleep and waking from it is the node's CPU time; and
+//              the node's cost reckoned as the tool reckons it (SimCallClock on).
 //   Session/*Cold/*  the same with the caches cold, as the session leaves them:
 //              between two requests of one instance the tool renders and
 //              copies two 1920x1440 frames and the other instances' threads

@@ -226,17 +226,21 @@ void RequestSession::Expect(const KivSim::SimRequestOutcome& outcome, KivSim::Si
 void RequestSession::ReportAutoTrack()
 {
     KivSim::TransformScript script;
-    script.returnFrame = KivSim::TransformScript::Return::Input;
-    script.action      = [](KivSim::TransformContext&) {
+    // About what the session's framework takes to look at the small image
+    // (transform_ms of the tool's --frames rows): long enough that the host
+    // thread's monitored wait really sleeps, as it does in the session.
+    script.processingTime = std::chrono::microseconds(150);
+    script.returnFrame    = KivSim::TransformScript::Return::Input;
+    script.action         = [](KivSim::TransformContext&) {
         KivSim::SimDetection box;
         box.left   = 60;
         box.top    = 40;
         box.right  = 100;
         box.bottom = 80;
         KivSim::SimFramework::DeliverEvent(KivSim::SimFramework::MakeMetaEvent(
-                 Kiv::KIV_EVENT_METADATA, KivSim::SimDetector::FaceRectsEvent({box})));
+                    Kiv::KIV_EVENT_METADATA, KivSim::SimDetector::FaceRectsEvent({box})));
         KivSim::SimFramework::DeliverEvent(KivSim::SimFramework::MakeMetaEvent(
-                 Kiv::KIV_EVENT_METADATA, KivSim::SimDetector::AutoTrackEvent(box, 7, 2)));
+                    Kiv::KIV_EVENT_METADATA, KivSim::SimDetector::AutoTrackEvent(box, 7, 2)));
     };
     KivSim::SimFramework::SetTransformScript(kStatIppInstance, std::move(script));
 }

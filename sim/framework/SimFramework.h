@@ -251,7 +251,7 @@ struct TransformContext {
 
 struct TransformScript {
     enum class Return { Input, Output, None };
-    std::chrono::milliseconds processingTime{0};
+    std::chrono::microseconds processingTime{0};
     bool requestOutput = false;
     std::optional<uint8_t> outputFill;
     std::function<void(TransformContext&)> action;

@@ -88,27 +88,42 @@ RequestReads::~RequestReads()
     t_requestReads = m_outer;
 }
 
-const ChiTagValue* RequestReads::Find(HostRead how, uint64_t number, uint32_t flaggedTag) const
+uint64_t RequestReads::TagBit(uint32_t flaggedTag)
 {
+    const uint32_t tag = flaggedTag & ~kPoolFlags;
+    return uint64_t{1} << ((tag ^ (tag >> 16)) & 63);
+}
+
+bool RequestReads::Find(HostRead how, uint64_t number, uint32_t flaggedTag, ChiTagValue* value) const
+{
+    if ((m_tagBits & TagBit(flaggedTag)) == 0) {
+        return false;
+    }
     for (size_t i = 0; i < m_count; ++i) {
         const Entry& entry = m_entries[i];
         if (entry.flaggedTag == flaggedTag && entry.number == number && entry.how == how) {
-            return &entry.value;
+            value->pData = entry.data;
+            value->count = entry.count;
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }
 
 void RequestReads::Keep(HostRead how, uint64_t number, uint32_t flaggedTag, const ChiTagValue& value)
 {
     if (m_count < kCapacity) {
-        m_entries[m_count++] = Entry{how, flaggedTag, number, value};
+        m_entries[m_count++] = Entry{how, flaggedTag, number, value.pData, value.count};
+        m_tagBits |= TagBit(flaggedTag);
     }
 }
 
 void RequestReads::Forget(uint32_t tagCount, const uint32_t* tagIds)
 {
     for (uint32_t t = 0; t < tagCount && tagIds != nullptr; ++t) {
+        if ((m_tagBits & TagBit(tagIds[t])) == 0) {
+            continue;
+        }
         size_t kept = 0;
         for (size_t i = 0; i < m_count; ++i) {
             if ((m_entries[i].flaggedTag & ~kPoolFlags) != (tagIds[t] & ~kPoolFlags)) {
@@ -124,8 +139,9 @@ ChiTagValue HostSession::Fetch(HostRead how, uint64_t number, uint32_t flaggedTa
     RequestReads* reads =
         t_requestReads != nullptr && &t_requestReads->m_session == this ? t_requestReads : nullptr;
     if (reads != nullptr) {
-        if (const ChiTagValue* known = reads->Find(how, number, flaggedTag)) {
-            return *known;
+        ChiTagValue known;
+        if (reads->Find(how, number, flaggedTag, &known)) {
+            return known;
         }
     }
     const ChiTagValue value = FetchFromHost(how, number, flaggedTag);

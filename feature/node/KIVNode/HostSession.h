@@ -116,22 +116,31 @@ public:
 
 private:
     friend class HostSession;
+    // Plain fields, so that the table is not cleared for every request: only
+    // the first m_count entries are ever read.
     struct Entry {
         HostRead how;
         uint32_t flaggedTag;
         uint64_t number;
-        ChiTagValue value;
+        const void* data;
+        uint64_t count;
     };
     // More distinct values than any request reads; beyond it reads go to the host.
     static constexpr size_t kCapacity = 64;
 
-    const ChiTagValue* Find(HostRead how, uint64_t number, uint32_t flaggedTag) const;
+    // One bit per tag id (its pool flags left out) that may be in the table:
+    // most reads of a new value and most of the node's own writes concern a
+    // tag that is not, and are answered without looking through it.
+    static uint64_t TagBit(uint32_t flaggedTag);
+
+    bool Find(HostRead how, uint64_t number, uint32_t flaggedTag, ChiTagValue* value) const;
     void Keep(HostRead how, uint64_t number, uint32_t flaggedTag, const ChiTagValue& value);
     void Forget(uint32_t tagCount, const uint32_t* tagIds);
 
     const HostSession& m_session;
     RequestReads* m_outer;
-    size_t m_count = 0;
+    size_t m_count     = 0;
+    uint64_t m_tagBits = 0;
     Entry m_entries[kCapacity];
 };
 

@@ -35,7 +35,8 @@
 //              two process calls (the first, with no sensor timestamp yet and
 //              no flush since the session began, reports the dependencies; the
 //              host adds the timestamp and calls again), and on 257 scene mode 0
-//              at 30 fps, so that the transform goes through the node's pool
+//              at 30 fps with the session's 320x240 analysis image, so that
+//              the transform goes through the node's pool
 //              and is waited for, with a framework that takes 150 us over the
 //              small image (the session's median) and reports a face box and an
 //              auto-track box, which the node publishes. Only the process
@@ -164,20 +165,29 @@ uint32_t Align(uint32_t value, uint32_t to)
     return (value + to - 1) / to * to;
 }
 
-KivSim::SimImageShape ShapeOf(const Workload& workload)
+// The tool's buffers: NV12, rows padded to 128 bytes, planes to 64 rows.
+KivSim::SimImageShape SessionShape(uint32_t width, uint32_t height)
 {
     KivSim::SimImageShape shape;
+    shape.format      = ChiFormatYUV420NV12;
+    shape.width       = width;
+    shape.height      = height;
+    shape.stride      = Align(width, 128);
+    shape.sliceHeight = Align(height, 64);
+    shape.planes      = 2;
+    shape.images      = 1;
+    return shape;
+}
+
+KivSim::SimImageShape ShapeOf(const Workload& workload)
+{
     if (workload.full) {
-        // The tool's preview buffers: NV12, rows padded to 128 bytes, planes to 64 rows.
-        shape.format      = ChiFormatYUV420NV12;
-        shape.width       = 1920;
-        shape.height      = 1440;
-        shape.stride      = Align(shape.width, 128);
-        shape.sliceHeight = Align(shape.height, 64);
-        shape.planes      = 2;
-        shape.images      = 1;
-        return shape;
+        return SessionShape(1920, 1440); // the default session's preview
     }
+    if (workload.asInSession && workload.instanceId == 257) {
+        return SessionShape(320, 240); // the default session's analysis image
+    }
+    KivSim::SimImageShape shape;
     const uint32_t instanceId = workload.instanceId;
     shape.format              = ChiFormatYUV420NV21;
     shape.width               = instanceId == 257 ? 160 : 64;

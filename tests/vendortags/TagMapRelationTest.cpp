@@ -226,6 +226,53 @@ TEST_F(TagMapRelationTest, SectionIdsConvertByOffsetFromTheirFirstTag)
     }
 }
 
+// Where a built list starts its walk for one of the node's ids must not
+// change what the walk finds: the first entry in list order that holds the
+// id. Every id of the node's id space that an entry reaches, the ids at each
+// block's edges, and a list whose entries overlap and run out of order.
+TEST_F(TagMapRelationTest, TheNodeBlockIndexFindsWhatTheWalkFromTheTopFinds)
+{
+    m_host.known[{"com.zentavo.capture.metadata", "cameraSessionSceneMode"}]    = 0x80020000;
+    m_host.known[{"com.zentavo.device.capabilities", "device_sensor_position"}] = 0x80500000;
+    TagMapRelation::RelationList built = TagMapRelation::MakeQcomSectionRelation(&ScriptedLocate);
+    ASSERT_TRUE(built.indexed);
+
+    TagMapRelation::RelationList overlapping;
+    overlapping.entries[0] = {0x90000000, 0xC0030010, 0x20};    // inside the next entry's range
+    overlapping.entries[1] = {0x91000000, 0xC0030000, 0x30000}; // across three blocks
+    overlapping.entries[2] = {0x92000000, 0xC0010000, 0x10};    // before the others in id order
+    overlapping.entries[3] = {0x93000000, 0xC0FFFFF0, -1};      // a count that reads as the rest of the space
+    overlapping.entries[4] = {0x94000000, 0xC0070000, 0};       // claims nothing
+    overlapping.size       = 5;
+    TagMapRelation::IndexNodeBlocks(&overlapping);
+
+    for (const TagMapRelation::RelationList* list : {&built, &overlapping}) {
+        TagMapRelation::RelationList walked = *list;
+        walked.indexed                      = false;
+        std::vector<uint32_t> ids;
+        for (uint32_t block = 0; block < 256; ++block) {
+            const uint32_t first = 0xC0000000 + (block << 16);
+            ids.insert(ids.end(), {first, first + 1, first + 0xFFFF});
+        }
+        for (size_t i = 0; i < list->size; ++i) {
+            const uint32_t start = list->entries[i].innerStart;
+            for (uint32_t offset = 0; offset < 0x40; ++offset) {
+                ids.push_back(start + offset);
+                ids.push_back(start - offset);
+            }
+        }
+        for (uint32_t id : ids) {
+            ASSERT_EQ(TagMapRelation::Convert(*list, id), TagMapRelation::Convert(walked, id))
+                << std::hex << id;
+        }
+    }
+    EXPECT_EQ(TagMapRelation::Convert(overlapping, 0xC0030015), 0x90000005u)
+        << "the first entry in list order";
+    EXPECT_EQ(TagMapRelation::Convert(overlapping, 0xC0050001), 0x91020001u);
+    EXPECT_EQ(TagMapRelation::Convert(overlapping, 0xC0FFFFF8), 0x93000008u);
+    EXPECT_EQ(TagMapRelation::Convert(overlapping, 0xC0070000), 0xC0070000u) << "a count of 0 holds nothing";
+}
+
 TEST_F(TagMapRelationTest, AHostIdInASectionTheHostNumberedConvertsBackToItsInnerId)
 {
     const uint32_t h                                                           = 0x80020000;

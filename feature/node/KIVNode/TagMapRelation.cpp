@@ -190,7 +190,30 @@ TagMapRelation::MakeQcomSectionRelation(Kiv::Adapter::Common::PFNCHIQUERYVENDORT
         (void)locate(section.sectionName, section.firstTag, &hostBase);
         relation.entries[relation.size++] = {hostBase, section.innerStart, section.count};
     }
+    IndexNodeBlocks(&relation);
     return relation;
+}
+
+void TagMapRelation::IndexNodeBlocks(RelationList* relation)
+{
+    constexpr uint64_t kNodeSpace = 0xC0000000;
+    for (size_t block = 0; block < relation->firstInNodeBlock.size(); ++block) {
+        const uint64_t blockFirst = kNodeSpace + (uint64_t{block} << 16);
+        const uint64_t blockLast  = blockFirst + 0xFFFF;
+        uint8_t first             = RelationList::kNoEntry;
+        for (size_t i = 0; i < relation->size && first == RelationList::kNoEntry; ++i) {
+            const TagSectionRelation& entry = relation->entries[i];
+            // The ids Convert lets the entry claim: innerStart and the count
+            // after it, as unsigned 32-bit values.
+            const uint64_t entryLast =
+                uint64_t{entry.innerStart} + static_cast<uint64_t>(static_cast<uint32_t>(entry.count));
+            if (entry.count != 0 && entry.innerStart <= blockLast && entryLast > blockFirst) {
+                first = static_cast<uint8_t>(i);
+            }
+        }
+        relation->firstInNodeBlock[block] = first;
+    }
+    relation->indexed = true;
 }
 
 uint32_t TagMapRelation::Convert(const RelationList& relation, uint32_t innerId)
@@ -201,7 +224,15 @@ uint32_t TagMapRelation::Convert(const RelationList& relation, uint32_t innerId)
     if (innerId >= kTableBFirstId && innerId - kTableBFirstId < kStandardTableSize) {
         return kTableB[innerId - kTableBFirstId];
     }
-    for (size_t i = 0; i < relation.size; ++i) {
+    size_t from = 0;
+    if (relation.indexed && (innerId >> 24) == 0xC0) {
+        const uint8_t first = relation.firstInNodeBlock[(innerId >> 16) & 0xFF];
+        if (first == RelationList::kNoEntry) {
+            return innerId;
+        }
+        from = first;
+    }
+    for (size_t i = from; i < relation.size; ++i) {
         const TagSectionRelation& entry = relation.entries[i];
         if (innerId >= entry.innerStart && innerId - entry.innerStart < static_cast<uint32_t>(entry.count)) {
             return innerId - entry.innerStart + entry.hostBase;

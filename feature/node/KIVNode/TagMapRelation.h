@@ -47,9 +47,17 @@ public:
     using SectionSources = std::array<TagSectionSource, kSectionCount>;
 
     // The relation list, in the order sections are entered (first match wins).
+    // A list MakeQcomSectionRelation built also knows, for each 64 Ki block of
+    // the node's own id space 0xC0000000-0xC0FFFFFF, the first entry that
+    // reaches into it, so that converting one of the node's ids (every request
+    // converts several) starts there instead of at the top of the list; a list
+    // made by hand (`indexed` false) is walked from the top.
     struct RelationList {
+        static constexpr uint8_t kNoEntry = 0xFF;
         std::array<TagSectionRelation, kSectionCount> entries{};
-        size_t size = 0;
+        size_t size  = 0;
+        bool indexed = false;
+        std::array<uint8_t, 256> firstInNodeBlock{};
     };
 
     // The process-wide instance; the first call builds the relation and
@@ -71,6 +79,8 @@ public:
     // each section. A null locator gives an empty relation.
     static RelationList MakeQcomSectionRelation(Kiv::Adapter::Common::PFNCHIQUERYVENDORTAGLOCATION locate);
     static uint32_t Convert(const RelationList& relation, uint32_t innerId);
+    // Fills in where each block of the node's id space starts in the list.
+    static void IndexNodeBlocks(RelationList* relation);
     static bool ConvertBack(const RelationList& relation, uint32_t hostId, uint32_t* innerId);
 
 private:

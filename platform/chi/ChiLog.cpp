@@ -62,6 +62,35 @@ public:
         m_length += count;
     }
 
+    // "<letter> <tag> <file>:<line> <function>() ". The pieces are measured
+    // once; while the whole start fits, as it nearly always does, it is copied
+    // without a check per piece.
+    void AppendStart(const char* letter, const char* tag, const char* file, int line, const char* function)
+    {
+        constexpr size_t kSeparators = 7;  // ' ', ' ', ':', ' ' and "() "
+        constexpr size_t kLineDigits = 11; // the most an int takes
+        const size_t letterLength    = std::strlen(letter);
+        const size_t tagLength       = std::strlen(tag);
+        const size_t fileLength      = std::strlen(file);
+        const size_t functionLength  = std::strlen(function);
+        const size_t longest =
+            letterLength + tagLength + fileLength + functionLength + kSeparators + kLineDigits;
+        if (longest > kLineBytes - 1 - m_length) {
+            AppendStartCut(letter, tag, file, line, function);
+            return;
+        }
+        char* at = m_text + m_length;
+        at       = Put(at, letter, letterLength, ' ');
+        at       = Put(at, tag, tagLength, ' ');
+        at       = Put(at, file, fileLength, ':');
+        at       = std::to_chars(at, at + kLineDigits, line).ptr;
+        *at++    = ' ';
+        KivText::Copy(at, function, functionLength);
+        at += functionLength;
+        KivText::Copy(at, "() ", 3);
+        m_length = static_cast<size_t>(at + 3 - m_text);
+    }
+
     __attribute__((format(printf, 2, 0))) void AppendFormatted(const char* format, va_list args)
     {
         const int count = vsnprintf(m_text + m_length, kLineBytes - m_length, format, args);
@@ -75,6 +104,28 @@ public:
     }
 
 private:
+    static char* Put(char* at, const char* text, size_t length, char separator)
+    {
+        KivText::Copy(at, text, length);
+        at[length] = separator;
+        return at + length + 1;
+    }
+
+    // The same start, cut where the line ends.
+    void AppendStartCut(const char* letter, const char* tag, const char* file, int line, const char* function)
+    {
+        Append(letter);
+        Append(' ');
+        Append(tag);
+        Append(' ');
+        Append(file);
+        Append(':');
+        Append(line);
+        Append(' ');
+        Append(function);
+        Append("() ", 3);
+    }
+
     char m_text[kLineBytes];
     size_t m_length = 0;
 };
@@ -92,16 +143,7 @@ void ChiLog::LogSystem(ChiLogLevel level, const char* letter, const char* tag, c
         return;
     }
     LineText text;
-    text.Append(letter);
-    text.Append(' ');
-    text.Append(tag);
-    text.Append(' ');
-    text.Append(file);
-    text.Append(':');
-    text.Append(line);
-    text.Append(' ');
-    text.Append(function);
-    text.Append("() ", 3);
+    text.AppendStart(letter, tag, file, line, function);
     va_list args;
     va_start(args, format);
     if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {

@@ -2,6 +2,7 @@
 // conversions it formats itself and for the formats it hands on.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -20,6 +21,16 @@ __attribute__((format(printf, 3, 4))) size_t Format(char* out, size_t capacity, 
     va_list args;
     va_start(args, format);
     const size_t length = KivNodeLog::FormatMessage(out, capacity, format, KivNodeLog::StepsOf(plan), args);
+    va_end(args);
+    return length;
+}
+
+// The formatter with a plan made elsewhere (a compiled one).
+size_t FormatWith(char* out, size_t capacity, const char* format, const KivNodeLog::FormatSteps& steps, ...)
+{
+    va_list args;
+    va_start(args, steps);
+    const size_t length = KivNodeLog::FormatMessage(out, capacity, format, steps, args);
     va_end(args);
     return length;
 }
@@ -113,6 +124,44 @@ TEST(LogFormatTest, APlanIsPlainExactlyForTheConversionsTheFormatterWrites)
     static_assert(compiled.steps[1].conversion == 'u' &&
                       compiled.steps[1].size == KivNodeLog::FormatSize::LongLong,
                   "the length modifier is read once");
+}
+
+// A format whose longest message is known is written without checking the
+// room at every step once the room holds that longest message: its bound
+// must hold for the widest value of every conversion. Just above the bound
+// (written uncut), at it, and around the widest values' own length (written
+// with the checks), they come out as snprintf writes them, and nothing is
+// written past the capacity.
+TEST(LogFormatTest, TheWidestValuesFitTheLongestMessageAFormatCanTake)
+{
+    constexpr const char* kFormat = "%d|%i|%u|%lld|%llu|%hd|%hu|%x|%lX|%c|%p|100%%";
+    constexpr KivNodeLog::FormatPlan<KivNodeLog::FormatStepsOf(kFormat)> plan{kFormat};
+    static_assert(plan.plain && plan.longest != plan.kUnbounded, "every conversion here has a widest output");
+    static_assert(KivNodeLog::FormatPlan<4>("%s and %d").longest == KivNodeLog::FormatPlan<4>::kUnbounded,
+                  "a string has no widest output");
+
+    char want[256];
+    const int full =
+        std::snprintf(want, sizeof(want), kFormat, INT32_MIN, INT32_MIN, UINT32_MAX, LLONG_MIN, ULLONG_MAX,
+                      static_cast<short>(-32768), static_cast<unsigned short>(65535), 0xffffffffu,
+                      0xfffffffffffffffful, 'z', reinterpret_cast<void*>(~uintptr_t{0}));
+    ASSERT_EQ(static_cast<size_t>(full), plan.longest) << "the widest values take exactly the bound";
+    const size_t fullLength = static_cast<size_t>(full);
+    for (size_t capacity : {plan.longest + 1, plan.longest, fullLength + 1, fullLength, fullLength - 1}) {
+        char got[256];
+        std::memset(got, '#', sizeof(got));
+        const size_t length = [&] {
+            return FormatWith(got, capacity, kFormat, KivNodeLog::StepsOf(plan), INT32_MIN, INT32_MIN,
+                              UINT32_MAX, LLONG_MIN, ULLONG_MAX, static_cast<short>(-32768),
+                              static_cast<unsigned short>(65535), 0xffffffffu, 0xfffffffffffffffful, 'z',
+                              reinterpret_cast<void*>(~uintptr_t{0}));
+        }();
+        char cut[256];
+        (void)std::snprintf(cut, capacity, "%s", want);
+        EXPECT_STREQ(got, cut) << "at " << capacity;
+        EXPECT_EQ(length, std::min(static_cast<size_t>(full), capacity - 1));
+        EXPECT_EQ(got[capacity], '#') << "written past the capacity " << capacity;
+    }
 }
 
 } // namespace

@@ -184,6 +184,42 @@ void PutConversion(Output& out, char conversion, FormatSize size, va_list& args)
     }
 }
 
+// A plain plan whose longest message fits: no step can be cut, so nothing
+// is measured against the room left, and numbers are written in place.
+size_t FormatUncut(char* out, size_t capacity, const char* format, const FormatSteps& plan, va_list& args)
+{
+    char* at        = out;
+    char* const end = out + capacity;
+    for (size_t i = 0; i < plan.count; ++i) {
+        const FormatStep& step = plan.steps[i];
+        KivText::Copy(at, format + step.textAt, step.textLength);
+        at += step.textLength;
+        switch (step.conversion) {
+        case '\0':
+            break;
+        case 'd':
+        case 'i':
+            at = step.size == FormatSize::Int ? std::to_chars(at, end, va_arg(args, int)).ptr
+                                              : std::to_chars(at, end, SignedArgument(step.size, args)).ptr;
+            break;
+        case 'u':
+            at = step.size == FormatSize::Int ? std::to_chars(at, end, va_arg(args, unsigned int)).ptr
+                                              : std::to_chars(at, end, UnsignedArgument(step.size, args)).ptr;
+            break;
+        default: {
+            // %x %X %c %p: rarer; written through the checked writer, which
+            // cannot cut here either.
+            Output rest(at, static_cast<size_t>(end - at));
+            PutConversion(rest, step.conversion, step.size, args);
+            at += rest.Finish();
+            break;
+        }
+        }
+    }
+    *at = '\0';
+    return static_cast<size_t>(at - out);
+}
+
 } // namespace
 
 size_t FormatMessage(char* out, size_t capacity, const char* format, const FormatSteps& plan, va_list& args)
@@ -191,6 +227,9 @@ size_t FormatMessage(char* out, size_t capacity, const char* format, const Forma
     if (!plan.plain) {
         const int count = vsnprintf(out, capacity, format, args);
         return count < 0 ? 0 : std::min(static_cast<size_t>(count), capacity - 1);
+    }
+    if (plan.longest < capacity) {
+        return FormatUncut(out, capacity, format, plan, args);
     }
     Output text(out, capacity);
     for (size_t i = 0; i < plan.count; ++i) {

@@ -66,6 +66,30 @@ constexpr bool IsPlainConversion(char conversion, FormatSize size)
     }
 }
 
+// The most characters a plain conversion writes; 0 for one whose output has
+// no bound fixed by its type (%s, %f).
+constexpr size_t LongestOutput(char conversion, FormatSize size)
+{
+    const bool wide   = size == FormatSize::Long || size == FormatSize::LongLong;
+    const bool narrow = size == FormatSize::Char || size == FormatSize::Short;
+    switch (conversion) {
+    case 'd':
+    case 'i':
+        return wide ? 20 : (narrow ? 6 : 11);
+    case 'u':
+        return wide ? 20 : (narrow ? 5 : 10);
+    case 'x':
+    case 'X':
+        return wide ? 16 : (narrow ? 4 : 8);
+    case 'c':
+        return 1;
+    case 'p':
+        return 18;
+    default:
+        return 0;
+    }
+}
+
 // One piece of a format: text copied as it stands, then one conversion
 // ('\0': none, after the format's last text or the first '%' of "%%").
 struct FormatStep {
@@ -80,9 +104,13 @@ struct FormatStep {
 // reads a conversion again. `plain` is false for a format with a conversion
 // the formatter does not write, or more steps than `Steps`.
 template <size_t Steps> struct FormatPlan {
+    static constexpr size_t kUnbounded = SIZE_MAX;
+
     FormatStep steps[Steps] = {};
     size_t count            = 0;
     bool plain              = true;
+    // The most characters the message can take, kUnbounded with a %s or %f.
+    size_t longest = 0;
 
     constexpr explicit FormatPlan(const char* format)
     {
@@ -124,6 +152,11 @@ private:
         }
         steps[count++] = FormatStep{static_cast<uint16_t>(textAt), static_cast<uint16_t>(textEnd - textAt),
                                     conversion, size};
+        const size_t widest = conversion == '\0' ? 0 : LongestOutput(conversion, size);
+        if (longest != kUnbounded) {
+            longest =
+                (conversion != '\0' && widest == 0) ? kUnbounded : longest + (textEnd - textAt) + widest;
+        }
     }
 };
 
@@ -149,11 +182,12 @@ struct FormatSteps {
     const FormatStep* steps;
     size_t count;
     bool plain;
+    size_t longest; // as FormatPlan::longest
 };
 
 template <size_t Steps> constexpr FormatSteps StepsOf(const FormatPlan<Steps>& plan)
 {
-    return FormatSteps{plan.steps, plan.count, plan.plain};
+    return FormatSteps{plan.steps, plan.count, plan.plain, plan.longest};
 }
 
 // Writes the formatted message into `out` (`capacity` bytes, at least 1),

@@ -26,7 +26,8 @@ __attribute__((format(printf, 3, 4))) size_t Format(char* out, size_t capacity, 
 }
 
 // The formatter with a plan made elsewhere (a compiled one).
-size_t FormatWith(char* out, size_t capacity, const char* format, const KivNodeLog::FormatSteps& steps, ...)
+// The plan comes by value: va_start must not be given a reference.
+size_t FormatWith(char* out, size_t capacity, const char* format, KivNodeLog::FormatSteps steps, ...)
 {
     va_list args;
     va_start(args, steps);

@@ -160,32 +160,13 @@ void EvictCaches()
     benchmark::DoNotOptimize(sum);
 }
 
-uint32_t Align(uint32_t value, uint32_t to)
-{
-    return (value + to - 1) / to * to;
-}
-
-// The tool's buffers: NV12, rows padded to 128 bytes, planes to 64 rows.
-KivSim::SimImageShape SessionShape(uint32_t width, uint32_t height)
-{
-    KivSim::SimImageShape shape;
-    shape.format      = ChiFormatYUV420NV12;
-    shape.width       = width;
-    shape.height      = height;
-    shape.stride      = Align(width, 128);
-    shape.sliceHeight = Align(height, 64);
-    shape.planes      = 2;
-    shape.images      = 1;
-    return shape;
-}
-
 KivSim::SimImageShape ShapeOf(const Workload& workload)
 {
     if (workload.full) {
-        return SessionShape(1920, 1440); // the default session's preview
+        return KivSim::SimImageShape::PaddedNv12(1920, 1440); // the default session's preview
     }
     if (workload.asInSession && workload.instanceId == 257) {
-        return SessionShape(320, 240); // the default session's analysis image
+        return KivSim::SimImageShape::PaddedNv12(320, 240); // the default session's analysis image
     }
     KivSim::SimImageShape shape;
     const uint32_t instanceId = workload.instanceId;

@@ -158,7 +158,7 @@ void RequestSession::Bare()
         const uint32_t count        = std::min(listed, kMaxTags);
         uint32_t tags[kMaxTags];
         ChiTagData data[kMaxTags];
-        uint32_t size[2] = {160, 120};
+        uint32_t size[2] = {m_input.Shape().width, m_input.Shape().height};
         for (uint32_t i = 0; i < count; ++i) {
             tags[i]           = m_tinySizeTag;
             data[i]           = ChiTagData{};

@@ -40,6 +40,11 @@ void SimCallClock::Enable(bool on)
 
 void SimCallClock::Calibrate()
 {
+    // Inside a scope the empty scopes would not be outermost and would record
+    // nothing, so their whole cost would read as overhead: the figures stand.
+    if (t_depth != 0) {
+        return;
+    }
     // The empty scopes are not the thread's: what they recorded is put back.
     const int64_t nanosBefore  = t_nanos;
     const int64_t scopesBefore = t_scopes;

@@ -26,6 +26,20 @@ SimImageShape SimImageShape::Of(uint32_t format, uint32_t width, uint32_t height
     return shape;
 }
 
+SimImageShape SimImageShape::PaddedNv12(uint32_t width, uint32_t height)
+{
+    const auto align = [](uint32_t value, uint32_t to) { return (value + to - 1) / to * to; };
+    SimImageShape shape;
+    shape.format      = ChiFormatYUV420NV12;
+    shape.width       = width;
+    shape.height      = height;
+    shape.stride      = align(width, 128);
+    shape.sliceHeight = align(height, 64);
+    shape.planes      = 2;
+    shape.images      = 1;
+    return shape;
+}
+
 SimImageList::SimImageList(const SimImageShape& shape) : m_shape(shape)
 {
     m_shape.planes      = std::clamp(m_shape.planes, 1u, ChiImageListMaxPlanes);

@@ -35,6 +35,9 @@ struct SimImageShape {
     // opaque plane.
     static SimImageShape Of(uint32_t format, uint32_t width, uint32_t height, uint32_t stride,
                             uint32_t sliceHeight);
+    // A preview or analysis buffer as a phone's host allocates it: NV12 with
+    // both planes, rows padded to 128 bytes and planes to 64 rows.
+    static SimImageShape PaddedNv12(uint32_t width, uint32_t height);
 };
 
 class SimImageList {

@@ -43,22 +43,9 @@ constexpr int kMaxRounds = 4;
 // sinks: a late framework thread of a timed-out transform may still read them.
 constexpr uint32_t kReleaseLag = 2;
 
-uint32_t Align(uint32_t value, uint32_t to)
-{
-    return (value + to - 1) / to * to;
-}
-
 KivSim::SimImageShape ShapeFor(const Size& size)
 {
-    KivSim::SimImageShape shape;
-    shape.width       = size.width;
-    shape.height      = size.height;
-    shape.stride      = Align(size.width, 128);
-    shape.sliceHeight = Align(size.height, 64);
-    shape.format      = ChiFormatYUV420NV12;
-    shape.planes      = 2;
-    shape.images      = 1;
-    return shape;
+    return KivSim::SimImageShape::PaddedNv12(size.width, size.height);
 }
 
 // The scene mode the host reports: the session's, unless a fault renumbers it.
